@@ -1,0 +1,1 @@
+namespace th { int platformLibraryAnchor = 0; }
