@@ -1,1 +1,0 @@
-namespace th { int platformLibraryAnchor = 0; }

@@ -1,0 +1,28 @@
+// Folders the game reads from and writes to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace th {
+
+/// The persistent data folder where save files live. Defaults to
+/// $XDG_DATA_HOME/tarnhold or ~/.local/share/tarnhold; created on first use.
+const std::string& persistentDataPath();
+/// Replaces the persistent data folder (the --save-dir option, tests).
+void setPersistentDataPath(std::string path);
+
+/// The folder for settings: $XDG_CONFIG_HOME/tarnhold or ~/.config/tarnhold.
+std::string configPath();
+
+/// Folders searched, in order, for data files (scenes, templates, art):
+/// the --data folder (default: the source data/ folder) and the folder the
+/// build's asset generators write into.
+const std::vector<std::string>& dataSearchPath();
+void setDataSearchPath(std::vector<std::string> folders);
+
+/// The first existing file named `relative` under the data search path, or
+/// an empty string.
+std::string findDataFile(const std::string& relative);
+
+}  // namespace th
