@@ -44,6 +44,9 @@ void setDataSearchPath(std::vector<std::string> folders) { searchPath() = std::m
 
 std::string findDataFile(const std::string& relative) {
     std::error_code ec;
+    if (!relative.empty() && relative[0] == '/') {
+        return std::filesystem::is_regular_file(relative, ec) ? relative : std::string();
+    }
     for (const auto& folder : searchPath()) {
         std::string candidate = folder + "/" + relative;
         if (std::filesystem::is_regular_file(candidate, ec)) return candidate;

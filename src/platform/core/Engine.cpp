@@ -1,0 +1,92 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/Random.h"
+
+namespace th {
+namespace {
+
+Engine*& currentEngine() {
+    static Engine* e = nullptr;
+    return e;
+}
+
+struct SystemFactoryEntry {
+    int order;
+    EngineSystemFactory factory;
+};
+
+std::vector<SystemFactoryEntry>& systemFactories() {
+    static std::vector<SystemFactoryEntry> f;
+    return f;
+}
+
+}  // namespace
+
+bool registerEngineSystem(int order, EngineSystemFactory factory) {
+    systemFactories().push_back({order, std::move(factory)});
+    return true;
+}
+
+Engine* Engine::current() { return currentEngine(); }
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), clock_(config_.fixedStep, config_.maxFrameStep) {
+    assert(!currentEngine() && "only one th::Engine may exist at a time: destroy the old one first");
+    currentEngine() = this;
+    Random::seed(config_.seed);
+    Input::setFrame({});
+    world_ = std::make_unique<World>();
+    auto factories = systemFactories();
+    std::stable_sort(factories.begin(), factories.end(),
+                     [](const SystemFactoryEntry& a, const SystemFactoryEntry& b) { return a.order < b.order; });
+    for (auto& f : factories) {
+        if (auto s = f.factory(config_)) systems_.push_back(std::move(s));
+    }
+}
+
+Engine::~Engine() {
+    // Objects go first: their onDestroy may still talk to the systems.
+    world_.reset();
+    while (!systems_.empty()) systems_.pop_back();
+    Input::setFrame({});
+    currentEngine() = nullptr;
+}
+
+void Engine::sceneLoaded() {
+    clock_.resetLevel();
+    for (auto& s : systems_) s->sceneLoaded();
+}
+
+void Engine::runFrame(const InputFrame& input, double realDelta) {
+    Input::setFrame(input);
+    if (input.quit) quit_ = true;
+    clock_.beginFrame(realDelta);
+    World& w = *world_;
+    for (auto& s : systems_) s->beginFrame();
+
+    w.startPendingComponents();
+
+    while (clock_.nextFixedStep()) {
+        w.runHook(kHookFixedUpdate);
+        for (auto& s : systems_) s->fixedStep();
+    }
+    clock_.endFixedSteps();
+
+    for (auto& s : systems_) s->beforeUpdate();
+    w.runHook(kHookUpdate);
+    w.resumeRoutines();
+    w.runHook(kHookLateUpdate);
+
+    w.runHook(kHookGui);
+    for (auto& s : systems_) s->gui();
+
+    for (auto& s : systems_) s->draw();
+
+    w.flushDestroyQueue();
+    w.performPendingSceneLoad();
+    for (auto& s : systems_) s->endFrame();
+}
+
+}  // namespace th

@@ -1,0 +1,102 @@
+// Engine: the frame loop. Owns the world, the clock and the engine systems
+// (physics, drawing, sound, UI...), and runs exactly one frame per
+// runFrame(input, realDelta) call. Nothing in the engine reads the system
+// clock: the caller says how much real time passed.
+//
+// Order of work in one frame:
+//   1. input            the frame's input record becomes current
+//   2. start            start() of components created since the last frame
+//   3. fixed steps      while the scaled clock owes a step: fixedUpdate() of
+//                       every component, then the systems' fixed step
+//                       (physics step and trigger reports)
+//   4. update           systems' beforeUpdate (UI events), then update()
+//   5. routines         resumable routines resumed once each
+//   6. late update      lateUpdate()
+//   7. GUI pass         onGui(), then the systems' GUI pass
+//   8. drawing          the systems draw the frame
+//   9. destroys         objects and components destroyed this frame go
+//  10. scene load       a pending scene load replaces the loaded scene
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+
+namespace th {
+
+struct EngineConfig {
+    bool headless = true;             // no window, no sound device
+    double fixedStep = 0.02;          // seconds per fixed step
+    double maxFrameStep = 1.0 / 3.0;  // cap on the scaled frame step, seconds
+    std::uint64_t seed = 0;           // random seed (0: fixed default seed)
+    int screenWidth = 540;            // window size in pixels (portrait)
+    int screenHeight = 960;
+    bool fullscreen = false;
+    bool resizable = true;
+    std::string windowTitle = "Tarnhold";
+};
+
+/// A subsystem driven by the frame loop. Systems are created by factories
+/// registered with registerEngineSystem, in order of their `order`.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void beginFrame() {}      // after input, before start
+    virtual void fixedStep() {}       // after the components' fixed updates
+    virtual void beforeUpdate() {}    // before update()
+    virtual void gui() {}             // after onGui()
+    virtual void draw() {}            // drawing
+    virtual void endFrame() {}        // after destroys and scene load
+    virtual void sceneLoaded() {}     // a scene replaced the loaded one
+};
+
+using EngineSystemFactory = std::function<std::unique_ptr<EngineSystem>(const EngineConfig&)>;
+/// Registers a system made for every Engine (lower order runs first).
+bool registerEngineSystem(int order, EngineSystemFactory factory);
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine of this process, or nullptr. Only one exists at a time.
+    static Engine* current();
+
+    World& world() { return *world_; }
+    Clock& clock() { return clock_; }
+    const EngineConfig& config() const { return config_; }
+
+    /// Runs one frame with this input and this much real time since the last.
+    void runFrame(const InputFrame& input, double realDelta);
+
+    /// The system of type S, or nullptr.
+    template <class S> S* system() const {
+        for (const auto& s : systems_) {
+            if (auto* t = dynamic_cast<S*>(s.get())) return t;
+        }
+        return nullptr;
+    }
+
+    bool quitRequested() const { return quit_; }
+    void requestQuit() { quit_ = true; }
+
+    /// Called by the world when a scene has replaced the loaded one.
+    void sceneLoaded();
+
+private:
+    EngineConfig config_;
+    Clock clock_;
+    std::unique_ptr<World> world_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    bool quit_ = false;
+};
+
+}  // namespace th

@@ -1,0 +1,50 @@
+// Building objects from scene and template data, and dumping them back.
+//
+// Scene file:    { "objects": [ OBJECT, ... ] }
+// Template file: { "object": OBJECT }
+// OBJECT:
+//   { "name": "Boat", "id": "boat", "tag": "Enemy", "layer": 0, "active": true,
+//     "position": [x, y, z], "rotation": z | [x, y, z] (degrees), "scale": [x, y, z],
+//     "components": [ { "type": "SpriteRenderer", "enabled": true, "fields": { ... } } ],
+//     "children": [ OBJECT, ... ] }
+// or an instance of a template, with optional overrides of its root:
+//   { "template": "templates/pawn.json", "name": ..., "position": ..., "rotation": ..., "scale": ...,
+//     "active": ..., "set": { "ComponentType": { "field": value, ... } } }
+// References inside a file name objects by "#id" ("id" is unique per file).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/GameObject.h"
+
+namespace th {
+
+using Json = nlohmann::json;
+
+struct BuildOptions {
+    std::string file;            // for messages
+    int scene = 0;               // scene handle the roots join
+    GameObject* parent = nullptr;
+    bool overridePose = false;   // place the root at position/rotation below
+    Vec3 position;
+    Quat rotation;
+    bool wake = true;            // run awake/onEnable once built (false: only check)
+};
+
+/// Builds the objects of a scene file's "objects" array. Throws DataError.
+std::vector<GameObject*> buildSceneObjects(const Json& scene, const BuildOptions& options);
+/// Builds one object description (a template's "object"). Throws DataError.
+GameObject* buildObject(const Json& object, const BuildOptions& options);
+
+/// The registered state of an object and its descendants, in the object
+/// format above (references inside the hierarchy as "#id", others as
+/// {"$object": [index, generation]}).
+Json dumpObject(const GameObject& object);
+
+/// Reads a data file as JSON; throws DataError naming the file.
+Json readDataFile(const std::string& relativePath);
+
+}  // namespace th

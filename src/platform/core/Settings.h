@@ -1,0 +1,37 @@
+// Settings of the installation: read from settings.json in the config
+// folder (a flat JSON object of string, number or boolean values) and
+// overridden by --set key=value. A missing file means defaults; a broken one
+// is reported and ignored.
+//
+// Known keys and defaults:
+//   service.baseUrl     "https://service.tarnhold.example/service"  game-service base address
+//   fullGame.url        "https://tarnhold.example"                  full-game site address
+//   service.cookie      ""                                          cookie sent with game-service requests
+//   window.width        540        window.height  960    window.fullscreen  false
+//   sound.volume        1.0        0 to 1
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace th {
+
+class Settings {
+public:
+    /// Reads `file` (default: configPath()/settings.json). Returns false when
+    /// the file exists but is broken (defaults stay, a message is logged).
+    static bool load(const std::string& file = {});
+    /// Overrides from the command line ("key=value"); false when malformed.
+    static bool set(const std::string& assignment);
+    static void set(const std::string& key, const std::string& value);
+    static void reset();
+
+    static std::string get(const std::string& key);
+    static float getFloat(const std::string& key);
+    static int getInt(const std::string& key);
+    static bool getBool(const std::string& key);
+
+    static const std::map<std::string, std::string>& defaults();
+};
+
+}  // namespace th
