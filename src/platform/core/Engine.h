@@ -54,6 +54,9 @@ public:
     virtual void draw() {}            // drawing
     virtual void endFrame() {}        // after destroys and scene load
     virtual void sceneLoaded() {}     // a scene replaced the loaded one
+    /// Fills the next frame's input from a window; false when this system
+    /// has no window (headless).
+    virtual bool pollInput(InputFrame& /*frame*/) { return false; }
 };
 
 using EngineSystemFactory = std::function<std::unique_ptr<EngineSystem>(const EngineConfig&)>;
@@ -83,6 +86,15 @@ public:
             if (auto* t = dynamic_cast<S*>(s.get())) return t;
         }
         return nullptr;
+    }
+
+    /// Asks the systems for the next frame's input (the window backend
+    /// answers); leaves `frame` empty when none has a window.
+    bool pollInput(InputFrame& frame) {
+        for (auto& s : systems_) {
+            if (s->pollInput(frame)) return true;
+        }
+        return false;
     }
 
     bool quitRequested() const { return quit_; }

@@ -1,0 +1,67 @@
+// Options of the game program and the loop that runs it.
+//
+// Engine options are built in (see usage()); game code adds its own with
+// registerOption from a static initialiser and reads them back with
+// RunOptions::extra.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace th {
+
+class Engine;
+struct InputFrame;
+
+struct RunOptions {
+    int scene = 0;                    // build index to start at
+    bool headless = false;            // no window, no sound device
+    std::int64_t frames = -1;         // quit after this many frames (-1: run until quit)
+    std::optional<double> fixedDt;    // constant real delta per frame instead of the wall clock
+    std::uint64_t seed = 0;           // random seed (0: default seed)
+    std::string dataDir;              // replaces the source data folder
+    std::string saveDir;              // persistent data folder
+    std::string recordFile;           // write input and deltas of every frame here
+    std::string replayFile;           // read input and deltas of every frame from here
+    std::vector<std::string> settings;  // --set key=value, in order
+    std::map<std::string, std::string> extra;  // game options: name -> value ("" when given without one)
+    bool help = false;
+};
+
+struct OptionSpec {
+    std::string name;    // "--autoplay"
+    std::string arg;     // "[=SKILL]" or " FILE" or ""
+    std::string help;
+    bool takesValue = false;     // the next word is its value ("--events FILE")
+    bool optionalValue = false;  // "--autoplay" or "--autoplay=0.7"
+};
+
+/// Adds a game option; call from a static initialiser.
+bool registerOption(OptionSpec spec);
+
+/// Parses argv. Returns nullopt and fills `error` for a bad command line.
+std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::string usage();
+
+/// Hooks game code can set to take part in the run (autoplay, event logs).
+struct RunHooks {
+    std::function<void(Engine&, const RunOptions&)> started;        // after the first scene is loaded
+    std::function<void(Engine&, InputFrame&)> beforeFrame;          // may add synthetic input
+    std::function<bool(Engine&)> finished;                          // true ends the run
+    std::function<void(Engine&)> afterFrame;
+};
+RunHooks& runHooks();
+
+/// Sets up folders, settings and the engine, then runs frames until quit,
+/// the frame limit, the end of a replay or a finished hook. Returns the exit code.
+int runGame(const RunOptions& options);
+
+/// A hash of every registered field of every object: equal hashes after the
+/// same frames mean the same game state.
+std::uint64_t worldStateHash(Engine& engine);
+
+}  // namespace th
