@@ -1,0 +1,32 @@
+// Whole-file reads and writes for save files: bounded reads, atomic
+// replacement, and keeping an unreadable file aside instead of losing it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace th {
+
+/// Largest save file read; anything bigger is refused before it is read.
+inline constexpr std::size_t maxSaveFileBytes = 4u << 20;  // = 4 MiB
+
+/// Reads the whole file at `path` into `out`. On failure returns false and
+/// says why in `error` (cannot open, a read error, larger than `maxBytes`).
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error,
+                   std::size_t maxBytes = maxSaveFileBytes);
+
+/// Replaces the file at `path` with `bytes` atomically: writes a temporary
+/// file in the same folder, flushes it to the device, then renames it over
+/// the old one, so a crash leaves the old file or the new one and never half
+/// of one. On failure the old file is untouched, the temporary file is
+/// removed, and `error` says why.
+bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
+
+/// Renames `path` to the first free name "<path>.damaged-<n>" (n from 1) and
+/// returns that name, or an empty string (and `error`) when it cannot.
+std::string moveAside(const std::string& path, std::string& error);
+
+}  // namespace th
