@@ -1,0 +1,229 @@
+#include "assetgen/Paint.h"
+
+#include "assetgen/AssetFormat.h"
+#include "assetgen/Font.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
+
+namespace assetgen {
+
+namespace {
+
+// cairo's own PNG writer drops the alpha channel of opaque images; the engine
+// expects RGBA everywhere, so sprites go through libpng: 8-bit RGBA, straight
+// alpha, no time or text chunks, fixed compression, hence the same bytes on
+// every build.
+void writePng(const Canvas& canvas, const std::filesystem::path& path) {
+    cairo_surface_flush(canvas.surface());
+    const int w = canvas.width(), h = canvas.height();
+    const int stride = cairo_image_surface_get_stride(canvas.surface());
+    const unsigned char* src = cairo_image_surface_get_data(canvas.surface());
+    std::vector<png_byte> rgba(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = row[x];  // premultiplied ARGB in native order
+            const unsigned a = p >> 24;
+            png_byte* d = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            auto unpremultiply = [a](unsigned c) { return png_byte(a == 0 ? 0 : (c * 255 + a / 2) / a); };
+            d[0] = unpremultiply((p >> 16) & 0xff);
+            d[1] = unpremultiply((p >> 8) & 0xff);
+            d[2] = unpremultiply(p & 0xff);
+            d[3] = png_byte(a);
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error(path.string() + ": cannot create");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        throw std::runtime_error(path.string() + ": cannot write PNG");
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * size_t(w) * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) throw std::runtime_error(path.string() + ": cannot write PNG");
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error(path.string() + ": cannot write");
+}
+
+}  // namespace
+
+Rgb mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Rgb shade(Rgb c, double f) {
+    return f < 0 ? mix(c, Rgb{0, 0, 0, c.a}, -f) : mix(c, Rgb{1, 1, 1, c.a}, f);
+}
+
+Rgb withAlpha(Rgb c, double a) { return {c.r, c.g, c.b, a}; }
+
+Canvas::Canvas(int width, int height)
+    : width_(width),
+      height_(height),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+      cr_(cairo_create(surface_)) {
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+}
+
+Canvas::~Canvas() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+void SpriteSet::add(const std::string& name, const Canvas& canvas, double pivotX, double pivotY,
+                    double pixelsPerUnit) {
+    for (const auto& e : entries_)
+        if (e.name == name) throw std::runtime_error("sprite '" + name + "' is drawn twice");
+    const std::string file = spriteFileFor(name);
+    const auto path = root_ / file;
+    std::filesystem::create_directories(path.parent_path());
+    writePng(canvas, path);
+    entries_.push_back({name, file, pivotX, pivotY, pixelsPerUnit});
+}
+
+
+void SpriteSet::writeManifest() const {
+    // One entry per line keeps the manifest readable and its diffs small.
+    std::string text = "{\"sprites\":[\n";
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        nlohmann::ordered_json j;
+        j["name"] = e.name;
+        j["file"] = e.file;
+        j["pivot"] = {e.pivotX, e.pivotY};
+        j["pixelsPerUnit"] = e.ppu;
+        text += j.dump() + (i + 1 < entries_.size() ? ",\n" : "\n");
+    }
+    text += "]}\n";
+    writeText(root_ / "sprites" / "manifest.json", text);
+}
+
+void writeAnimation(const std::filesystem::path& root, const std::string& name, const std::vector<AnimState>& states) {
+    std::string text = "{\"name\":" + nlohmann::json(name).dump() + ",\"states\":[\n";
+    for (size_t i = 0; i < states.size(); ++i) {
+        const AnimState& s = states[i];
+        nlohmann::ordered_json j;
+        j["name"] = s.name;
+        j["frames"] = s.frames;
+        j["fps"] = s.fps;
+        j["loop"] = s.loop;
+        if (!s.next.empty()) j["next"] = s.next;
+        text += j.dump() + (i + 1 < states.size() ? ",\n" : "\n");
+    }
+    text += "]}\n";
+    writeText(root / "animations" / (name + ".json"), text);
+}
+
+void setColor(cairo_t* cr, Rgb c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, std::max(rx, 1e-6), std::max(ry, 1e-6));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+}
+
+void star(cairo_t* cr, double cx, double cy, double outer, double inner, int points, double turn) {
+    cairo_new_sub_path(cr);
+    for (int i = 0; i < points * 2; ++i) {
+        const double a = turn - M_PI / 2 + i * M_PI / points;
+        const double r = (i % 2 == 0) ? outer : inner;
+        cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+}
+
+void polygon(cairo_t* cr, const std::vector<std::pair<double, double>>& pts) {
+    cairo_new_sub_path(cr);
+    for (auto [x, y] : pts) cairo_line_to(cr, x, y);
+    cairo_close_path(cr);
+}
+
+void fillInk(cairo_t* cr, Rgb fill, double lineWidth, Rgb line) {
+    setColor(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, lineWidth);
+    setColor(cr, line);
+    cairo_stroke(cr);
+}
+
+void fillInkV(cairo_t* cr, Rgb top, Rgb bottom, double y0, double y1, double lineWidth, Rgb line) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);
+    cairo_pattern_add_color_stop_rgba(g, 1, bottom.r, bottom.g, bottom.b, bottom.a);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    cairo_set_line_width(cr, lineWidth);
+    setColor(cr, line);
+    cairo_stroke(cr);
+}
+
+void fillOnly(cairo_t* cr, Rgb fill) {
+    setColor(cr, fill);
+    cairo_fill(cr);
+}
+
+void strokeOnly(cairo_t* cr, Rgb line, double lineWidth) {
+    setColor(cr, line);
+    cairo_set_line_width(cr, lineWidth);
+    cairo_stroke(cr);
+}
+
+void outlinedText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Rgb fill,
+                  double outline, Rgb line, bool serif) {
+    cairo_save(cr);
+    cairo_set_font_face(cr, houseFont(serif ? FontStyle::SerifBold : FontStyle::SansBold));
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
+    cairo_text_path(cr, text.c_str());
+    if (outline > 0) {
+        setColor(cr, line);
+        cairo_set_line_width(cr, outline * 2);
+        cairo_stroke_preserve(cr);
+    }
+    setColor(cr, fill);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace assetgen

@@ -1,0 +1,46 @@
+// Sound clips and music tracks of the game, synthesised by assetgen::synth
+// and written as 16-bit mono WAVs with one manifest (sounds/manifest.json).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assetgen/Synth.h"
+
+namespace assetgen {
+
+/// Collects clips: writes each WAV and lists it in sounds/manifest.json.
+class SoundSet {
+public:
+    explicit SoundSet(std::filesystem::path root) : root_(std::move(root)) {}
+
+    /// Writes `buf` as `file` (relative to the generated folder) under the
+    /// resource name `name`. Throws on I/O failure, a repeated name or a peak
+    /// above -1 dBFS.
+    void add(const std::string& name, const std::string& file, const synth::Buffer& buf);
+    /// Writes sounds/manifest.json, entries in the order they were added.
+    void writeManifest() const;
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string name, file;
+        double seconds, peak;
+    };
+    std::filesystem::path root_;
+    std::vector<Entry> entries_;
+};
+
+/// "CannonShot" -> "cannon_shot", "PirateHit2" -> "pirate_hit2".
+std::string snakeCase(const std::string& name);
+
+/// Every sound effect under sounds/.
+void makeSoundEffects(SoundSet& set);
+/// The four music loops, music/track1.wav .. track4.wav as "Music1" .. "Music4".
+void makeMusic(SoundSet& set);
+
+/// Length of each music loop: 8 bars of 6/8 at 80 dotted crotchets a minute.
+constexpr double kMusicLoopSeconds = 12.0;
+
+}  // namespace assetgen
