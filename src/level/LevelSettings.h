@@ -1,0 +1,30 @@
+// The settings of the level scene that is loaded: its kind, number and time
+// budget, the pirates' level cap, and the level's play time so far.
+#pragma once
+
+#include "level/GameTypes.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+
+class LevelSettings : public th::Component {
+public:
+    LevelType levelType = LevelType::Corvane;  // kind of level
+    int levelNum = 0;        // level number from 0 (0..4 numbered, 5 open waters); indexes score tables
+    float maxLevelTime = 0;  // time budget of a Corvane level, seconds (completion bonus)
+    float levelTime = 0;     // play time of this level so far, scaled seconds
+    int NPCMaxLevel = 9;     // cap used when pirates roll their level
+    // treasureLevels (treasure pictures by score grade) joins with the sprite type.
+
+    /// The level settings of the current level; empty outside level scenes.
+    static inline th::Ref<LevelSettings> instance;
+
+    void start() override;
+    /// Adds the scaled frame step to `levelTime`, so it only grows while playing.
+    void update() override;
+};
+
+/// Keeps its scene object alive across scene loads.
+class DontDestroy : public th::Component {
+public:
+    void awake() override;
+};

@@ -1,0 +1,143 @@
+// The player: taps and cannons (judging a press, the tap queue and shot
+// delivery, the gun and its upgrade timer) and the level tally (score,
+// experience, waves, the end-of-game total). PlayerStart makes the player
+// when a level starts without one.
+//
+// Sections: TouchHelper, PlayerController fields, taps and guns, tally,
+// resets, hooks, PlayerStart.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "level/GameTypes.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/core/Template.h"
+
+class Tower;
+
+/// One accepted tap waiting to reach its target (a plain record).
+struct TouchHelper {
+    TapLocation location = TapLocation::None;  // half tapped; None for a refused tap
+    th::Vec3 position;                         // the tap's point in world coordinates
+    int atFrame = 0;                           // fixed steps already searched, from 0
+    bool used = false;                         // finished; leaves the queue
+    th::Ref<Tower> tower;                      // a tower firing together with this tap, or none
+
+    TouchHelper() = default;
+    explicit TouchHelper(th::Vec3 pos) : position(pos) {}
+    TouchHelper(th::Vec3 pos, TapLocation loc) : location(loc), position(pos) {}
+    TouchHelper(th::Vec3 pos, TapLocation loc, th::Ref<Tower> t) : location(loc), position(pos), tower(t) {}
+};
+
+/// One hit of a point query under a tap, in the order the query returned it.
+struct TapHit {
+    th::GameObject* object = nullptr;  // the collider's scene object
+    bool attachedToBody = false;       // the collider belongs to a 2D rigid body
+};
+
+/// The target a queued tap hits among `hits`: only hits on rigid bodies
+/// count; a crate is taken when nothing was chosen yet or when it is
+/// explosive, a pirate always replaces the choice. nullptr for none.
+th::GameObject* chooseTapTarget(const std::vector<TapHit>& hits);
+
+class PlayerController : public th::Component {
+public:
+    // --- fields, in data order ---------------------------------------------------
+    const th::Template* tapPrefab = nullptr;       // tap mark dropped at each accepted tap
+    const th::Template* tapWaterPrefab = nullptr;  // not used
+    // tapSound, tapFailSound, audioRight, audioLeft, audioOther join with the sound types.
+    int totalTaps = 0;      // accepted taps in this level
+    int totalHits = 0;      // taps that reached a pirate or crate
+    float score = 0;        // points earned in this level
+    float bonus = 0;        // bonus of the last finished game
+    float final_score = 0;  // score + bonus of the last finished game
+    float xp = 0;           // experience in this level
+    float level = 1;        // experience level: floor(xp / 9) + 1, always whole
+    int wave = 0;           // current wave from 0; -1 before the spawner's first wave
+    bool touchHeld = false; // a press that fired is still held down
+    int touchFrames = 5;    // fixed steps a queued tap may search for a target
+    std::vector<TouchHelper> user_touches;                 // the tap queue
+    std::vector<th::Ref<th::GameObject>> touchedObjects;   // cleared on every release
+    float touchLeftTime = 0;        // level time the left cannon last fired; 0 = never
+    float touchRightTime = 0;       // level time the right cannon last fired; 0 = never
+    float doubleFireLeftTime = 0;   // level time the right cannon last covered a left tap; 0 = none
+    float doubleFireRightTime = 0;  // level time the left cannon last covered a right tap; 0 = none
+    float doubleFireDelay = 0.25f;  // seconds a cover shot keeps its half from its own cannon
+    Gun gunType = Gun::Default;     // current gun of both cannons
+    std::array<float, 4> gunTypeFireRates{0, 0.75f, 0.5f, 0.15f};  // reload seconds by Gun
+    // gunTypeSprites (gun pictures by Gun; its length caps upgrades) joins with the sprite type.
+    float gunUpgradeStartTime = 0;  // level time the current upgrade began
+    float gunUpgradeTime = 10;      // seconds an upgrade lasts (half for MachineGun)
+    // gunUpgradeSound, gunDowngradeSound join with the sound types.
+    const th::Template* gunUpgradeEffect = nullptr;  // upgrade animation (carries a CannonUpgrade)
+    const th::Template* scoreEffect = nullptr;       // score pop-up (carries a PointsEffect)
+    std::vector<th::Ref<Tower>> towers;              // not read by this system
+
+    // --- taps and guns -------------------------------------------------------------
+    /// Starts or steps up a gun upgrade and restarts its timer.
+    void UpgradeCannon();
+    /// Fraction of the running upgrade still to go: 1 at its start, falling to 0.
+    float getGunUpgradeTime() const;
+    /// 0 while the cannon is ready (or never fired); climbs 0 to 1 while it reloads.
+    float getRightGunFireReloadPerc() const;
+    float getLeftGunFireReloadPerc() const;
+
+    /// Judges a press at a screen position (pixels, y up): which cannon, if
+    /// any, fires. Returns the tap with location None when refused.
+    TouchHelper allowTouch(th::Vec2 screenPos);
+    /// Queues an accepted tap: fires its half's sound, drops a tap mark.
+    void addTouchPosition(const TouchHelper& touch);
+
+    // --- tally ----------------------------------------------------------------------
+    void addScore(float add) { score += add; }
+    float getScore() const { return score; }
+    float getBonus() const { return bonus; }
+    float getFinalScore() const { return final_score; }
+    float getXP() const { return xp; }
+    float getLevel() const { return level; }
+    int getTaps() const { return totalTaps; }
+    int getHits() const { return totalHits; }
+    /// Adds experience and recomputes `level`.
+    void addXP(float exp);
+    void setWave(int wve) { wave = wve; }
+    /// The wave as shown to the player, from 1.
+    int getWave() const { return wave + 1; }
+    /// Makes a score pop-up at `pos` showing `score` rounded half to even;
+    /// none for exactly 0.
+    void addScoreEffect(th::Vec3 pos, float score);
+    /// Totals the game: bonus (when `complete`), final score, and on a
+    /// Corvane level the offer to the high scores.
+    void GameEnd(bool complete);
+
+    // --- resets -----------------------------------------------------------------------
+    /// Clears the per-level state: tally, tap queue, reload and cover stamps, gun.
+    void LevelReset();
+    /// The same as LevelReset.
+    void Reset();
+    /// LevelReset, then destroys the player's scene object at once.
+    void Destroy();
+
+    // --- hooks ---------------------------------------------------------------------------
+    void start() override;
+    void update() override;      // upgrade timer
+    void lateUpdate() override;  // reads touches and the mouse
+    void fixedUpdate() override; // delivers queued taps
+
+private:
+    void judgeAndQueue(th::Vec2 screenPos);
+    void release();
+    void playFailSound();
+    void deliverShots();
+};
+
+/// Creates the player from `playerPrefab` when a level starts without one.
+class PlayerStart : public th::Component {
+public:
+    const th::Template* playerPrefab = nullptr;  // the player's object template
+
+    void start() override;
+};
