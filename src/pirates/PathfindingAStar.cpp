@@ -46,7 +46,9 @@ PathfindingAStar::PathfindingAStar(const Grid& grid)
       parentY(whichList.size()),
       Fcost(openList.size()),
       Gcost(whichList.size()),
-      Hcost(openList.size()) {}
+      Hcost(openList.size()),
+      openItem_(whichList.size()),
+      heapPosition_(openList.size()) {}
 
 int PathfindingAStar::FindPath(int pathfinderID, int startX, int startY, int targetX, int targetY) {
     // Guards against calls the game never makes; without them the arrays
@@ -81,105 +83,135 @@ int PathfindingAStar::FindPath(int pathfinderID, int startX, int startY, int tar
 
     pathLength[slot] = notStarted;
     pathLocation[slot] = notStarted;
+    const int stride = mapHeight + 1;
     const int startCell = cellIndex(startX, startY);
     const int targetCell = cellIndex(targetX, targetY);
-    Gcost[startCell] = 0;
 
+    // Plain pointers into the working arrays: through the vectors the
+    // compiler would reload after every int store, since such a store might
+    // land in one of this object's int fields.
+    int* const heap = openList.data();
+    int* const marks = whichList.data();
+    int* const itemX = openX.data();
+    int* const itemY = openY.data();
+    int* const fromX = parentX.data();
+    int* const fromY = parentY.data();
+    int* const itemF = Fcost.data();
+    int* const cellG = Gcost.data();
+    int* const itemH = Hcost.data();
+    int* const cellItem = openItem_.data();
+    int* const position = heapPosition_.data();
+    const Grid& grid = walkability;
+
+    cellG[startCell] = 0;
     int numberOfOpenListItems = 1;
-    openList[1] = 1;
-    openX[1] = startX;
-    openY[1] = startY;
+    heap[1] = 1;
+    position[1] = 1;
+    itemX[1] = startX;
+    itemY[1] = startY;
     int newOpenListItemID = 0;  // the start leaves the heap before item 1 is handed out again
 
-    // F of the item at heap position k.
-    const auto F = [this](int k) { return Fcost[openList[k]]; };
+    // Heap moves keep the moving item in hand and shift the others past it;
+    // the array ends as if the item had been swapped step by step. Every
+    // write also records the item's position, which spares the cost update
+    // below a search through the heap.
+    const auto place = [&](int m, int item) {
+        heap[m] = item;
+        position[item] = m;
+    };
+    // A new item rises past equal costs, so the latest of several equal
+    // items is taken first; an item whose cost fell rises only past dearer ones.
+    const auto siftUp = [&](int m, int item, bool pastEqual) {
+        const int f = itemF[item];
+        while (m != 1 && (pastEqual ? f <= itemF[heap[m / 2]] : f < itemF[heap[m / 2]])) {
+            place(m, heap[m / 2]);
+            m /= 2;
+        }
+        place(m, item);
+    };
+
+    const auto visit = [&](int x, int y, int cell, int px, int py, int parentG) {
+        if (marks[cell] == closedMark) return;
+        if (grid[x][y] != walkable) return;
+        const int g = parentG + stepCost;
+        if (marks[cell] != onOpenList) {
+            const int k = ++newOpenListItemID;
+            itemX[k] = x;
+            itemY[k] = y;
+            cellItem[cell] = k;
+            cellG[cell] = g;
+            itemH[k] = stepCost * (std::abs(x - targetX) + std::abs(y - targetY));
+            itemF[k] = g + itemH[k];
+            fromX[cell] = px;
+            fromY[cell] = py;
+            siftUp(++numberOfOpenListItems, k, true);
+            marks[cell] = onOpenList;
+        } else if (g < cellG[cell]) {
+            fromX[cell] = px;
+            fromY[cell] = py;
+            cellG[cell] = g;
+            const int k = cellItem[cell];
+            itemF[k] = g + itemH[k];
+            siftUp(position[k], k, false);
+        }
+    };
 
     for (;;) {
         if (numberOfOpenListItems == 0) return nonexistent;
 
-        const int px = openX[openList[1]];
-        const int py = openY[openList[1]];
-        const int parentCell = cellIndex(px, py);
-        whichList[parentCell] = closedMark;
-        openList[1] = openList[numberOfOpenListItems];
-        --numberOfOpenListItems;
+        const int px = itemX[heap[1]];
+        const int py = itemY[heap[1]];
+        const int parentCell = px * stride + py;
+        marks[parentCell] = closedMark;
 
-        // Sift down. On equal costs the parent moves down, and the right
-        // child wins over the left when both tie.
-        for (int v = 1;;) {
-            const int u = v;
-            if (2 * u + 1 <= numberOfOpenListItems) {
-                if (F(u) >= F(2 * u)) v = 2 * u;
-                if (F(v) >= F(2 * u + 1)) v = 2 * u + 1;
-            } else if (2 * u <= numberOfOpenListItems) {
-                if (F(u) >= F(2 * u)) v = 2 * u;
-            }
-            if (u == v) break;
-            std::swap(openList[u], openList[v]);
-        }
-
-        // Orthogonal neighbours in row-major order: above, left, right, below.
-        static constexpr int stepX[4] = {0, -1, 1, 0};
-        static constexpr int stepY[4] = {-1, 0, 0, 1};
-        const int parentG = Gcost[parentCell];
-        for (int i = 0; i < 4; ++i) {
-            const int x = px + stepX[i];
-            const int y = py + stepY[i];
-            if (x < 0 || y < 0 || x >= mapWidth || y >= mapHeight) continue;
-            const int cell = cellIndex(x, y);
-            if (whichList[cell] == closedMark) continue;
-            if (walkability[x][y] != walkable) continue;
-
-            if (whichList[cell] != onOpenList) {
-                const int k = ++newOpenListItemID;
-                const int m0 = ++numberOfOpenListItems;
-                openList[m0] = k;
-                openX[k] = x;
-                openY[k] = y;
-                Gcost[cell] = parentG + stepCost;
-                Hcost[k] = stepCost * (std::abs(x - targetX) + std::abs(y - targetY));
-                Fcost[k] = Gcost[cell] + Hcost[k];
-                parentX[cell] = px;
-                parentY[cell] = py;
-                // Sift up; a newcomer rises past equal costs, so the latest
-                // of several equal items is taken first.
-                for (int m = m0; m != 1 && F(m) <= F(m / 2); m /= 2) std::swap(openList[m], openList[m / 2]);
-                whichList[cell] = onOpenList;
-            } else {
-                const int g = parentG + stepCost;
-                if (g < Gcost[cell]) {
-                    parentX[cell] = px;
-                    parentY[cell] = py;
-                    Gcost[cell] = g;
-                    int m = 1;
-                    while (m <= numberOfOpenListItems && (openX[openList[m]] != x || openY[openList[m]] != y)) ++m;
-                    if (m > numberOfOpenListItems) continue;  // cannot happen: open cells are in the heap
-                    Fcost[openList[m]] = g + Hcost[openList[m]];
-                    for (; m != 1 && F(m) < F(m / 2); m /= 2) std::swap(openList[m], openList[m / 2]);
+        // The last item takes the top and sinks. On equal costs it moves
+        // down, and the right child wins over the left when both tie.
+        const int n = --numberOfOpenListItems;
+        const int last = heap[n + 1];
+        const int f = itemF[last];
+        int u = 1;
+        for (;;) {
+            int v = u;
+            int vF = f;
+            if (2 * u + 1 <= n) {
+                const int leftF = itemF[heap[2 * u]];
+                if (vF >= leftF) {
+                    v = 2 * u;
+                    vF = leftF;
                 }
+                if (vF >= itemF[heap[2 * u + 1]]) v = 2 * u + 1;
+            } else if (2 * u <= n) {
+                if (vF >= itemF[heap[2 * u]]) v = 2 * u;
             }
+            if (v == u) break;
+            place(u, heap[v]);
+            u = v;
         }
+        place(u, last);
+
+        // Orthogonal neighbours only, in row-major order: above, left, right, below.
+        const int parentG = cellG[parentCell];
+        if (py > 0) visit(px, py - 1, parentCell - 1, px, py, parentG);
+        if (px > 0) visit(px - 1, py, parentCell - stride, px, py, parentG);
+        if (px < mapWidth - 1) visit(px + 1, py, parentCell + stride, px, py, parentG);
+        if (py < mapHeight - 1) visit(px, py + 1, parentCell + 1, px, py, parentG);
 
         // The target counts as reached as soon as it is opened.
-        if (whichList[targetCell] == onOpenList) break;
+        if (marks[targetCell] == onOpenList) break;
     }
 
-    int length = 0;
-    for (int x = targetX, y = targetY; x != startX || y != startY;) {
-        const int cell = cellIndex(x, y);
-        x = parentX[cell];
-        y = parentY[cell];
-        ++length;
-    }
+    // Every step adds stepCost to G along the parent chain, and closed cells
+    // never change G, so the target's G gives the length without a walk.
+    const int length = cellG[targetCell] / stepCost;
     pathLength[slot] = length;
 
     // Filled from the back, so the list runs from the start's neighbour to the target.
     auto path = std::make_shared<Path>(static_cast<std::size_t>(length));
     for (int x = targetX, y = targetY, i = length - 1; i >= 0; --i) {
         (*path)[static_cast<std::size_t>(i)] = {x, y};
-        const int cell = cellIndex(x, y);
-        x = parentX[cell];
-        y = parentY[cell];
+        const int cell = x * stride + y;
+        x = fromX[cell];
+        y = fromY[cell];
     }
     pathBank[static_cast<std::size_t>(slot)] = std::move(path);
     return found;

@@ -79,4 +79,10 @@ public:
     std::array<int, numberPeople + 1> pathStatus{};    // per slot: unused
     std::array<int, numberPeople + 1> xPath{};  // per slot: start x of a search refused for a blocked target
     std::array<int, numberPeople + 1> yPath{};  // per slot: start y of a search refused for a blocked target
+
+private:
+    // Index of an open cell's entry in openList, so a cost update finds it at
+    // once. Valid only for cells carrying the current search's open mark.
+    std::vector<int> openItem_;      // (w+1)*(h+1): per cell, its item number in the latest search that opened it
+    std::vector<int> heapPosition_;  // w*h + 2: per item number, its position in openList while it is there
 };

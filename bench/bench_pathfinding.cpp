@@ -1,0 +1,348 @@
+// Path finding on 128 x 128 grids: the game's A* path finder against
+// Boost.Graph's astar_search over the same grid and costs, and against a plain
+// breadth-first search with preallocated arrays (the floor for uniform costs).
+//
+// Every search is between far-apart cells: a start in the lower-left 16 x 16
+// corner, a target in the upper-right one, connected through open water.
+// Setup checks that all three agree on every path length before timing.
+//
+// Sections: grids, query pairs, breadth-first floor, Boost.Graph, benchmarks.
+#include "pirates/PathfindingAStar.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/graph/astar_search.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/property_map/property_map.hpp>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int side = 128;
+constexpr int cellCount = side * side;
+constexpr int stepCost = 10;
+constexpr int pairCount = 64;
+constexpr int cornerSize = 16;
+
+using Grid = PathfindingAStar::Grid;
+
+enum class Terrain { Open, Random25, Maze, Islands };
+
+// --- grids ---
+
+Grid makeGrid(Terrain terrain) {
+    Grid grid(side, std::vector<int>(side, 0));
+    std::mt19937 rng(12345);
+    switch (terrain) {
+        case Terrain::Open:
+            break;
+        case Terrain::Random25: {
+            std::bernoulli_distribution blocked(0.25);
+            for (auto& column : grid) {
+                for (int& v : column) v = blocked(rng) ? 1 : 0;
+            }
+            break;
+        }
+        case Terrain::Maze: {
+            // A perfect maze carved between rooms on odd coordinates: every
+            // pair of rooms is joined by exactly one corridor, so far-apart
+            // pairs take long detours.
+            for (auto& column : grid) std::fill(column.begin(), column.end(), 1);
+            constexpr int rooms = (side - 1) / 2;  // rooms per side, at 2i + 1
+            std::vector<char> seen(rooms * rooms, 0);
+            std::vector<std::pair<int, int>> stack{{0, 0}};
+            seen[0] = 1;
+            grid[1][1] = 0;
+            while (!stack.empty()) {
+                auto [i, j] = stack.back();
+                std::array<std::pair<int, int>, 4> next{};
+                int count = 0;
+                const int di[4] = {1, -1, 0, 0};
+                const int dj[4] = {0, 0, 1, -1};
+                for (int d = 0; d < 4; ++d) {
+                    const int ni = i + di[d], nj = j + dj[d];
+                    if (ni >= 0 && nj >= 0 && ni < rooms && nj < rooms && !seen[ni * rooms + nj]) next[count++] = {ni, nj};
+                }
+                if (count == 0) {
+                    stack.pop_back();
+                    continue;
+                }
+                auto [ni, nj] = next[rng() % count];
+                seen[ni * rooms + nj] = 1;
+                grid[2 * ni + 1][2 * nj + 1] = 0;
+                grid[i + ni + 1][j + nj + 1] = 0;  // the wall between the two rooms
+                stack.emplace_back(ni, nj);
+            }
+            break;
+        }
+        case Terrain::Islands: {
+            // Round islands of radius 4 to 12 in open sea, none touching the
+            // two corners the searches run between.
+            std::uniform_int_distribution<int> coord(0, side - 1), radius(4, 12);
+            for (int n = 0; n < 45;) {
+                const int cx = coord(rng), cy = coord(rng), r = radius(rng);
+                const bool nearStart = cx < cornerSize + r && cy < cornerSize + r;
+                const bool nearTarget = cx >= side - cornerSize - r && cy >= side - cornerSize - r;
+                if (nearStart || nearTarget) continue;
+                ++n;
+                for (int x = std::max(0, cx - r); x <= std::min(side - 1, cx + r); ++x) {
+                    for (int y = std::max(0, cy - r); y <= std::min(side - 1, cy + r); ++y) {
+                        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) grid[x][y] = 1;
+                    }
+                }
+            }
+            break;
+        }
+    }
+    return grid;
+}
+
+// --- breadth-first floor ---
+
+// Breadth-first search with every array allocated once; visited cells are
+// stamped with a per-search number so nothing is cleared between searches.
+class BreadthFirst {
+public:
+    explicit BreadthFirst(const Grid& grid)
+        : blocked_(cellCount), stamp_(cellCount, 0), parent_(cellCount), queue_(cellCount) {
+        for (int x = 0; x < side; ++x) {
+            for (int y = 0; y < side; ++y) blocked_[index(x, y)] = grid[x][y] != 0;
+        }
+        path_.reserve(cellCount);
+    }
+
+    /// Steps of a shortest path, or -1; the path itself is left in path().
+    int search(int sx, int sy, int tx, int ty) {
+        ++search_;
+        const int start = index(sx, sy), target = index(tx, ty);
+        int head = 0, tail = 0;
+        queue_[tail++] = start;
+        stamp_[start] = search_;
+        while (head < tail) {
+            const int v = queue_[head++];
+            const int x = v % side, y = v / side;
+            const int next[4] = {y > 0 ? v - side : -1, x > 0 ? v - 1 : -1, x < side - 1 ? v + 1 : -1,
+                                 y < side - 1 ? v + side : -1};
+            for (int n : next) {
+                if (n < 0 || blocked_[n] || stamp_[n] == search_) continue;
+                stamp_[n] = search_;
+                parent_[n] = v;
+                if (n == target) return buildPath(start, target);
+                queue_[tail++] = n;
+            }
+        }
+        return -1;
+    }
+
+    const std::vector<int>& path() const { return path_; }
+
+private:
+    static int index(int x, int y) { return y * side + x; }
+
+    int buildPath(int start, int target) {
+        path_.clear();
+        for (int v = target; v != start; v = parent_[v]) path_.push_back(v);
+        return static_cast<int>(path_.size());
+    }
+
+    std::vector<char> blocked_;
+    std::vector<int> stamp_;
+    std::vector<int> parent_;
+    std::vector<int> queue_;
+    std::vector<int> path_;  // target first
+    int search_ = 0;
+};
+
+// --- query pairs ---
+
+struct Pair {
+    int sx, sy, tx, ty;
+};
+
+std::vector<Pair> makePairs(const Grid& grid) {
+    std::mt19937 rng(777);
+    std::uniform_int_distribution<int> low(0, cornerSize - 1), high(side - cornerSize, side - 1);
+    BreadthFirst bfs(grid);
+    std::vector<Pair> pairs;
+    for (int tries = 0; pairs.size() < pairCount; ++tries) {
+        if (tries > 100000) {
+            std::fprintf(stderr, "bench_pathfinding: cannot find connected far-apart pairs\n");
+            std::exit(1);
+        }
+        const Pair p{low(rng), low(rng), high(rng), high(rng)};
+        if (grid[p.sx][p.sy] != 0 || grid[p.tx][p.ty] != 0) continue;
+        if (bfs.search(p.sx, p.sy, p.tx, p.ty) > 0) pairs.push_back(p);
+    }
+    return pairs;
+}
+
+// --- Boost.Graph ---
+
+using BoostGraph = boost::compressed_sparse_row_graph<boost::directedS>;
+using Vertex = boost::graph_traits<BoostGraph>::vertex_descriptor;
+using Edge = boost::graph_traits<BoostGraph>::edge_descriptor;
+
+struct FoundGoal {};  // thrown by the visitor: astar_search's documented way to stop early
+
+class ManhattanHeuristic : public boost::astar_heuristic<BoostGraph, int> {
+public:
+    explicit ManhattanHeuristic(Vertex goal) : gx_(static_cast<int>(goal % side)), gy_(static_cast<int>(goal / side)) {}
+    int operator()(Vertex v) const {
+        return stepCost * (std::abs(static_cast<int>(v % side) - gx_) + std::abs(static_cast<int>(v / side) - gy_));
+    }
+
+private:
+    int gx_, gy_;
+};
+
+class GoalVisitor : public boost::default_astar_visitor {
+public:
+    explicit GoalVisitor(Vertex goal) : goal_(goal) {}
+    void examine_vertex(Vertex v, const BoostGraph&) const {
+        if (v == goal_) throw FoundGoal{};
+    }
+
+private:
+    Vertex goal_;
+};
+
+// A CSR graph of every cell (blocked ones have no edges), built once, with
+// the per-vertex maps kept across searches.
+class BoostSearch {
+public:
+    explicit BoostSearch(const Grid& grid)
+        : pred_(cellCount), dist_(cellCount), rank_(cellCount), color_(cellCount) {
+        std::vector<std::pair<int, int>> edges;
+        for (int v = 0; v < cellCount; ++v) {
+            const int x = v % side, y = v / side;
+            if (grid[x][y] != 0) continue;
+            const int nx[4] = {x, x - 1, x + 1, x}, ny[4] = {y - 1, y, y, y + 1};
+            for (int i = 0; i < 4; ++i) {
+                if (nx[i] >= 0 && ny[i] >= 0 && nx[i] < side && ny[i] < side && grid[nx[i]][ny[i]] == 0) {
+                    edges.emplace_back(v, ny[i] * side + nx[i]);
+                }
+            }
+        }
+        graph_ = BoostGraph(boost::edges_are_sorted, edges.begin(), edges.end(), cellCount);
+    }
+
+    /// Steps of a shortest path as cells, or -1.
+    int search(int sx, int sy, int tx, int ty, std::vector<std::array<int, 2>>& path) {
+        const Vertex start = static_cast<Vertex>(sy * side + sx), goal = static_cast<Vertex>(ty * side + tx);
+        const auto index = boost::get(boost::vertex_index, graph_);
+        try {
+            boost::astar_search(graph_, start, ManhattanHeuristic(goal),
+                                boost::visitor(GoalVisitor(goal))
+                                    .predecessor_map(boost::make_iterator_property_map(pred_.begin(), index))
+                                    .distance_map(boost::make_iterator_property_map(dist_.begin(), index))
+                                    .rank_map(boost::make_iterator_property_map(rank_.begin(), index))
+                                    .color_map(boost::make_iterator_property_map(color_.begin(), index))
+                                    .weight_map(boost::make_static_property_map<Edge>(stepCost)));
+        } catch (const FoundGoal&) {
+            path.assign(static_cast<std::size_t>(dist_[goal] / stepCost), {});
+            std::size_t i = path.size();
+            for (Vertex v = goal; v != start; v = pred_[v]) path[--i] = {static_cast<int>(v % side), static_cast<int>(v / side)};
+            return static_cast<int>(path.size());
+        }
+        return -1;
+    }
+
+private:
+    BoostGraph graph_;
+    std::vector<Vertex> pred_;
+    std::vector<int> dist_;
+    std::vector<int> rank_;
+    std::vector<boost::default_color_type> color_;
+};
+
+// --- benchmarks ---
+
+struct Scene {
+    Grid grid;
+    std::vector<Pair> pairs;
+};
+
+const Scene& scene(Terrain terrain) {
+    static std::array<Scene, 4> scenes;
+    Scene& s = scenes[static_cast<std::size_t>(terrain)];
+    if (!s.grid.empty()) return s;
+    s.grid = makeGrid(terrain);
+    s.pairs = makePairs(s.grid);
+
+    // All three must agree before any figure means anything.
+    PathfindingAStar astar(s.grid);
+    BreadthFirst bfs(s.grid);
+    BoostSearch boostSearch(s.grid);
+    std::vector<std::array<int, 2>> boostPath;
+    for (const Pair& p : s.pairs) {
+        const int ours = astar.FindPath(0, p.sx, p.sy, p.tx, p.ty) == PathfindingAStar::found ? astar.pathLength[0] : -1;
+        const int floor = bfs.search(p.sx, p.sy, p.tx, p.ty);
+        const int theirs = boostSearch.search(p.sx, p.sy, p.tx, p.ty, boostPath);
+        if (ours != floor || theirs != floor) {
+            std::fprintf(stderr, "bench_pathfinding: lengths disagree for (%d,%d)->(%d,%d): ours %d, bfs %d, boost %d\n", p.sx,
+                         p.sy, p.tx, p.ty, ours, floor, theirs);
+            std::exit(1);
+        }
+    }
+    return s;
+}
+
+double meanLength(const Scene& s) {
+    BreadthFirst bfs(s.grid);
+    double sum = 0;
+    for (const Pair& p : s.pairs) sum += bfs.search(p.sx, p.sy, p.tx, p.ty);
+    return sum / static_cast<double>(s.pairs.size());
+}
+
+template <typename Search>
+void runPairs(benchmark::State& state, const Scene& s, Search&& search) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Pair& p = s.pairs[i % s.pairs.size()];
+        benchmark::DoNotOptimize(search(static_cast<int>(i), p));
+        ++i;
+    }
+    state.counters["steps"] = meanLength(s);
+}
+
+void BM_TarnholdAStar(benchmark::State& state, Terrain terrain) {
+    const Scene& s = scene(terrain);
+    PathfindingAStar finder(s.grid);
+    runPairs(state, s, [&](int i, const Pair& p) {
+        const int id = i % PathfindingAStar::numberPeople;
+        finder.FindPath(id, p.sx, p.sy, p.tx, p.ty);
+        return finder.GetPath(id).get();
+    });
+}
+
+void BM_BoostAStar(benchmark::State& state, Terrain terrain) {
+    const Scene& s = scene(terrain);
+    BoostSearch search(s.grid);
+    std::vector<std::array<int, 2>> path;
+    runPairs(state, s, [&](int, const Pair& p) { return search.search(p.sx, p.sy, p.tx, p.ty, path); });
+}
+
+void BM_BreadthFirstFloor(benchmark::State& state, Terrain terrain) {
+    const Scene& s = scene(terrain);
+    BreadthFirst bfs(s.grid);
+    runPairs(state, s, [&](int, const Pair& p) { return bfs.search(p.sx, p.sy, p.tx, p.ty); });
+}
+
+#define TARNHOLD_PATH_BENCH(terrain)                                                                          \
+    BENCHMARK_CAPTURE(BM_TarnholdAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);     \
+    BENCHMARK_CAPTURE(BM_BoostAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);        \
+    BENCHMARK_CAPTURE(BM_BreadthFirstFloor, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond)
+
+TARNHOLD_PATH_BENCH(Open);
+TARNHOLD_PATH_BENCH(Random25);
+TARNHOLD_PATH_BENCH(Maze);
+TARNHOLD_PATH_BENCH(Islands);
+
+}  // namespace
+
+BENCHMARK_MAIN();
