@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -53,6 +55,77 @@ int bfsDistance(const Grid& grid, int sx, int sy, int tx, int ty) {
         }
     }
     return -1;
+}
+
+// The search exactly as the algorithm is written down: 3 x 3 neighbour scan,
+// swap-based sifts, linear search of the heap on a cost update, a parent walk
+// for the length. Fresh arrays per call, so no marks are needed. The finder
+// must agree with it cell for cell, which pins the heap's tie-breaks.
+std::optional<Path> literalSearch(const Grid& grid, int sx, int sy, int tx, int ty) {
+    const int w = static_cast<int>(grid.size());
+    const int h = static_cast<int>(grid[0].size());
+    if ((sx == tx && sy == ty) || grid[tx][ty] != 0) return std::nullopt;
+    const auto at = [h](int x, int y) { return static_cast<std::size_t>(x * h + y); };
+    std::vector<int> heap(w * h + 2), ox(w * h + 2), oy(w * h + 2), fc(w * h + 2), hc(w * h + 2);
+    std::vector<int> state(w * h, 0), gc(w * h, 0), parX(w * h), parY(w * h);  // state: 1 open, 2 closed
+    const auto F = [&](int k) { return fc[heap[k]]; };
+    int n = 1, lastItem = 0;
+    heap[1] = 1;
+    ox[1] = sx;
+    oy[1] = sy;
+    while (state[at(tx, ty)] != 1) {
+        if (n == 0) return std::nullopt;
+        const int px = ox[heap[1]], py = oy[heap[1]];
+        state[at(px, py)] = 2;
+        heap[1] = heap[n--];
+        for (int v = 1, u = 0; u != v;) {
+            u = v;
+            if (2 * u + 1 <= n) {
+                if (F(u) >= F(2 * u)) v = 2 * u;
+                if (F(v) >= F(2 * u + 1)) v = 2 * u + 1;
+            } else if (2 * u <= n && F(u) >= F(2 * u)) {
+                v = 2 * u;
+            }
+            std::swap(heap[u], heap[v]);
+        }
+        for (int y = py - 1; y <= py + 1; ++y) {
+            for (int x = px - 1; x <= px + 1; ++x) {
+                if (x < 0 || y < 0 || x >= w || y >= h || state[at(x, y)] == 2 || grid[x][y] != 0) continue;
+                if (x != px && y != py) continue;
+                const int g = gc[at(px, py)] + 10;
+                if (state[at(x, y)] != 1) {
+                    const int k = ++lastItem;
+                    heap[++n] = k;
+                    ox[k] = x;
+                    oy[k] = y;
+                    gc[at(x, y)] = g;
+                    hc[k] = 10 * (std::abs(x - tx) + std::abs(y - ty));
+                    fc[k] = g + hc[k];
+                    parX[at(x, y)] = px;
+                    parY[at(x, y)] = py;
+                    for (int m = n; m != 1 && F(m) <= F(m / 2); m /= 2) std::swap(heap[m], heap[m / 2]);
+                    state[at(x, y)] = 1;
+                } else if (g < gc[at(x, y)]) {
+                    parX[at(x, y)] = px;
+                    parY[at(x, y)] = py;
+                    gc[at(x, y)] = g;
+                    int m = 1;
+                    while (ox[heap[m]] != x || oy[heap[m]] != y) ++m;
+                    fc[heap[m]] = g + hc[heap[m]];
+                    for (; m != 1 && F(m) < F(m / 2); m /= 2) std::swap(heap[m], heap[m / 2]);
+                }
+            }
+        }
+    }
+    Path path;
+    for (int x = tx, y = ty; x != sx || y != sy;) {
+        path.push_back({x, y});
+        const int p = parX[at(x, y)];
+        y = parY[at(x, y)];
+        x = p;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 // A path must start next to the start, step orthogonally through open cells
@@ -247,7 +320,7 @@ TEST(PathfindingAStar, BadCallsAnswerNonexistentAndTouchNothing) {
     EXPECT_EQ(none.FindPath(0, 0, 0, 0, 0), nonexistent);
 }
 
-TEST(PathfindingAStar, AgreesWithBreadthFirstSearchOnRandomGrids) {
+TEST(PathfindingAStar, RandomGridsGiveShortestPathsInTheHeapsOrder) {
     std::mt19937 rng(20240607);
     int foundCount = 0, missingCount = 0;
     for (int g = 0; g < 300; ++g) {
@@ -282,6 +355,9 @@ TEST(PathfindingAStar, AgreesWithBreadthFirstSearchOnRandomGrids) {
             ASSERT_EQ(static_cast<int>(path->size()), distance);
             ASSERT_EQ(finder.pathLength[id % 128], distance);
             ASSERT_TRUE(isValidPath(grid, *path, sx, sy, tx, ty));
+            const auto literal = literalSearch(grid, sx, sy, tx, ty);
+            ASSERT_TRUE(literal.has_value());
+            ASSERT_EQ(*path, *literal) << "same length, but the heap took cells in another order";
             ++foundCount;
         }
     }
