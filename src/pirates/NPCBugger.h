@@ -1,0 +1,105 @@
+// NPCBugger: the pirate boat, the one kind of NPC. Adds to NPCBase a level
+// (speed and crate odds), a target to sail to, the reaction to a cannon
+// shot (the named message "MouseClick": sound, damage, stagger, score), its
+// own death sounds and particles, the red fade when it sinks, and the
+// Moving state: legs planned towards the target (straight, along an A* path
+// on a defence map, or wandering), eight headings, sailing per fixed step.
+//
+// Sections: fields, public operations, overrides, movement helpers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pirates/NPCBase.h"
+#include "pirates/PathfindingAStar.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/core/Template.h"
+
+class TarnholdLevel;
+
+class NPCBugger : public NPCBase {
+public:
+    // --- fields, in data order ------------------------------------------------
+    float level = 1;                      // pirate level; setLevel gives the player's level at spawn
+    NPCType npcType = NPCType::Low;       // kind label of the template; read by the tutorial only
+    float moveSpeed = 0.75f;              // sailing speed, world units per second; setLevel recomputes it
+    float waitTime = 0;                   // level time the pirate last entered Idle, seconds
+    float minWaitDuration = 1;            // shortest idle wait, seconds (the longest is twice this)
+    th::Ref<th::GameObject> target;       // what the pirate sails to (the treasure); none: wander
+    th::Vec3 currentTarget;               // goal of the leg being planned; (0,0,0) = none chosen
+    NPCDirection direction = NPCDirection::West;  // heading of the current leg
+    bool moveCalculated = false;          // the current leg has been planned
+    float minMoveDist = 2;                // shortest wander leg, world units
+    float moveTime = 0;                   // length of the current leg, world units (not a duration)
+    float moveCurTime = 0;                // fraction of the current leg sailed, 0 towards 1
+    th::Vec3 spawnPos;                    // where the pirate stood at Init
+    th::Vec3 moveStart;                   // start of the current leg
+    th::Vec3 moveEnd;                     // end of the current leg
+    float hitTime = 0;                    // level time of the last accepted shot, seconds
+    float hitWait = 0.001f;               // seconds after an accepted shot in which shots are ignored; 0 on Tarnhold
+    float fadeStartTime = 0;              // level time the death fade began; 0 = not yet
+    float fadeTime = 0.5f;                // length of the death fade, seconds
+    // hitClips and dieClips (arrays of sound clips, one picked at random per
+    // accepted shot / death) join here with the sound types.
+    std::vector<const th::Template*> hitParticles;  // effects started at the pirate on each accepted shot
+    std::vector<const th::Template*> dieParticles;  // effects started at the pirate when it dies
+    std::vector<th::Ref<th::GameObject>> particleObjects;  // every effect this pirate started; destroyed with it
+    PathfindingAStar::SharedPath path;    // path being followed on the defence map; null = none
+    int pathAtPoint = 0;                  // index of the path point being sailed to
+    PathfindingAStar* pathFinder = nullptr;  // the defence map's path finder; used only while tarnholdLevel lives
+    th::Ref<TarnholdLevel> tarnholdLevel;    // the defence map (object tagged "PathFinder"), or none
+
+    // --- public operations ---------------------------------------------------------
+    /// Sets the pirate's level and its speed: lvl / 17 + 0.9 units per second.
+    void setLevel(float lvl);
+    /// atan2(vec2.y - vec1.y, vec2.x - vec1.x) in radians.
+    static float AngleInRad(th::Vec3 vec1, th::Vec3 vec2);
+    /// The same in degrees.
+    static float AngleInDeg(th::Vec3 vec1, th::Vec3 vec2);
+    /// The heading of a leg from `from` to `to`: (theta + 180) / 45 in single
+    /// precision, rounded half to even, 8 wrapping to 0 (West). A leg of
+    /// length 0 has theta 0 and heads East.
+    static NPCDirection headingOf(th::Vec3 from, th::Vec3 to);
+
+    // --- overrides -------------------------------------------------------------------
+    void Init() override;
+    /// Base entry, "Speed" 0, then the pirate's entry actions for the state.
+    void GotoState(NPCState new_state) override;
+    bool StateIdle() override;        // waits 1 to 2 s (redrawn every step), then Moving
+    bool StateMoving() override;      // path search, goal, leg planning, sailing
+    bool StateDistracted() override;  // back to Idle once the animation shows Idle + direction
+    bool StateDead() override;        // red fade, then the base death sequence
+    void PlayDeathClip() override;    // one of dieClips at a pitch of 0.95..1.15
+    void DropItem() override;         // drops with odds set by level and NPCMaxLevel
+    void Remove() override;           // waits for the fade and the sound; takes the particles along
+
+private:
+    /// Receiver of "MouseClick": one cannon shot.
+    void MouseClick();
+    /// Clears the path on every entry into Moving.
+    void StateMovePrep();
+    void GoingLeft();
+    void GoingRight();
+
+    // --- movement helpers --------------------------------------------------------------
+    /// The path finder while the defence map lives, else nullptr.
+    PathfindingAStar* livePathFinder() const;
+    void searchPath();
+    void chooseGoal();
+    void planLeg();
+    void sail();
+    /// World point of path point `index` (the cell's lower-left corner).
+    th::Vec3 pathPoint(int index) const;
+    /// Starts a copy of every template at the pirate's pose and lists it.
+    void startParticles(const std::vector<const th::Template*>& templates);
+    /// Tints the first sprite drawer on the pirate or its descendants.
+    void tintSprite(th::Color color);
+    /// Converts between world points and the main camera's viewport.
+    bool worldToViewport(th::Vec3 world, th::Vec3& viewport) const;
+    th::Vec3 viewportToWorld(th::Vec3 viewport) const;
+
+    bool fadeStarted_ = false;  // fadeStartTime has been stamped (a stamp of 0 is valid at level start)
+};
