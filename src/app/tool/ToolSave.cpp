@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -23,43 +24,66 @@ int fail(const std::string& message) {
 
 // --- the raw tree, for files that are not one of the save records ---
 
-json valueJson(const th::nrbf::Value& v, int depth);
+/// Prints each node in full where it is first met and as {"ref": id} after
+/// that, so shared and cyclic references print once. Chains of references
+/// deeper than maxDepth are cut off the same way, to keep the stack small.
+class TreePrinter {
+public:
+    static constexpr int maxDepth = 64;
 
-json nodeJson(const th::nrbf::Node& n, int depth) {
-    json j;
-    j["id"] = n.id;
-    // References may form cycles; below this depth only the id is shown.
-    if (depth > 16) return j;
-    switch (n.kind) {
-        case th::nrbf::Node::Kind::String: j["string"] = n.text; break;
-        case th::nrbf::Node::Kind::Array: {
-            j["array"] = n.elementType.describe();
-            json elements = json::array();
-            for (const auto& e : n.elements) elements.push_back(valueJson(e, depth + 1));
-            j["elements"] = elements;
-            break;
-        }
-        case th::nrbf::Node::Kind::Object: {
-            j["class"] = n.className;
-            if (!n.systemClass) j["library"] = n.library;
-            json members = json::object();
-            for (const auto& m : n.members) members[m.name] = valueJson(m.value, depth + 1);
-            j["members"] = members;
-            break;
-        }
+    json node(const th::nrbf::Node& n) {
+        if (depth_ >= maxDepth || !printed_.insert(&n).second) return {{"ref", n.id}};
+        ++depth_;
+        json j = body(n);
+        --depth_;
+        return j;
     }
-    return j;
-}
 
-json valueJson(const th::nrbf::Value& v, int depth) {
-    switch (v.kind) {
-        case th::nrbf::Value::Kind::Null: return nullptr;
-        case th::nrbf::Value::Kind::Primitive:
-            return {{"type", th::nrbf::primitiveTypeName(v.primitive.type)}, {"value", v.primitive.toText()}};
-        case th::nrbf::Value::Kind::Node: break;
+private:
+    json body(const th::nrbf::Node& n) {
+        json j;
+        j["id"] = n.id;
+        switch (n.kind) {
+            case th::nrbf::Node::Kind::String: j["string"] = n.text; break;
+            case th::nrbf::Node::Kind::Array: {
+                j["array"] = n.elementType.describe();
+                json elements = json::array();
+                for (const auto& e : n.elements) elements.push_back(value(e));
+                j["elements"] = elements;
+                break;
+            }
+            case th::nrbf::Node::Kind::Object: {
+                j["class"] = n.className;
+                if (!n.systemClass) j["library"] = n.library;
+                json members = json::object();
+                for (const auto& m : n.members) members[m.name] = value(m.value);
+                j["members"] = members;
+                break;
+            }
+        }
+        return j;
     }
-    return nodeJson(*v.node, depth);
-}
+
+    json value(const th::nrbf::Value& v) {
+        switch (v.kind) {
+            case th::nrbf::Value::Kind::Null: return nullptr;
+            case th::nrbf::Value::Kind::Primitive: return primitive(v.primitive);
+            case th::nrbf::Value::Kind::Node: break;
+        }
+        return node(*v.node);
+    }
+
+    /// Int32 and Boolean as plain JSON; every other type names itself.
+    static json primitive(const th::nrbf::Primitive& p) {
+        if (p.type == th::nrbf::PrimitiveType::Boolean) return p.asBoolean();
+        if (p.type == th::nrbf::PrimitiveType::Int32) return p.asInt32();
+        json number = json::parse(p.toText(), nullptr, false);
+        return {{"type", th::nrbf::primitiveTypeName(p.type)}, {"value", number.is_discarded() ? json(p.toText()) : number}};
+    }
+
+    std::set<const th::nrbf::Node*> printed_;
+    int depth_ = 0;
+};
 
 // --- subcommands ---
 
@@ -75,7 +99,7 @@ int dump(const std::vector<std::string>& args) {
         if (tree) {
             SaveData::VersionDeserializationBinder binder;
             th::nrbf::Document doc = th::nrbf::read(bytes, &binder);
-            out = nodeJson(*doc.root(), 0);
+            out = TreePrinter().node(*doc.root());
         } else {
             out = SaveData::toJson(SaveData::decodeAny(bytes));
         }
