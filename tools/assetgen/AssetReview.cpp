@@ -64,7 +64,7 @@ bool writeContactSheet(const std::filesystem::path& genDir, const std::filesyste
         problems.push_back("sprites/manifest.json: no \"sprites\" array");
         return false;
     }
-    // Group by folder, keeping the manifest's order inside each group.
+    // Group by folder in order of first appearance, keeping the manifest's order inside each group.
     std::vector<std::pair<std::string, std::vector<SheetSprite>>> groups;
     for (const auto& e : manifest["sprites"]) {
         if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
@@ -76,8 +76,9 @@ bool writeContactSheet(const std::filesystem::path& genDir, const std::filesyste
         if (name.rfind(options.onlyPrefix, 0) != 0) continue;
         const auto slash = name.rfind('/');
         const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash);
-        if (groups.empty() || groups.back().first != folder) groups.push_back({folder, {}});
-        groups.back().second.push_back({name, file});
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == folder; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {folder, {}});
+        group->second.push_back({name, file});
     }
 
     const int cell = std::max(48, options.cell), cols = std::max(1, options.columns);

@@ -8,7 +8,9 @@
 //   4  + hi-hats, brass stabs, melody doubled an octave up, tom fill and crash
 // All buffers are loops, so note tails and reverb wrap across the seam.
 #include <cmath>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "assetgen/Rng.h"
 #include "assetgen/Sounds.h"
@@ -220,16 +222,23 @@ Buffer track(int level) {
 
 }  // namespace
 
-void makeMusic(SoundSet& set) {
+std::vector<RenderedClip> renderMusic() {
     // Louder as they get busier: rising RMS levels, peaks rounded off below -1.4 dBFS.
     const double levels[4] = {0.15, 0.17, 0.19, 0.21};
+    std::vector<std::future<Buffer>> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(std::async(std::launch::async, [i, &levels] {
+            Buffer b = track(i + 1);
+            normalizeRms(b, levels[i]);
+            softClip(b, 0.85);
+            return b;
+        }));
+    std::vector<RenderedClip> clips;
     for (int i = 0; i < 4; ++i) {
-        Buffer b = track(i + 1);
-        normalizeRms(b, levels[i]);
-        softClip(b, 0.85);
         const std::string n = std::to_string(i + 1);
-        set.add("Music" + n, "music/track" + n + ".wav", b);
+        clips.push_back({"Music" + n, "music/track" + n + ".wav", jobs[size_t(i)].get()});
     }
+    return clips;
 }
 
 }  // namespace assetgen

@@ -105,6 +105,14 @@ void SpriteSet::add(const std::string& name, const Canvas& canvas, double pivotX
 }
 
 
+void SpriteSet::append(const SpriteSet& other) {
+    for (const auto& e : other.entries_) {
+        for (const auto& mine : entries_)
+            if (mine.name == e.name) throw std::runtime_error("sprite '" + e.name + "' is drawn twice");
+        entries_.push_back(e);
+    }
+}
+
 void SpriteSet::writeManifest() const {
     // One entry per line keeps the manifest readable and its diffs small.
     std::string text = "{\"sprites\":[\n";
@@ -119,6 +127,26 @@ void SpriteSet::writeManifest() const {
     }
     text += "]}\n";
     writeText(root_ / "sprites" / "manifest.json", text);
+}
+
+void trackAndFill(SpriteSet& set, const std::string& trackName, const std::string& fillName, int width, Rgb top,
+                  Rgb bottom) {
+    Canvas track(width, 32);
+    roundedRect(track.cr(), 3, 4, width - 6, 24, 12);
+    fillInk(track.cr(), withAlpha(pal::navy, 0.8), 3.5);
+    set.add(trackName, track);
+    Canvas fill(width, 32);
+    roundedRect(fill.cr(), 7, 8, width - 14, 16, 8);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 8, 0, 24);
+    cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);
+    cairo_pattern_add_color_stop_rgba(g, 1, bottom.r, bottom.g, bottom.b, bottom.a);
+    cairo_set_source(fill.cr(), g);
+    cairo_fill(fill.cr());
+    cairo_pattern_destroy(g);
+    cairo_move_to(fill.cr(), 14, 12);
+    cairo_line_to(fill.cr(), width - 14, 12);
+    strokeOnly(fill.cr(), withAlpha(pal::white, 0.5), 2.5);
+    set.add(fillName, fill);
 }
 
 void writeAnimation(const std::filesystem::path& root, const std::string& name, const std::vector<AnimState>& states) {

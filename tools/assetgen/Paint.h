@@ -92,6 +92,8 @@ public:
     /// a repeated name.
     void add(const std::string& name, const Canvas& canvas, double pivotX = 0.5, double pivotY = 0.5,
              double pixelsPerUnit = kPixelsPerUnit);
+    /// Lists the sprites of `other` after this set's own (their files are written already).
+    void append(const SpriteSet& other);
     /// Writes sprites/manifest.json, entries in the order they were added.
     void writeManifest() const;
     size_t size() const { return entries_.size(); }
@@ -104,6 +106,11 @@ private:
     std::filesystem::path root_;
     std::vector<Entry> entries_;
 };
+
+/// A bar's empty track (navy) and its fill (a glossy gradient from `top` to
+/// `bottom`), both `width`×32 px, for gauges and sliders drawn as filled images.
+void trackAndFill(SpriteSet& set, const std::string& trackName, const std::string& fillName, int width, Rgb top,
+                  Rgb bottom);
 
 /// One state of an animation: frames are sprite names.
 struct AnimState {

@@ -3,6 +3,7 @@
 // -1.2 dBFS) so the mix keeps headroom.
 #include <cmath>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "assetgen/Rng.h"
@@ -296,7 +297,7 @@ struct Recipe {
 
 }  // namespace
 
-void makeSoundEffects(SoundSet& set) {
+std::vector<RenderedClip> renderSoundEffects() {
     const Recipe recipes[] = {
         {"CannonShot", 0.87, cannonShot},
         {"RefusedTap", 0.6, refusedTap},
@@ -317,12 +318,18 @@ void makeSoundEffects(SoundSet& set) {
         {"CoinTick", 0.5, coinTick},
         {"IntroSting", 0.8, introSting},
     };
-    for (const Recipe& r : recipes) {
-        Buffer b = r.make();
-        fadeEdges(b);
-        normalize(b, r.peak);
-        set.add(r.name, "sounds/" + snakeCase(r.name) + ".wav", b);
-    }
+    std::vector<std::future<Buffer>> jobs;
+    for (const Recipe& r : recipes)
+        jobs.push_back(std::async(std::launch::async, [&r] {
+            Buffer b = r.make();
+            fadeEdges(b);
+            normalize(b, r.peak);
+            return b;
+        }));
+    std::vector<RenderedClip> clips;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        clips.push_back({recipes[i].name, "sounds/" + snakeCase(recipes[i].name) + ".wav", jobs[i].get()});
+    return clips;
 }
 
 }  // namespace assetgen

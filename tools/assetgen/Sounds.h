@@ -35,10 +35,17 @@ private:
 /// "CannonShot" -> "cannon_shot", "PirateHit2" -> "pirate_hit2".
 std::string snakeCase(const std::string& name);
 
-/// Every sound effect under sounds/.
-void makeSoundEffects(SoundSet& set);
+/// A rendered clip waiting to be written.
+struct RenderedClip {
+    std::string name;  // resource name, e.g. "CannonShot"
+    std::string file;  // relative to the generated folder
+    synth::Buffer buffer;
+};
+
+/// Every sound effect, for sounds/<snake_case name>.wav.
+std::vector<RenderedClip> renderSoundEffects();
 /// The four music loops, music/track1.wav .. track4.wav as "Music1" .. "Music4".
-void makeMusic(SoundSet& set);
+std::vector<RenderedClip> renderMusic();
 
 /// Length of each music loop: 8 bars of 6/8 at 80 dotted crotchets a minute.
 constexpr double kMusicLoopSeconds = 12.0;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <vector>
 
 #include "assetgen/Painters.h"
 #include "assetgen/Sounds.h"
@@ -25,19 +28,32 @@ int main(int argc, char** argv) {
         for (const char* sub : {"sprites", "animations", "sounds", "music"}) fs::remove_all(root / sub);
         fs::create_directories(root / "animations");
 
-        assetgen::SpriteSet sprites(root);
-        assetgen::paintSea(sprites);
-        assetgen::paintPirates(sprites, root);
-        assetgen::paintTreasureAndCrates(sprites, root);
-        assetgen::paintEffects(sprites, root);
-        assetgen::paintGunsAndDefence(sprites);
-        assetgen::paintUi(sprites);
-        assetgen::paintAvatar(sprites);
-        sprites.writeManifest();
-
+        // Painter groups and the two sound groups are independent: each runs on
+        // its own thread with its own seeds, and the results are listed in a
+        // fixed order, so the output does not depend on scheduling.
+        using Painter = std::function<void(assetgen::SpriteSet&)>;
+        const std::vector<Painter> painters = {
+            [](assetgen::SpriteSet& s) { assetgen::paintSea(s); },
+            [&](assetgen::SpriteSet& s) { assetgen::paintPirates(s, root); },
+            [&](assetgen::SpriteSet& s) { assetgen::paintTreasureAndCrates(s, root); },
+            [&](assetgen::SpriteSet& s) { assetgen::paintEffects(s, root); },
+            [](assetgen::SpriteSet& s) { assetgen::paintGunsAndDefence(s); },
+            [](assetgen::SpriteSet& s) { assetgen::paintUi(s); },
+            [](assetgen::SpriteSet& s) { assetgen::paintAvatar(s); },
+        };
+        std::vector<assetgen::SpriteSet> groups(painters.size(), assetgen::SpriteSet(root));
+        std::vector<std::future<void>> jobs;
+        for (size_t i = 0; i < painters.size(); ++i)
+            jobs.push_back(std::async(std::launch::async, [&, i] { painters[i](groups[i]); }));
         assetgen::SoundSet sounds(root);
-        assetgen::makeSoundEffects(sounds);
-        assetgen::makeMusic(sounds);
+        auto effects = std::async(std::launch::async, [&] { return assetgen::renderSoundEffects(); });
+        auto music = std::async(std::launch::async, [&] { return assetgen::renderMusic(); });
+        for (auto& j : jobs) j.get();  // rethrows a painter's failure
+        assetgen::SpriteSet sprites(root);
+        for (const auto& g : groups) sprites.append(g);
+        sprites.writeManifest();
+        for (auto& clip : effects.get()) sounds.add(clip.name, clip.file, clip.buffer);
+        for (auto& clip : music.get()) sounds.add(clip.name, clip.file, clip.buffer);
         sounds.writeManifest();
 
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
