@@ -174,15 +174,19 @@ int runQueries(const PathfindingAStar::Grid& grid, const std::vector<std::string
     std::string queryFile;
     int repeat = 1;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--queries" && i + 1 < args.size()) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--queries" && hasValue) {
             queryFile = args[++i];
-        } else if (args[i] == "--repeat" && i + 1 < args.size()) {
+        } else if (args[i] == "--repeat" && hasValue) {
             auto v = parseInt(args[++i]);
             if (!v || *v < 1) {
                 fail("--repeat takes a whole number of 1 or more");
                 return 2;
             }
             repeat = *v;
+        } else if (args[i] == "--queries" || args[i] == "--repeat") {
+            fail(args[i] + " needs a value");
+            return 2;
         } else {
             fail("unexpected argument '" + args[i] + "'");
             return 2;
@@ -216,7 +220,7 @@ int runQueries(const PathfindingAStar::Grid& grid, const std::vector<std::string
 }
 
 int runPath(const std::vector<std::string>& args) {
-    const bool queryMode = args.size() >= 2 && args[1] == "--queries";
+    const bool queryMode = args.size() >= 2 && args[1].rfind("--", 0) == 0;
     if (!queryMode && args.size() != 5) {
         fail("usage: path GRID sx sy tx ty | path GRID --queries FILE [--repeat N]");
         return 2;
