@@ -1,6 +1,6 @@
-// The asset generator: runs the real program twice into temporary folders and
-// checks its output (determinism, manifests, levels, loops), then the review
-// code of `tarnhold-tool assets` on good and damaged folders.
+// The asset generator: checks what the build generated (manifests, levels,
+// loops), runs the program once more to see it write the same bytes, and tests
+// the review code of `tarnhold-tool assets` on good and damaged folders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +29,9 @@ const char* const kPartTypes[] = {"Head", "Hat",   "Hair", "Ears", "Eyes",  "Nos
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes(fs::file_size(p), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 json readJson(const fs::path& p) { return json::parse(slurp(p)); }
@@ -56,24 +56,16 @@ int runGenerator(const fs::path& out) {
     return std::system(cmd.c_str());
 }
 
+// The folders the generator owns inside the generated folder.
+const char* const kOwnFolders[] = {"sprites", "animations", "sounds", "music"};
+
+// Reads the build's own generated folder: that is what the game loads.
 class AssetgenOutput : public ::testing::Test {
 protected:
-    // One pair of runs for the whole suite: generation takes a few seconds.
-    static void SetUpTestSuite() {
-        first_ = freshTempDir("a");
-        second_ = freshTempDir("b");
-        int rcA = -1, rcB = -1;
-        std::thread a([&] { rcA = runGenerator(first_); });
-        std::thread b([&] { rcB = runGenerator(second_); });
-        a.join();
-        b.join();
-        ok_ = rcA == 0 && rcB == 0;
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(first_ / "sprites" / "manifest.json"))
+            << first_ << " has no generated assets; build the target generated_assets";
     }
-    static void TearDownTestSuite() {
-        fs::remove_all(first_);
-        fs::remove_all(second_);
-    }
-    void SetUp() override { ASSERT_TRUE(ok_) << "tarnhold-assetgen failed"; }
 
     static json sprites() { return readJson(first_ / "sprites" / "manifest.json")["sprites"]; }
     static json sounds() { return readJson(first_ / "sounds" / "manifest.json")["sounds"]; }
@@ -84,14 +76,19 @@ protected:
         return c;
     }
 
-    static inline fs::path first_, second_;
-    static inline bool ok_ = false;
+    static inline const fs::path first_ = TARNHOLD_GEN_DIR;
 };
 
-TEST_F(AssetgenOutput, TwoRunsWriteTheSameBytes) {
-    const auto files = filesUnder(first_);
-    ASSERT_EQ(files, filesUnder(second_));
-    for (const auto& f : files) EXPECT_TRUE(slurp(first_ / f) == slurp(second_ / f)) << f << " differs between runs";
+TEST_F(AssetgenOutput, AnotherRunWritesTheSameBytes) {
+    const fs::path second = freshTempDir("again");
+    ASSERT_EQ(runGenerator(second), 0) << "tarnhold-assetgen failed";
+    for (const char* folder : kOwnFolders) {
+        const auto files = filesUnder(first_ / folder);
+        ASSERT_EQ(files, filesUnder(second / folder)) << folder;
+        for (const auto& f : files)
+            EXPECT_TRUE(slurp(first_ / folder / f) == slurp(second / folder / f)) << folder << "/" << f << " differs";
+    }
+    fs::remove_all(second);
 }
 
 TEST_F(AssetgenOutput, SpriteManifestListsEveryPngAndNothingElse) {
@@ -217,8 +214,9 @@ TEST_F(AssetgenOutput, MusicTracksLoopSeamlesslyInOneTempoWithRisingLevel) {
         // step inside the track, not like a cut.
         std::vector<int> steps;
         for (size_t k = 1; k < s.size(); ++k) steps.push_back(std::abs(s[k] - s[k - 1]));
-        std::sort(steps.begin(), steps.end());
-        const int typical = steps[steps.size() * 999 / 1000];
+        const auto p99 = steps.begin() + long(steps.size() * 99 / 100);
+        std::nth_element(steps.begin(), p99, steps.end());
+        const int typical = *p99;
         EXPECT_LE(std::abs(s.front() - s.back()), typical) << "track " << i << " clicks at its loop point";
         double sum = 0;
         for (int16_t v : s) sum += double(v) * v;
@@ -229,13 +227,13 @@ TEST_F(AssetgenOutput, MusicTracksLoopSeamlesslyInOneTempoWithRisingLevel) {
 }
 
 TEST_F(AssetgenOutput, ReviewDrawsEverySpriteAndFindsNoFaultInTheClips) {
-    const fs::path sheet = first_ / "sheet.png";
+    const fs::path sheet = freshTempDir("sheet") / "sheet.png";
     int drawn = 0;
     std::vector<std::string> problems;
     ASSERT_TRUE(assetgen::writeContactSheet(first_, sheet, {}, drawn, problems));
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(drawn, int(sprites().size()));
-    fs::remove(sheet);
+    fs::remove_all(sheet.parent_path());
 
     std::vector<assetgen::ClipReport> clips;
     std::string error;

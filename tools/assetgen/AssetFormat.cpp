@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace assetgen {
 namespace {
@@ -30,7 +29,15 @@ bool readFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, st
         error = path.string() + ": cannot open";
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const auto size = in.tellg();
+    in.seekg(0);
+    bytes.resize(size > 0 ? size_t(size) : 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!in) {
+        error = path.string() + ": cannot read";
+        return false;
+    }
     return true;
 }
 

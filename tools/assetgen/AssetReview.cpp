@@ -81,7 +81,10 @@ bool writeContactSheet(const std::filesystem::path& genDir, const std::filesyste
         group->second.push_back({name, file});
     }
 
-    const int cell = std::max(48, options.cell), cols = std::max(1, options.columns);
+    // No wider than the largest group needs.
+    size_t widest = 1;
+    for (const auto& g : groups) widest = std::max(widest, g.second.size());
+    const int cell = std::max(48, options.cell), cols = std::max(1, std::min(options.columns, int(widest)));
     const int labelH = 16, headH = 26, margin = 10;
     int height = margin;
     for (const auto& g : groups) height += headH + int((g.second.size() + size_t(cols) - 1) / size_t(cols)) * (cell + labelH);

@@ -215,6 +215,7 @@ Buffer track(int level) {
     reverb(beat, 0.12, 0.6);
     mix.mixIn(beat);
     // Tame the drum peaks so the busier tracks are louder, not just spikier.
+    removeDc(mix);
     normalize(mix, 1.0);
     compress(mix, 0.3, 4.0, 0.001, 0.12);
     return mix;

@@ -149,8 +149,24 @@ void trackAndFill(SpriteSet& set, const std::string& trackName, const std::strin
     set.add(fillName, fill);
 }
 
-void writeAnimation(const std::filesystem::path& root, const std::string& name, const std::vector<AnimState>& states) {
-    std::string text = "{\"name\":" + nlohmann::json(name).dump() + ",\"states\":[\n";
+void writeAnimation(const std::filesystem::path& root, const std::string& name, const std::vector<AnimState>& states,
+                    const std::vector<AnimParam>& params) {
+    std::string text = "{\"name\":" + nlohmann::json(name).dump() + ",";
+    if (!params.empty()) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const AnimParam& p : params) {
+            nlohmann::ordered_json j;
+            j["name"] = p.name;
+            j["type"] = p.type;
+            if (p.type == "bool")
+                j["default"] = false;
+            else
+                j["default"] = 0;
+            list.push_back(j);
+        }
+        text += "\"parameters\":" + list.dump() + ",";
+    }
+    text += "\"states\":[\n";
     for (size_t i = 0; i < states.size(); ++i) {
         const AnimState& s = states[i];
         nlohmann::ordered_json j;

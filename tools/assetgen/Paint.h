@@ -121,8 +121,16 @@ struct AnimState {
     std::string next;  // state entered when a one-shot ends; empty = hold the last frame
 };
 
-/// Writes animations/<name>.json. Throws on I/O failure.
-void writeAnimation(const std::filesystem::path& root, const std::string& name, const std::vector<AnimState>& states);
+/// A parameter the animation's users set by name.
+struct AnimParam {
+    std::string name;
+    std::string type;  // "float", "int" or "bool"
+};
+
+/// Writes animations/<name>.json; the first state is the one a controller
+/// starts in. Throws on I/O failure.
+void writeAnimation(const std::filesystem::path& root, const std::string& name, const std::vector<AnimState>& states,
+                    const std::vector<AnimParam>& params = {});
 
 // --- shape helpers (all act on the current path or add a closed sub-path) ---
 

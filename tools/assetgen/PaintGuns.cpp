@@ -279,11 +279,12 @@ void defenceMarkers(SpriteSet& set) {
         set.add("Defence/Nozzle", c);
     }
     {
-        // One cell at 32 px per unit: the map scales it to the cell size.
+        // One cell at 32 px per unit, pivot at the lower-left corner (a cell is
+        // placed by that corner): the map scales it to the cell size.
         Canvas c(32, 32);
         cairo_rectangle(c.cr(), 1, 1, 30, 30);
         fillInk(c.cr(), withAlpha(pal::red, 0.3), 2, withAlpha(pal::red, 0.7));
-        set.add("Defence/BlockedCell", c, 0, 0, 32);
+        set.add("Defence/BlockedCell", c, 0, 1, 32);
     }
     const char* dirs[4] = {"Up", "Down", "Left", "Right"};
     const double angles[4] = {-M_PI / 2, M_PI / 2, M_PI, 0};

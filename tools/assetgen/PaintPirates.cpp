@@ -367,7 +367,9 @@ void paintBoat(SpriteSet& set, const std::filesystem::path& root, const BoatLook
             states.push_back(std::move(st));
         }
     }
-    writeAnimation(root, b.name, states);
+    // The boat's users set these; no transition reads them, states are played by name.
+    writeAnimation(root, b.name, states,
+                   {{"Speed", "float"}, {"Direction", "int"}, {"PickAnim", "int"}, {"Attack", "bool"}});
 }
 
 }  // namespace

@@ -322,6 +322,7 @@ std::vector<RenderedClip> renderSoundEffects() {
     for (const Recipe& r : recipes)
         jobs.push_back(std::async(std::launch::async, [&r] {
             Buffer b = r.make();
+            removeDc(b);
             fadeEdges(b);
             normalize(b, r.peak);
             return b;

@@ -41,7 +41,7 @@ double oscillator(Wave w, double phase, Rng& rng) {
         case Wave::Triangle: return 4 * std::abs(p - 0.5) - 1;
         case Wave::Saw: return 2 * p - 1;
         case Wave::Square: return p < 0.5 ? 1 : -1;
-        case Wave::Pulse: return p < 0.25 ? 1 : -1;
+        case Wave::Pulse: return p < 0.25 ? 1.5 : -0.5;  // 25 % duty, shifted to zero mean
         case Wave::Noise: return rng.uniform(-1, 1);
     }
     return 0;
@@ -148,7 +148,8 @@ void pluck(Buffer& out, double seconds, double freq, double amp, double duration
         const float cur = line[idx];
         const float nxt = line[(idx + 1) % period];
         line[idx] = damp * (cur + nxt);
-        const double fade = i > n - 220 ? double(n - i) / 220.0 : 1.0;
+        // A 1 ms attack keeps the excitation burst from clicking.
+        const double fade = std::min({1.0, double(i) / 44.0, double(n - i) / 220.0});
         out.add(start + i, float(cur * amp * fade));
         idx = (idx + 1) % period;
     }
@@ -300,6 +301,18 @@ void compress(Buffer& buf, double threshold, double ratio, double attack, double
             const double x = std::abs(s);
             env = x > env ? a * env + (1 - a) * x : r * env + (1 - r) * x;
             if (env > threshold) s = float(s * std::pow(threshold / env, 1 - 1 / ratio));
+        }
+    });
+}
+
+void removeDc(Buffer& buf) {
+    runCircular(buf, [](std::vector<float>& d) {
+        double x1 = 0, y1 = 0;
+        for (auto& s : d) {
+            const double y = s - x1 + 0.9985 * y1;  // one-pole high-pass near 10 Hz
+            x1 = s;
+            y1 = y;
+            s = float(y);
         }
     });
 }

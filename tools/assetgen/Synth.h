@@ -90,6 +90,8 @@ void reverb(Buffer& buf, double wet, double size = 0.8);
 /// Feed-forward compressor: above `threshold` the level grows 1/`ratio` as
 /// fast. Attack and release in seconds.
 void compress(Buffer& buf, double threshold, double ratio, double attack = 0.003, double release = 0.1);
+/// Removes any DC offset (a gentle high-pass far below hearing).
+void removeDc(Buffer& buf);
 /// Soft saturation: tanh(drive · x) / tanh(drive).
 void saturate(Buffer& buf, double drive);
 /// Scales so the largest |sample| equals `peak`.
