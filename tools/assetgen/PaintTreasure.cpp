@@ -37,9 +37,9 @@ void sparkle(cairo_t* cr, double x, double y, double r) {
 // (the chest body is 80 units wide), anchored at the bottom centre (cx, by).
 void chest(cairo_t* cr, double cx, double by, double s, double lid, double gold, uint64_t seed) {
     Rng rng(seed);
-    const double w = 80 * s, h = 46 * s, lw = 3.2 * s / 1.0;
+    const double w = 80 * s, h = 46 * s;
     const double x0 = cx - w / 2, top = by - h;
-    const double line = std::max(2.0, lw);
+    const double line = std::max(2.0, 3.2 * s);
     // Open lid stands behind the chest, tilted back, showing its dark inside.
     if (lid > 0) {
         const double lh = 30 * s * lid + 6 * s;
@@ -196,48 +196,47 @@ void crate(SpriteSet& set, const std::string& kind, Rgb wood, int emblem) {
     strokeOnly(cr, withAlpha(pal::woodDark, 0.6), 1.2);
     roundedRect(cr, 10, 10, 42, 42, 3);
     strokeOnly(cr, shade(wood, -0.45), 3);
-    cairo_t* d = cr;
     switch (emblem) {
         case 0:  // empty: the plain cross brace
-            cairo_move_to(d, 12, 12);
-            cairo_line_to(d, 50, 50);
-            strokeOnly(d, pal::ink, 7);
-            cairo_move_to(d, 12, 12);
-            cairo_line_to(d, 50, 50);
-            strokeOnly(d, shade(wood, -0.2), 4);
+            cairo_move_to(cr, 12, 12);
+            cairo_line_to(cr, 50, 50);
+            strokeOnly(cr, pal::ink, 7);
+            cairo_move_to(cr, 12, 12);
+            cairo_line_to(cr, 50, 50);
+            strokeOnly(cr, shade(wood, -0.2), 4);
             break;
         case 1:  // food: a fish
-            ellipse(d, 29, 31, 13, 8);
-            fillInk(d, hex(0x6fd3ff), 2.5);
-            polygon(d, {{40, 31}, {50, 23}, {50, 39}});
-            fillInk(d, hex(0x6fd3ff), 2.5);
-            ellipse(d, 23, 29, 2, 2);
-            fillOnly(d, pal::ink);
+            ellipse(cr, 29, 31, 13, 8);
+            fillInk(cr, hex(0x6fd3ff), 2.5);
+            polygon(cr, {{40, 31}, {50, 23}, {50, 39}});
+            fillInk(cr, hex(0x6fd3ff), 2.5);
+            ellipse(cr, 23, 29, 2, 2);
+            fillOnly(cr, pal::ink);
             break;
         case 2:  // cannon upgrade: a cannonball with a gold star
-            ellipse(d, 31, 31, 14, 14);
-            fillInk(d, pal::iron, 2.5);
-            star(d, 31, 31, 9, 4, 5);
-            fillInk(d, pal::gold, 1.5);
+            ellipse(cr, 31, 31, 14, 14);
+            fillInk(cr, pal::iron, 2.5);
+            star(cr, 31, 31, 9, 4, 5);
+            fillInk(cr, pal::gold, 1.5);
             break;
         case 3:  // explosive: hazard stripes and a lit bomb
-            cairo_save(d);
-            roundedRect(d, 10, 10, 42, 42, 3);
-            cairo_clip(d);
+            cairo_save(cr);
+            roundedRect(cr, 10, 10, 42, 42, 3);
+            cairo_clip(cr);
             for (int i = -4; i < 8; ++i) {
-                polygon(d, {{i * 12.0, 10}, {i * 12.0 + 6, 10}, {i * 12.0 + 48, 52}, {i * 12.0 + 42, 52}});
-                fillOnly(d, withAlpha(pal::ink, 0.45));
+                polygon(cr, {{i * 12.0, 10}, {i * 12.0 + 6, 10}, {i * 12.0 + 48, 52}, {i * 12.0 + 42, 52}});
+                fillOnly(cr, withAlpha(pal::ink, 0.45));
             }
-            cairo_restore(d);
-            ellipse(d, 29, 34, 12, 12);
-            fillInk(d, pal::ink, 2, pal::ink);
-            ellipse(d, 25, 30, 3.5, 3);
-            fillOnly(d, withAlpha(pal::white, 0.5));
-            cairo_move_to(d, 36, 25);
-            cairo_curve_to(d, 40, 20, 44, 22, 45, 17);
-            strokeOnly(d, pal::woodLight, 2.5);
-            star(d, 45, 16, 6, 2.5, 6);
-            fillInk(d, pal::gold, 1.2, pal::orange);
+            cairo_restore(cr);
+            ellipse(cr, 29, 34, 12, 12);
+            fillInk(cr, pal::ink, 2, pal::ink);
+            ellipse(cr, 25, 30, 3.5, 3);
+            fillOnly(cr, withAlpha(pal::white, 0.5));
+            cairo_move_to(cr, 36, 25);
+            cairo_curve_to(cr, 40, 20, 44, 22, 45, 17);
+            strokeOnly(cr, pal::woodLight, 2.5);
+            star(cr, 45, 16, 6, 2.5, 6);
+            fillInk(cr, pal::gold, 1.2, pal::orange);
             break;
     }
     set.add("Crates/" + kind, c);
