@@ -1,0 +1,29 @@
+#include "platform/draw/Bitmap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace th {
+
+Rgba8 toRgba8(const Color& c) {
+    auto ch = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0f)); };
+    return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+Bitmap::Bitmap(int width, int height, Rgba8 fill)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), fill),
+      id_(nextId()) {}
+
+void Bitmap::fill(Rgba8 c) {
+    std::fill(pixels_.begin(), pixels_.end(), c);
+    touch();
+}
+
+std::uint64_t Bitmap::nextId() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
+}  // namespace th

@@ -1,0 +1,51 @@
+// Camera: the orthographic view of the world. The main camera (the first
+// active camera tagged "MainCamera", else the first active camera) draws the
+// world; its object's position is the centre of the view.
+//
+// Coordinates: world units; screen points in pixels with the origin at the
+// bottom left and y up (z passes through: world z = camera z + screen z);
+// viewport points 0..1 across the screen, y up. Camera rotation is not used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace th {
+
+class Camera : public Component {
+public:
+    Camera();
+    ~Camera() override;
+
+    float orthographicSize = 5;                       // half the visible height, world units
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // what the world is drawn over
+
+    /// The main camera, or nullptr.
+    static Camera* main();
+
+    Vec3 worldToScreenPoint(Vec3 world) const;
+    Vec3 screenToWorldPoint(Vec3 screen) const;
+    Vec3 worldToViewportPoint(Vec3 world) const;
+    Vec3 viewportToWorldPoint(Vec3 viewport) const;
+    Vec3 screenToViewportPoint(Vec3 screen) const;
+    Vec3 viewportToScreenPoint(Vec3 viewport) const;
+
+    int pixelWidth() const;
+    int pixelHeight() const;
+    /// Width ÷ height of the screen.
+    float aspect() const;
+    /// Screen pixels per world unit.
+    float pixelsPerUnit() const;
+
+    std::uint64_t serial() const { return serial_; }
+
+private:
+    template <class T> friend class InstanceList;
+    std::size_t instanceSlot_ = 0;
+    std::uint64_t serial_;
+};
+
+}  // namespace th

@@ -1,0 +1,40 @@
+// MediaBackend: the narrow interface between the media system and a
+// platform: input in, frames and sound out. Two implementations: the SDL
+// window (platform/sdl) and headless (platform/headless).
+#pragma once
+
+#include <cstddef>
+
+namespace th {
+
+class Bitmap;
+class DrawList;
+struct InputFrame;
+
+class MediaBackend {
+public:
+    virtual ~MediaBackend() = default;
+    virtual const char* name() const = 0;
+
+    /// Drawable size in pixels.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual bool fullscreen() const { return false; }
+    virtual void resize(int width, int height, bool fullscreen) = 0;
+
+    /// Fills the next frame's input; false when there is no window.
+    virtual bool pollInput(InputFrame& /*frame*/) { return false; }
+
+    /// Shows one frame (the list stays valid until the next call).
+    virtual void present(const DrawList& list) = 0;
+    /// The last frame as a picture when the backend keeps one in memory
+    /// (headless draws it on demand); nullptr otherwise.
+    virtual const Bitmap* frame() { return nullptr; }
+
+    /// Whether mixed sound is wanted (false: playback only advances).
+    virtual bool wantsAudio() const { return false; }
+    /// Plays mono samples at the mixer's rate after those queued before.
+    virtual void queueAudio(const float* /*samples*/, std::size_t /*count*/) {}
+};
+
+}  // namespace th

@@ -1,0 +1,166 @@
+#include "platform/draw/MediaSystem.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/anim/Animator.h"
+#include "platform/anim/ParticleEmitter.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/draw/Camera.h"
+#include "platform/draw/InstanceList.h"
+#include "platform/draw/Renderer.h"
+#include "platform/draw/ScreenCapture.h"
+#include "platform/draw/Screen.h"
+#include "platform/draw/TextRasterizer.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/SoftwareRenderer.h"
+#include "platform/input/Input.h"
+#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlImageCodec.h"
+
+namespace th {
+namespace {
+
+// After the core systems (physics) so that drawing sees their frame's work.
+[[maybe_unused]] const bool kRegistered = registerEngineSystem(
+    500, [](const EngineConfig& config) -> std::unique_ptr<EngineSystem> { return std::make_unique<MediaSystem>(config); });
+
+}  // namespace
+
+MediaSystem::MediaSystem(const EngineConfig& config) : headless_(config.headless) {
+    if (!headless_) {
+        std::string error;
+        backend_ = makeSdlWindowBackend(config, error);
+        if (!backend_) {
+            logError("no window (" + error + "); running headless");
+            headless_ = true;
+        }
+    }
+    if (!backend_) backend_ = std::make_unique<HeadlessBackend>(config.screenWidth, config.screenHeight);
+    list_.reset(backend_->width(), backend_->height(), Color::black());
+}
+
+MediaSystem::~MediaSystem() = default;
+
+MediaSystem* MediaSystem::current() {
+    Engine* e = Engine::current();
+    return e ? e->system<MediaSystem>() : nullptr;
+}
+
+bool MediaSystem::pollInput(InputFrame& frame) { return backend_->pollInput(frame); }
+
+void MediaSystem::setScreenSize(int width, int height, bool fullscreen) { backend_->resize(width, height, fullscreen); }
+
+void MediaSystem::beginFrame() {
+    Engine* e = Engine::current();
+    if (!e) return;
+    bool produce = backend_->wantsAudio();
+    mixer_.advance(e->clock().unscaledFrameStep(), produce, audio_);
+    if (produce && !audio_.empty()) backend_->queueAudio(audio_.data(), audio_.size());
+}
+
+void MediaSystem::beforeUpdate() {
+    ui_.layout(screenWidth(), screenHeight());
+    ui_.processInput(Input::frame());
+}
+
+void MediaSystem::gui() {
+    Engine* e = Engine::current();
+    if (!e) return;
+    stepAnimators(e->clock().frameStep(), e->clock().unscaledFrameStep());
+    stepParticles(e->clock().frameStep(), e->clock().unscaledFrameStep());
+}
+
+void MediaSystem::draw() {
+    const int w = screenWidth(), h = screenHeight();
+    Camera* cam = Camera::main();
+    list_.reset(w, h, cam ? cam->backgroundColor : Color::black());
+    if (cam) {
+        WorldView view{cam->transform().position().xy(), cam->pixelsPerUnit(), w, h};
+        struct Item {
+            const Renderer* r;
+            float z;
+        };
+        std::vector<Item> items;
+        for (const Renderer* r : InstanceList<Renderer>::instance().items()) {
+            if (r->gameObject() && r->isVisible()) items.push_back({r, r->transform().position().z});
+        }
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.r->sortingOrder != b.r->sortingOrder) return a.r->sortingOrder < b.r->sortingOrder;
+            if (a.z != b.z) return a.z > b.z;
+            return a.r->serial() < b.r->serial();
+        });
+        for (const Item& it : items) it.r->draw(view, list_);
+    }
+    ui_.layout(w, h);
+    ui_.draw(list_, w, h);
+    backend_->present(list_);
+    writeCaptures();
+    TextCache::instance().endFrame();
+}
+
+void MediaSystem::endFrame() {}
+
+Bitmap MediaSystem::capture(int scale) {
+    scale = std::clamp(scale, 1, 16);
+    if (scale == 1) {
+        if (const Bitmap* f = backend_->frame()) return *f;
+    }
+    return rasterize(list_, scale);
+}
+
+std::string MediaSystem::captureFolder() const {
+    std::string dir = Settings::get("capture.dir");
+    return dir.empty() ? std::string(".") : dir;
+}
+
+void MediaSystem::requestCapture(const std::string& path, int scale) {
+    captures_.push_back({path, std::clamp(scale, 1, 16)});
+}
+
+void MediaSystem::writeCaptures() {
+    if (captures_.empty()) return;
+    auto requests = std::move(captures_);
+    captures_.clear();
+    for (const auto& req : requests) {
+        std::filesystem::path p(req.path);
+        if (p.is_relative()) p = std::filesystem::path(captureFolder()) / p;
+        Bitmap bmp = capture(req.scale);
+        std::string error;
+        if (!savePng(p.string(), bmp, error)) logError("screen capture: " + error);
+    }
+}
+
+// --- Screen and ScreenCapture -----------------------------------------------------
+
+int Screen::width() {
+    if (MediaSystem* m = MediaSystem::current()) return m->screenWidth();
+    Engine* e = Engine::current();
+    return e ? e->config().screenWidth : 540;
+}
+
+int Screen::height() {
+    if (MediaSystem* m = MediaSystem::current()) return m->screenHeight();
+    Engine* e = Engine::current();
+    return e ? e->config().screenHeight : 960;
+}
+
+bool Screen::fullScreen() {
+    MediaSystem* m = MediaSystem::current();
+    return m && m->backend().fullscreen();
+}
+
+void Screen::setResolution(int width, int height, bool fullScreen) {
+    if (MediaSystem* m = MediaSystem::current()) m->setScreenSize(width, height, fullScreen);
+}
+
+void ScreenCapture::captureScreenshot(const std::string& path, int superSize) {
+    if (MediaSystem* m = MediaSystem::current()) {
+        m->requestCapture(path, superSize);
+    } else {
+        logError("screen capture of " + path + ": no media system (create a th::Engine first)");
+    }
+}
+
+}  // namespace th

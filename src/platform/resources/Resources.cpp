@@ -1,0 +1,371 @@
+#include "platform/resources/Resources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/anim/AnimationSet.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/draw/Font.h"
+#include "platform/sdl/SdlImageCodec.h"
+#include "platform/sound/AudioClip.h"
+
+namespace th {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SpriteEntry {
+    std::string manifest;  // for messages
+    std::string root;      // search folder of the manifest
+    std::string file;
+    Vec2 pivot{0.5f, 0.5f};
+    float pixelsPerUnit = 100;
+    PixelRect rect;
+    bool loaded = false;
+    std::unique_ptr<Sprite> sprite;
+};
+
+struct ClipEntry {
+    std::string manifest;
+    std::string root;
+    std::string file;
+    bool loaded = false;
+    std::unique_ptr<AudioClip> clip;  // null when unreadable
+};
+
+struct Store {
+    bool indexed = false;
+    std::map<std::string, SpriteEntry, std::less<>> sprites;
+    std::map<std::string, ClipEntry, std::less<>> clips;
+    std::map<std::string, std::unique_ptr<AnimationSet>, std::less<>> animations;  // null: broken
+    std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts;
+    std::map<std::string, std::shared_ptr<const Bitmap>> textures;  // by file on disk
+    std::vector<std::shared_ptr<const void>> retired;  // replaced assets stay alive for their holders
+    std::set<std::string> reported;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+void reportOnce(const std::string& key, const std::string& message) {
+    if (store().reported.insert(key).second) logError(message);
+}
+
+std::string whereSuffix(std::string_view where) { return where.empty() ? std::string() : " (asked by " + std::string(where) + ")"; }
+
+// Manifests of one kind in a search folder: <root>/<kind>/manifest.json and
+// <root>/<folder>/<kind>/manifest.json.
+std::vector<std::string> manifestsIn(const std::string& root, const std::string& kind) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    fs::path top = fs::path(root) / kind / "manifest.json";
+    if (fs::is_regular_file(top, ec)) out.push_back(top.string());
+    std::vector<std::string> nested;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec)) continue;
+        fs::path m = it->path() / kind / "manifest.json";
+        if (fs::is_regular_file(m, ec)) nested.push_back(m.string());
+    }
+    std::sort(nested.begin(), nested.end());  // directory order is not stable
+    out.insert(out.end(), nested.begin(), nested.end());
+    return out;
+}
+
+bool readJsonFile(const std::string& path, Json& out) {
+    std::ifstream in(path);
+    if (!in) {
+        logError(path + ": cannot open");
+        return false;
+    }
+    out = Json::parse(in, nullptr, false);
+    if (out.is_discarded()) {
+        logError(path + ": not valid JSON; its entries are ignored");
+        return false;
+    }
+    return true;
+}
+
+std::string resolveIn(const std::string& root, const std::string& file) {
+    std::error_code ec;
+    fs::path p = fs::path(root) / file;
+    if (fs::is_regular_file(p, ec)) return p.string();
+    return findDataFile(file);
+}
+
+void indexSprites(Store& s, const std::string& root, const std::string& manifest) {
+    Json j;
+    if (!readJsonFile(manifest, j)) return;
+    if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_array()) {
+        logError(manifest + ": expected {\"sprites\": [...]}; ignored");
+        return;
+    }
+    for (std::size_t i = 0; i < j["sprites"].size(); ++i) {
+        const Json& e = j["sprites"][i];
+        std::string where = manifest + ": /sprites/" + std::to_string(i);
+        try {
+            if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
+                !e["file"].is_string()) {
+                logError(where + ": expected {\"name\": ..., \"file\": ...}; entry skipped");
+                continue;
+            }
+            std::string name = e["name"].get<std::string>();
+            if (s.sprites.count(name)) continue;  // an earlier folder wins
+            SpriteEntry se;
+            se.manifest = where;
+            se.root = root;
+            se.file = e["file"].get<std::string>();
+            if (e.contains("pivot")) se.pivot = {e["pivot"].at(0).get<float>(), e["pivot"].at(1).get<float>()};
+            se.pixelsPerUnit = e.value("pixelsPerUnit", 100.0f);
+            if (!(se.pixelsPerUnit > 0)) {
+                logError(where + ": pixelsPerUnit must be above 0; entry skipped");
+                continue;
+            }
+            if (e.contains("rect")) {
+                const Json& r = e["rect"];
+                se.rect = {r.at(0).get<int>(), r.at(1).get<int>(), r.at(2).get<int>(), r.at(3).get<int>()};
+            }
+            s.sprites.emplace(std::move(name), std::move(se));
+        } catch (const Json::exception& ex) {
+            logError(where + ": malformed entry (" + ex.what() + "); skipped");
+        }
+    }
+}
+
+void indexClips(Store& s, const std::string& root, const std::string& manifest) {
+    Json j;
+    if (!readJsonFile(manifest, j)) return;
+    if (!j.is_object() || !j.contains("sounds") || !j["sounds"].is_array()) {
+        logError(manifest + ": expected {\"sounds\": [...]}; ignored");
+        return;
+    }
+    for (std::size_t i = 0; i < j["sounds"].size(); ++i) {
+        const Json& e = j["sounds"][i];
+        std::string where = manifest + ": /sounds/" + std::to_string(i);
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
+            !e["file"].is_string()) {
+            logError(where + ": expected {\"name\": ..., \"file\": ...}; entry skipped");
+            continue;
+        }
+        std::string name = e["name"].get<std::string>();
+        if (s.clips.count(name)) continue;
+        s.clips.emplace(std::move(name), ClipEntry{where, root, e["file"].get<std::string>(), false, nullptr});
+    }
+}
+
+Store& indexed() {
+    Store& s = store();
+    if (s.indexed) return s;
+    s.indexed = true;
+    for (const std::string& root : dataSearchPath()) {
+        for (const auto& m : manifestsIn(root, "sprites")) indexSprites(s, root, m);
+        for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, root, m);
+    }
+    return s;
+}
+
+void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
+    e.loaded = true;
+    auto sp = std::make_unique<Sprite>();
+    sp->name = name;
+    sp->pivot = e.pivot;
+    sp->pixelsPerUnit = e.pixelsPerUnit;
+    std::string path = resolveIn(e.root, e.file);
+    if (path.empty()) {
+        reportOnce("file:" + e.file, e.manifest + ": picture \"" + e.file + "\" not found");
+    } else {
+        auto it = s.textures.find(path);
+        if (it == s.textures.end()) {
+            Bitmap bmp;
+            std::string error;
+            std::shared_ptr<const Bitmap> tex;
+            if (loadPicture(path, bmp, error)) tex = std::make_shared<Bitmap>(std::move(bmp));
+            else reportOnce("file:" + path, e.manifest + ": " + error);
+            it = s.textures.emplace(path, tex).first;
+        }
+        sp->texture = it->second;
+    }
+    if (sp->texture) {
+        PixelRect whole{0, 0, sp->texture->width(), sp->texture->height()};
+        PixelRect r = e.rect.w > 0 && e.rect.h > 0 ? e.rect : whole;
+        if (r.x < 0 || r.y < 0 || r.x + r.w > whole.w || r.y + r.h > whole.h) {
+            reportOnce("rect:" + name, e.manifest + ": rect lies outside the " + std::to_string(whole.w) + " x " +
+                                           std::to_string(whole.h) + " picture; using the whole picture");
+            r = whole;
+        }
+        sp->rect = r;
+    }
+    e.sprite = std::move(sp);
+}
+
+}  // namespace
+
+bool naturalLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t i2 = i, j2 = j;
+            while (i2 < a.size() && a[i2] == '0') ++i2;  // leading zeros do not count
+            while (j2 < b.size() && b[j2] == '0') ++j2;
+            std::size_t ie = i2, je = j2;
+            while (ie < a.size() && digit(a[ie])) ++ie;
+            while (je < b.size() && digit(b[je])) ++je;
+            if (ie - i2 != je - j2) return ie - i2 < je - j2;
+            int c = a.substr(i2, ie - i2).compare(b.substr(j2, je - j2));
+            if (c != 0) return c < 0;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;  // equal up to zeros: keep a strict order
+}
+
+const Sprite* Resources::sprite(std::string_view name, std::string_view where) {
+    Store& s = indexed();
+    auto it = s.sprites.find(name);
+    if (it == s.sprites.end()) {
+        reportOnce("sprite:" + std::string(name), "unknown sprite \"" + std::string(name) + "\"" + whereSuffix(where));
+        return nullptr;
+    }
+    if (!it->second.loaded) loadSprite(s, it->first, it->second);
+    return it->second.sprite.get();
+}
+
+std::vector<const Sprite*> Resources::sprites(std::string_view path) {
+    Store& s = indexed();
+    std::string folder(path);
+    bool folderOnly = !folder.empty() && folder.back() == '/';
+    if (!folderOnly) folder += '/';
+    std::vector<std::string> names;
+    for (const auto& [name, e] : s.sprites) {
+        if ((!folderOnly && name == path) || name.compare(0, folder.size(), folder) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+    std::vector<const Sprite*> out;
+    for (const auto& n : names) {
+        if (const Sprite* sp = sprite(n)) out.push_back(sp);
+    }
+    return out;
+}
+
+const AudioClip* Resources::clip(std::string_view name, std::string_view where) {
+    Store& s = indexed();
+    auto it = s.clips.find(name);
+    if (it == s.clips.end()) {
+        reportOnce("clip:" + std::string(name), "unknown sound clip \"" + std::string(name) + "\"" + whereSuffix(where));
+        return nullptr;
+    }
+    ClipEntry& e = it->second;
+    if (!e.loaded) {
+        e.loaded = true;
+        std::string path = resolveIn(e.root, e.file);
+        auto clip = std::make_unique<AudioClip>();
+        clip->name = it->first;
+        std::string error;
+        if (path.empty()) {
+            logError(e.manifest + ": sound file \"" + e.file + "\" not found");
+        } else if (!readWavFile(path, *clip, error)) {
+            logError(e.manifest + ": " + error);
+        } else {
+            e.clip = std::move(clip);
+        }
+    }
+    return e.clip.get();
+}
+
+const AnimationSet* Resources::animation(std::string_view name, std::string_view where) {
+    Store& s = indexed();
+    auto it = s.animations.find(name);
+    if (it != s.animations.end()) return it->second.get();
+    std::string file = "animations/" + std::string(name) + ".json";
+    std::string path = findDataFile(file);
+    std::unique_ptr<AnimationSet> set;
+    Json j;
+    if (path.empty()) {
+        logError("unknown animation set \"" + std::string(name) + "\": no data file " + file + whereSuffix(where));
+    } else if (readJsonFile(path, j)) {
+        auto parsed = std::make_unique<AnimationSet>();
+        std::string error;
+        if (parseAnimationSet(j, path, *parsed, error)) {
+            if (parsed->name.empty()) parsed->name = std::string(name);
+            set = std::move(parsed);
+        } else {
+            logError(error);
+        }
+    }
+    const AnimationSet* out = set.get();
+    s.animations.emplace(std::string(name), std::move(set));
+    return out;
+}
+
+const Font* Resources::font(std::string_view file, int size) {
+    Store& s = store();
+    auto key = std::make_pair(std::string(file.empty() ? Font::kDefaultFile : file), std::max(size, 1));
+    auto it = s.fonts.find(key);
+    if (it != s.fonts.end()) return it->second.get();
+    auto f = std::make_unique<Font>();
+    f->file = key.first;
+    f->size = key.second;
+    std::string error;
+    f->path = resolveFontFile(f->file, &error);
+    if (f->path.empty()) reportOnce("font:" + f->file, error);
+    return s.fonts.emplace(key, std::move(f)).first->second.get();
+}
+
+const Sprite* Resources::addSprite(std::string name, std::shared_ptr<const Bitmap> texture, Vec2 pivot,
+                                   float pixelsPerUnit, PixelRect rect) {
+    Store& s = indexed();
+    auto sp = std::make_unique<Sprite>();
+    sp->name = name;
+    sp->pivot = pivot;
+    sp->pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
+    if (texture) sp->rect = rect.w > 0 && rect.h > 0 ? rect : PixelRect{0, 0, texture->width(), texture->height()};
+    sp->texture = std::move(texture);
+    SpriteEntry& e = s.sprites[name];
+    if (e.sprite) s.retired.push_back(std::shared_ptr<const void>(std::move(e.sprite)));
+    e.manifest = "(made in code)";
+    e.loaded = true;
+    e.sprite = std::move(sp);
+    return e.sprite.get();
+}
+
+const AudioClip* Resources::addClip(AudioClip clip) {
+    Store& s = indexed();
+    ClipEntry& e = s.clips[clip.name];
+    if (e.clip) s.retired.push_back(std::shared_ptr<const void>(std::move(e.clip)));
+    e.manifest = "(made in code)";
+    e.loaded = true;
+    e.clip = std::make_unique<AudioClip>(std::move(clip));
+    return e.clip.get();
+}
+
+const AnimationSet* Resources::addAnimation(AnimationSet set) {
+    Store& s = indexed();
+    std::string name = set.name;
+    auto& slot = s.animations[name];
+    if (slot) s.retired.push_back(std::shared_ptr<const void>(std::move(slot)));
+    slot = std::make_unique<AnimationSet>(std::move(set));
+    return slot.get();
+}
+
+std::vector<std::string> Resources::spriteNames() {
+    std::vector<std::string> out;
+    for (const auto& [name, e] : indexed().sprites) out.push_back(name);
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+    return out;
+}
+
+void Resources::reset() { store() = Store{}; }
+
+}  // namespace th

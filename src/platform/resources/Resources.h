@@ -1,0 +1,67 @@
+// The resource store: sprites, sound clips, animation sets and fonts by name,
+// loaded on first use and kept for the whole run (pointers stay valid).
+//
+// Where names come from, in every folder of the data search path (source
+// data/ first, then the build's generated/ folder; an earlier folder wins
+// when two list the same name):
+//   sprites   "sprites/manifest.json" and "<folder>/sprites/manifest.json":
+//             {"sprites": [{"name": "Pirates/Pawn/Idle_West_0", "file": "sprites/pirates/pawn/idle_west_0.png",
+//                           "pivot": [0.5, 0.5], "pixelsPerUnit": 100, "rect": [x, y, w, h]}, ...]}
+//             ("rect", pixels from the top left, is optional: the whole picture)
+//   sounds    "sounds/manifest.json" and "<folder>/sounds/manifest.json":
+//             {"sounds": [{"name": "CannonShot", "file": "sounds/cannon_shot.wav", ...}, ...]}
+//   animation sets  "animations/<name>.json" (format in platform/anim/AnimationSet.h)
+//   fonts     see platform/draw/Font.h
+// Files named in a manifest are data-relative (looked up in the manifest's
+// own folder first, then along the search path).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/draw/Sprite.h"
+
+namespace th {
+
+struct AudioClip;
+struct AnimationSet;
+struct Font;
+
+class Resources {
+public:
+    /// The sprite named `name`, its picture read on first use. nullptr when
+    /// no manifest lists it (logged once, naming `where` as the asker).
+    static const Sprite* sprite(std::string_view name, std::string_view where = {});
+    /// Every sprite at `path`: the one named exactly `path` and every one
+    /// below "path/" ("Avatar/Hair/" lists that whole folder), in a stable
+    /// natural order (by name, runs of digits compared as numbers).
+    static std::vector<const Sprite*> sprites(std::string_view path);
+    /// The clip named `name`; nullptr when unknown or unreadable (logged once).
+    static const AudioClip* clip(std::string_view name, std::string_view where = {});
+    /// The animation set `name` ("animations/<name>.json"); nullptr when
+    /// missing or broken (logged once).
+    static const AnimationSet* animation(std::string_view name, std::string_view where = {});
+    /// The font file at a pixel size (Font::path empty, logged once, when the
+    /// file is not found).
+    static const Font* font(std::string_view file, int size);
+
+    /// Adds a sprite made in code (tests, tools); a whole-picture rect when
+    /// `rect` is empty. Replaces an earlier sprite of that name for later lookups.
+    static const Sprite* addSprite(std::string name, std::shared_ptr<const Bitmap> texture, Vec2 pivot = {0.5f, 0.5f},
+                                   float pixelsPerUnit = 100, PixelRect rect = {});
+    static const AudioClip* addClip(AudioClip clip);
+    static const AnimationSet* addAnimation(AnimationSet set);
+
+    /// Names of every known sprite, in natural order.
+    static std::vector<std::string> spriteNames();
+    /// Forgets everything (tests that switch data folders). Pointers handed
+    /// out earlier dangle afterwards: destroy the engine first.
+    static void reset();
+};
+
+/// Natural order of names: "Idle_2" before "Idle_10".
+bool naturalLess(std::string_view a, std::string_view b);
+
+}  // namespace th

@@ -1,0 +1,320 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/draw/DrawList.h"
+#include "platform/input/Input.h"
+#include "platform/input/TouchTracker.h"
+#include "platform/sound/Mixer.h"
+
+namespace th {
+namespace {
+
+Key keyFor(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return keyForChar(static_cast<char>('a' + (k - SDLK_a)));
+    if (k >= SDLK_0 && k <= SDLK_9) return keyForChar(static_cast<char>('0' + (k - SDLK_0)));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_LCTRL: return Key::LeftControl;
+        case SDLK_RCTRL: return Key::RightControl;
+        case SDLK_LSHIFT: return Key::LeftShift;
+        case SDLK_RSHIFT: return Key::RightShift;
+        case SDLK_LALT: return Key::LeftAlt;
+        case SDLK_RALT: return Key::RightAlt;
+        default: return Key::Unknown;
+    }
+}
+
+int mouseIndex(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+class SdlWindowBackend final : public MediaBackend {
+public:
+    ~SdlWindowBackend() override {
+        for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+        if (audio_) SDL_CloseAudioDevice(audio_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool open(const EngineConfig& config, std::string& error) {
+        // Touches arrive as touches only; the game reads the mouse separately.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("SDL video: ") + SDL_GetError();
+            return false;
+        }
+        videoInit_ = true;
+        Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (config.resizable ? SDL_WINDOW_RESIZABLE : 0) |
+                       (config.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window_ = SDL_CreateWindow(config.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(config.screenWidth, 1), std::max(config.screenHeight, 1), flags);
+        if (!window_) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            error = std::string("cannot create a renderer: ") + SDL_GetError();
+            return false;
+        }
+        updateSize();
+        openAudio();
+        SDL_StartTextInput();
+        return true;
+    }
+
+    const char* name() const override { return "sdl"; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+    void resize(int width, int height, bool fullscreen) override {
+        SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!fullscreen) SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+        updateSize();
+    }
+
+    bool pollInput(InputFrame& frame) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: frame.quit = true; break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize();
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) touches_.cancelAll();
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+                        frame.backPressed = true;
+                    } else if (Key k = keyFor(e.key.keysym.sym); k != Key::Unknown && !e.key.repeat) {
+                        frame.pressKey(k);
+                        held_[static_cast<std::size_t>(k)] = true;
+                    }
+                    break;
+                case SDL_KEYUP:
+                    if (e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+                        frame.backReleased = true;
+                    } else if (Key k = keyFor(e.key.keysym.sym); k != Key::Unknown) {
+                        frame.releaseKey(k);
+                        held_[static_cast<std::size_t>(k)] = false;
+                    }
+                    break;
+                case SDL_TEXTINPUT: frame.text += e.text.text; break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID) mouse_ = toPixels(e.motion.x, e.motion.y);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                    int i = mouseIndex(e.button.button);
+                    mouse_ = toPixels(e.button.x, e.button.y);
+                    if (i < 0) break;
+                    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                    (down ? frame.mousePressed : frame.mouseReleased)[i] = true;
+                    mouseHeld_[i] = down;
+                    break;
+                }
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    // Finger positions are 0..1 of the window, y down.
+                    Vec2 p{e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_)};
+                    if (e.type == SDL_FINGERDOWN) touches_.down(e.tfinger.fingerId, p);
+                    else if (e.type == SDL_FINGERMOTION) touches_.move(e.tfinger.fingerId, p);
+                    else touches_.up(e.tfinger.fingerId, p);
+                    break;
+                }
+                default: break;
+            }
+        }
+        frame.keysHeld = held_;
+        for (int i = 0; i < 3; ++i) frame.mouseHeld[i] = mouseHeld_[i];
+        frame.mousePosition = mouse_;
+        touches_.emit(frame.touches);
+        return true;
+    }
+
+    void present(const DrawList& list) override {
+        ++frame_;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, channel(list.clearColor.r), channel(list.clearColor.g),
+                               channel(list.clearColor.b), 255);
+        SDL_RenderClear(renderer_);
+        // The list was made for the drawable size; a window resized since
+        // then is drawn scaled.
+        float sx = list.width > 0 ? static_cast<float>(width_) / static_cast<float>(list.width) : 1.0f;
+        float sy = list.height > 0 ? static_cast<float>(height_) / static_cast<float>(list.height) : 1.0f;
+        std::vector<SDL_Vertex> verts;
+        for (const DrawCommand& cmd : list.commands) {
+            if (cmd.firstVertex + cmd.vertexCount > list.vertices.size()) continue;
+            SDL_Texture* tex = cmd.texture ? textureFor(cmd.texture) : nullptr;
+            if (cmd.texture && !tex) continue;
+            const Color& t = cmd.tint;
+            auto fill = [&](float r, float g, float b, float a) {
+                verts.resize(cmd.vertexCount);
+                SDL_Color c{channel(r), channel(g), channel(b), channel(a)};
+                for (std::uint32_t i = 0; i < cmd.vertexCount; ++i) {
+                    const DrawVertex& v = list.vertices[cmd.firstVertex + i];
+                    verts[i] = SDL_Vertex{{v.position.x * sx, v.position.y * sy}, c, {v.uv.x, v.uv.y}};
+                }
+            };
+            fill(t.r, t.g, t.b, t.a);
+            SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+            if (t.r > 1 || t.g > 1 || t.b > 1) {
+                // A tint above 1 cannot be expressed by 8-bit vertex colours:
+                // add the excess in a second, additive pass.
+                fill(t.r - 1, t.g - 1, t.b - 1, t.a);
+                if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+                else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
+                SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+                if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            }
+        }
+        SDL_RenderPresent(renderer_);
+        evictTextures();
+    }
+
+    bool wantsAudio() const override { return audio_ != 0; }
+
+    void queueAudio(const float* samples, std::size_t count) override {
+        if (!audio_) return;
+        // Bound the latency: when the device has fallen behind (frames fed
+        // faster than real time, e.g. --fixed-dt), drop this block.
+        const Uint32 limit = static_cast<Uint32>(Mixer::kOutputRate / 4) * sizeof(float);
+        if (SDL_GetQueuedAudioSize(audio_) > limit) return;
+        SDL_QueueAudio(audio_, samples, static_cast<Uint32>(count * sizeof(float)));
+    }
+
+private:
+    struct CachedTexture {
+        SDL_Texture* texture = nullptr;
+        std::weak_ptr<const Bitmap> source;
+        std::uint64_t lastUsed = 0;
+    };
+
+    void openAudio() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            logWarning(std::string("no sound: ") + SDL_GetError());
+            return;
+        }
+        audioInit_ = true;
+        SDL_AudioSpec want{};
+        want.freq = Mixer::kOutputRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        SDL_AudioSpec have{};
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
+        if (!audio_) {
+            logWarning(std::string("no sound device: ") + SDL_GetError());
+            return;
+        }
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    void updateSize() {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && w > 0 && h > 0) {
+            width_ = w;
+            height_ = h;
+        }
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        pointScale_ = ww > 0 ? static_cast<float>(width_) / static_cast<float>(ww) : 1.0f;
+    }
+
+    // Window points (y down) to drawable pixels (y up).
+    Vec2 toPixels(int x, int y) const {
+        return {static_cast<float>(x) * pointScale_, static_cast<float>(height_) - static_cast<float>(y) * pointScale_};
+    }
+
+    SDL_Texture* textureFor(const std::shared_ptr<const Bitmap>& bmp) {
+        auto it = textures_.find(bmp->id());
+        if (it == textures_.end()) {
+            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                               bmp->width(), bmp->height());
+            if (!t) {
+                if (!textureFailureLogged_) logError(std::string("cannot make a texture: ") + SDL_GetError());
+                textureFailureLogged_ = true;
+                return nullptr;
+            }
+            SDL_UpdateTexture(t, nullptr, bmp->data(), bmp->width() * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            it = textures_.emplace(bmp->id(), CachedTexture{t, bmp, 0}).first;
+        }
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+
+    void evictTextures() {
+        if (frame_ % 60 != 0) return;
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second.source.expired() || frame_ - it->second.lastUsed > 600) {
+                SDL_DestroyTexture(it->second.texture);
+                it = textures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
+    bool audioInit_ = false;
+    bool videoInit_ = false;
+    int width_ = 1, height_ = 1;
+    float pointScale_ = 1;
+    std::bitset<static_cast<std::size_t>(Key::Count)> held_;
+    bool mouseHeld_[3] = {false, false, false};
+    Vec2 mouse_;
+    TouchTracker touches_;
+    std::unordered_map<std::uint64_t, CachedTexture> textures_;
+    std::uint64_t frame_ = 0;
+    bool textureFailureLogged_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaBackend> makeSdlWindowBackend(const EngineConfig& config, std::string& error) {
+    auto b = std::make_unique<SdlWindowBackend>();
+    if (!b->open(config, error)) return nullptr;
+    return b;
+}
+
+}  // namespace th

@@ -1,0 +1,37 @@
+// AudioClip: a sound in memory, as mono float samples at its own rate. Read
+// from WAV files (PCM 8/16/24/32-bit or 32-bit float, mono or stereo; stereo
+// is mixed down) and kept in the resource store for the whole run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/FieldCodec.h"
+
+namespace th {
+
+struct AudioClip {
+    std::string name;            // store name, e.g. "CannonShot"
+    int sampleRate = 44100;      // samples per second
+    std::vector<float> samples;  // mono, full scale = 1
+
+    /// Length in seconds.
+    float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f; }
+    double lengthPrecise() const { return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0; }
+};
+
+/// Reads a WAV file. Returns false with `error` naming the file and the
+/// fault (not RIFF/WAVE, no fmt or data chunk, unsupported encoding, cut short).
+bool readWavFile(const std::string& path, AudioClip& clip, std::string& error);
+/// The same from bytes in memory; `name` is used in messages.
+bool readWav(const std::vector<unsigned char>& bytes, const std::string& name, AudioClip& clip, std::string& error);
+
+/// Clip fields in data: the clip's store name, or null. An unknown name is
+/// logged with the file and path and reads as none.
+template <>
+struct FieldCodec<const AudioClip*> {
+    static void read(const AudioClip*& v, const Json& j, LoadContext& ctx);
+    static Json write(const AudioClip* const& v, DumpContext&) { return v ? Json(v->name) : Json(nullptr); }
+};
+
+}  // namespace th

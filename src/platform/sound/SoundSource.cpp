@@ -1,0 +1,129 @@
+#include "platform/sound/SoundSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Settings.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/draw/InstanceList.h"
+#include "platform/sound/AudioClip.h"
+#include "platform/sound/Mixer.h"
+
+namespace th {
+
+SoundSource::SoundSource() { InstanceList<SoundSource>::instance().add(this); }
+SoundSource::~SoundSource() { InstanceList<SoundSource>::instance().remove(this); }
+
+void SoundSource::play() {
+    position_ = 0;
+    delayFrames_ = 0;
+    pendingDelay_ = -1;
+    playing_ = clip != nullptr && !clip->samples.empty();
+}
+
+void SoundSource::playDelayed(float seconds) {
+    play();
+    if (playing_) pendingDelay_ = std::max(0.0f, seconds);
+}
+
+void SoundSource::stop() {
+    playing_ = false;
+    position_ = 0;
+    delayFrames_ = 0;
+    pendingDelay_ = -1;
+}
+
+float SoundSource::time() const {
+    if (!clip || clip->sampleRate <= 0) return 0;
+    return static_cast<float>(position_ / clip->sampleRate);
+}
+
+void SoundSource::setTime(float seconds) {
+    if (!clip || clip->sampleRate <= 0) return;
+    position_ = std::clamp(static_cast<double>(seconds) * clip->sampleRate, 0.0, static_cast<double>(clip->samples.size()));
+}
+
+void SoundSource::onEnable() {
+    if (playOnAwake && clip) play();
+}
+
+void SoundSource::onDisable() { stop(); }
+
+void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float gain) {
+    if (!playing_) return;
+    if (!clip || clip->samples.empty()) {
+        playing_ = false;
+        return;
+    }
+    if (pendingDelay_ >= 0) {
+        delayFrames_ = std::llround(pendingDelay_ * outputRate);
+        pendingDelay_ = -1;
+    }
+    std::size_t i = 0;
+    if (delayFrames_ > 0) {
+        auto wait = static_cast<std::size_t>(std::min<std::int64_t>(delayFrames_, static_cast<std::int64_t>(frames)));
+        delayFrames_ -= static_cast<std::int64_t>(wait);
+        i = wait;
+    }
+    if (pitch <= 0) return;
+    const std::vector<float>& s = clip->samples;
+    const double n = static_cast<double>(s.size());
+    const double step = static_cast<double>(pitch) * clip->sampleRate / outputRate;
+    const float g = mute ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f);
+    for (; i < frames; ++i) {
+        if (out && g > 0) {
+            // Linear interpolation between neighbouring samples: the
+            // resampling that makes pitch work.
+            auto k = static_cast<std::size_t>(position_);
+            float frac = static_cast<float>(position_ - static_cast<double>(k));
+            float a = s[k];
+            float b = k + 1 < s.size() ? s[k + 1] : (loop ? s[0] : 0.0f);
+            out[i] += (a + (b - a) * frac) * g;
+        }
+        position_ += step;
+        if (position_ >= n) {
+            if (loop) {
+                position_ = std::fmod(position_, n);
+            } else {
+                playing_ = false;
+                position_ = 0;
+                return;
+            }
+        }
+    }
+}
+
+float Mixer::volume() const { return std::clamp(Settings::getFloat("sound.volume"), 0.0f, 1.0f); }
+
+void Mixer::advance(double seconds, bool produce, std::vector<float>& out) {
+    totalSeconds_ += std::max(0.0, seconds);
+    auto due = std::llround(totalSeconds_ * kOutputRate) - produced_;
+    out.clear();
+    if (due <= 0) return;
+    produced_ += due;
+    auto frames = static_cast<std::size_t>(due);
+    if (produce) out.assign(frames, 0.0f);
+    float master = volume();
+    // Sources may stop themselves while mixing; the list itself only changes
+    // when components are created or destroyed, which mixing never does.
+    for (SoundSource* s : InstanceList<SoundSource>::instance().items()) {
+        s->mixInto(produce ? out.data() : nullptr, frames, kOutputRate, master);
+    }
+    if (produce) {
+        for (float& v : out) v = std::clamp(v, -1.0f, 1.0f);
+    }
+}
+
+TH_COMPONENT(SoundSource) {
+    type.field("clip", &SoundSource::clip)
+        .field("volume", &SoundSource::volume)
+        .field("pitch", &SoundSource::pitch)
+        .field("loop", &SoundSource::loop)
+        .field("playOnAwake", &SoundSource::playOnAwake)
+        .field("mute", &SoundSource::mute)
+        .method("play", &SoundSource::play)
+        .method("playDelayed", &SoundSource::playDelayed)
+        .method("stop", &SoundSource::stop);
+}
+
+}  // namespace th

@@ -1,0 +1,42 @@
+#include "platform/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/draw/InstanceList.h"
+#include "platform/draw/Screen.h"
+
+namespace th {
+
+Canvas::Canvas() : serial_(nextInstanceSerial()) { InstanceList<Canvas>::instance().add(this); }
+Canvas::~Canvas() { InstanceList<Canvas>::instance().remove(this); }
+
+float Canvas::scaleFactor() const {
+    if (!scaleWithScreen || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float w = static_cast<float>(Screen::width()) / referenceResolution.x;
+    float h = static_cast<float>(Screen::height()) / referenceResolution.y;
+    if (w <= 0 || h <= 0) return 1;
+    float m = clamp01(matchWidthOrHeight);
+    // Blend in log space so that, e.g., half as wide and twice as tall
+    // meet at 1 with m = 0.5.
+    return std::exp2(std::log2(w) * (1 - m) + std::log2(h) * m);
+}
+
+Canvas* Canvas::rootCanvas() {
+    Canvas* root = this;
+    for (GameObject* o = gameObject() ? gameObject()->parent() : nullptr; o; o = o->parent()) {
+        if (auto* c = o->getComponent<Canvas>()) root = c;
+    }
+    return root;
+}
+
+TH_COMPONENT(Canvas) {
+    type.field("sortingOrder", &Canvas::sortingOrder)
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("scaleWithScreen", &Canvas::scaleWithScreen);
+}
+
+}  // namespace th

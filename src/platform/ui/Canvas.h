@@ -1,0 +1,44 @@
+// Canvas: a switchable layer of widgets drawn over the world. Canvases are
+// drawn in order of sortingOrder (then creation order); disabling the
+// component (or hiding its object) hides the layer and stops its events.
+//
+// A canvas spans the screen. Its units scale from the reference resolution
+// to the window: a factor between width ratio and height ratio chosen by
+// matchWidthOrHeight (0 width, 1 height, blended logarithmically), so a
+// 1080 x 1920 layout fills a 540 x 960 window at half size. The UI system
+// owns the canvas object's transform (placed at the screen centre, scaled
+// by the factor), so widgets' transform positions read in screen pixels.
+// A canvas under another canvas is part of it (only its on/off counts).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace th {
+
+class Canvas : public Component {
+public:
+    Canvas();
+    ~Canvas() override;
+
+    int sortingOrder = 0;                      // higher is drawn on top
+    Vec2 referenceResolution{1080, 1920};      // layout units of a full screen
+    float matchWidthOrHeight = 0.5f;           // 0 match width, 1 match height
+    bool scaleWithScreen = true;               // false: one unit is one pixel
+
+    /// Screen pixels per canvas unit for the current screen.
+    float scaleFactor() const;
+    /// The canvas this one belongs to (itself for a root canvas).
+    Canvas* rootCanvas();
+    std::uint64_t serial() const { return serial_; }
+
+private:
+    template <class T> friend class InstanceList;
+    std::size_t instanceSlot_ = 0;
+    std::uint64_t serial_;
+};
+
+}  // namespace th

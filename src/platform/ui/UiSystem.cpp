@@ -1,0 +1,278 @@
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "platform/core/GameObject.h"
+#include "platform/draw/DrawList.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/InstanceList.h"
+#include "platform/draw/MediaSystem.h"
+#include "platform/draw/Screen.h"
+#include "platform/draw/TextRasterizer.h"
+#include "platform/input/Input.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiGraphic.h"
+
+namespace th {
+namespace {
+
+void placeRoot(Canvas& c) {
+    Transform& t = c.transform();
+    float s = c.scaleFactor();
+    Vec3 ps{1, 1, 1};
+    if (Transform* p = t.parent()) ps = p->lossyScale();
+    auto safe = [](float v) { return std::abs(v) > 1e-6f ? v : 1.0f; };
+    t.setRotation(Quat::identity());
+    t.setLocalScale({s / safe(ps.x), s / safe(ps.y), 1 / safe(ps.z)});
+    t.setPosition({static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f, 0});
+}
+
+bool takesEvents(Component& c) {
+    if (!c.isActiveAndEnabled()) return false;
+    if (auto* s = dynamic_cast<Selectable*>(&c)) return s->interactable;
+    return true;
+}
+
+template <class F>
+void sendTo(GameObject* o, F&& f) {
+    if (!o) return;
+    // Handlers may add or remove components; walk a snapshot of handles.
+    std::vector<Ref<Component>> comps;
+    for (const auto& c : o->components()) {
+        if (dynamic_cast<PointerHandler*>(c.get())) comps.emplace_back(c.get());
+    }
+    for (auto& ref : comps) {
+        Component* c = ref.get();
+        if (!c || !takesEvents(*c)) continue;
+        f(*dynamic_cast<PointerHandler*>(c));
+    }
+}
+
+bool hasHandler(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        if (dynamic_cast<PointerHandler*>(c.get())) return true;
+    }
+    return false;
+}
+
+bool contains(const std::vector<Ref<GameObject>>& v, const Ref<GameObject>& x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+}  // namespace
+
+void placeCanvasOf(GameObject& object) {
+    Canvas* root = nullptr;
+    for (GameObject* o = &object; o; o = o->parent()) {
+        if (auto* c = o->getComponent<Canvas>()) root = c;
+    }
+    if (root) placeRoot(*root);
+}
+
+void UiSystem::layout(int, int) {
+    nodes_.clear();
+    std::vector<Canvas*> roots;
+    for (Canvas* c : InstanceList<Canvas>::instance().items()) {
+        if (!c->gameObject() || c->gameObject()->destroyPending() || !c->isActiveAndEnabled()) continue;
+        if (c->rootCanvas() == c) roots.push_back(c);
+    }
+    std::sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) {
+        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial() < b->serial();
+    });
+    for (Canvas* c : roots) {
+        placeRoot(*c);
+        GameObject& o = *c->gameObject();
+        float s = c->scaleFactor();
+        UiRect rect = uiRectOf(o);
+        nodes_.push_back({&o, rect, uiToScreen(o), s});
+        for (GameObject* child : o.children()) layoutNode(*child, rect, s);
+    }
+}
+
+void UiSystem::layoutNode(GameObject& o, const UiRect& parentRect, float scale) {
+    if (!o.activeSelf() || o.destroyPending()) return;
+    if (auto* nested = o.getComponent<Canvas>(); nested && !nested->enabled()) return;
+    // Controls first place their parts (a slider's fill and handle), so the
+    // children below are laid out where this frame's value puts them.
+    for (const auto& c : o.components()) {
+        if (auto* s = dynamic_cast<Selectable*>(c.get())) {
+            if (auto* sl = dynamic_cast<Slider*>(s)) sl->updateVisuals();
+            if (auto* f = dynamic_cast<InputField*>(s)) f->updateVisuals();
+            s->applyStateTint();
+        }
+    }
+    UiRect rect;
+    if (auto* r = o.getComponent<RectLayout>()) {
+        r->applyTo(parentRect);
+        rect = r->rectIn(parentRect);
+    } else {
+        Vec2 lp = o.transform().localPosition().xy();
+        rect = {parentRect.min - lp, parentRect.max - lp};
+    }
+    nodes_.push_back({&o, rect, uiToScreen(o), scale});
+    for (GameObject* child : o.children()) layoutNode(*child, rect, scale);
+}
+
+GameObject* UiSystem::hitTest(Vec2 screen) const {
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+        GameObject* o = it->object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        bool target = false;
+        for (const auto& c : o->components()) {
+            auto* g = dynamic_cast<UiGraphic*>(c.get());
+            if (g && g->raycastTarget && g->isActiveAndEnabled()) target = true;
+        }
+        if (!target) continue;
+        if (it->rect.contains(it->toScreen.inverse().apply(screen))) return o;
+    }
+    return nullptr;
+}
+
+std::vector<Ref<GameObject>> UiSystem::handlerChain(GameObject* hit) const {
+    std::vector<Ref<GameObject>> out;
+    for (GameObject* o = hit; o; o = o->parent()) {
+        if (hasHandler(*o)) out.emplace_back(o);
+    }
+    return out;
+}
+
+bool UiSystem::isPointerOverGameObject(int pointerId) const {
+    if (pointerId < 0) return hitTest(Input::mousePosition()) != nullptr;
+    auto it = touchPositions_.find(pointerId);
+    return it != touchPositions_.end() && hitTest(it->second) != nullptr;
+}
+
+void UiSystem::setSelected(GameObject* object) {
+    GameObject* old = selected_.get();
+    if (old == object) return;
+    selected_ = object;
+    if (!old) return;
+    for (const auto& c : old->components()) {
+        if (auto* s = dynamic_cast<Selectable*>(c.get())) s->onDeselect();
+    }
+}
+
+void UiSystem::pointer(int id, Vec2 position, bool pressed, bool held, bool released, bool leaving) {
+    PointerState& st = pointers_[id];
+    GameObject* hit = hitTest(position);
+    std::vector<Ref<GameObject>> chain = handlerChain(hit);
+    auto hover = [&](const std::vector<Ref<GameObject>>& now) {
+        PointerEvent ev{id, position, st.pressPosition};
+        for (const auto& h : st.hovered) {
+            if (!contains(now, h)) sendTo(h.get(), [&](PointerHandler& p) { p.onPointerExit(ev); });
+        }
+        for (const auto& h : now) {
+            if (!contains(st.hovered, h)) sendTo(h.get(), [&](PointerHandler& p) { p.onPointerEnter(ev); });
+        }
+        st.hovered = now;
+    };
+    if (!leaving) hover(chain);
+    if (pressed) {
+        st.down = true;
+        st.pressPosition = position;
+        st.pressed = chain.empty() ? Ref<GameObject>() : chain.front();
+        PointerEvent ev{id, position, position};
+        sendTo(st.pressed.get(), [&](PointerHandler& p) { p.onPointerDown(ev); });
+        GameObject* sel = nullptr;
+        for (GameObject* o = hit; o && !sel; o = o->parent()) {
+            if (auto* s = o->getComponent<Selectable>(); s && s->interactable && s->isActiveAndEnabled()) sel = o;
+        }
+        setSelected(sel);
+    }
+    if (held && st.down && !pressed) {
+        PointerEvent ev{id, position, st.pressPosition};
+        sendTo(st.pressed.get(), [&](PointerHandler& p) { p.onDrag(ev); });
+    }
+    if (released && st.down) {
+        PointerEvent ev{id, position, st.pressPosition};
+        GameObject* target = st.pressed.get();
+        sendTo(target, [&](PointerHandler& p) { p.onPointerUp(ev); });
+        if (target && contains(chain, st.pressed)) sendTo(target, [&](PointerHandler& p) { p.onPointerClick(ev); });
+        st.down = false;
+        st.pressed = nullptr;
+    }
+    if (leaving) hover({});
+}
+
+void UiSystem::processInput(const InputFrame& input) {
+    touchPositions_.clear();
+    for (auto& [id, st] : pointers_) st.seen = false;
+    for (const Touch& t : input.touches) {
+        touchPositions_[t.fingerId] = t.position;
+        bool began = t.phase == TouchPhase::Began;
+        bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        pointer(t.fingerId, t.position, began, !ended, ended, ended);
+        pointers_[t.fingerId].seen = true;
+    }
+    // A finger that vanished without an end (a platform that lost it) is let go.
+    for (auto& [id, st] : pointers_) {
+        if (id >= 0 && !st.seen && (st.down || !st.hovered.empty())) pointer(id, {}, false, false, true, true);
+    }
+    std::erase_if(pointers_, [](const auto& kv) { return kv.first >= 0 && !kv.second.down && kv.second.hovered.empty(); });
+    // The mouse: skipped on a touch frame without mouse buttons, so a
+    // touch device's idle mouse position does not hover anything.
+    bool mouseActive = input.mouseHeld[0] || input.mousePressed[0] || input.mouseReleased[0];
+    if (input.touches.empty() || mouseActive) {
+        pointer(-1, input.mousePosition, input.mousePressed[0], input.mouseHeld[0], input.mouseReleased[0], false);
+    }
+    for (const Node& n : nodes_) {
+        if (GameObject* o = n.object.get()) {
+            if (auto* f = o->getComponent<InputField>(); f && f->isFocused()) f->processKeys();
+        }
+    }
+    if (GameObject* s = selected_.get(); s && (!s->activeInHierarchy() || s->destroyPending())) setSelected(nullptr);
+}
+
+void UiSystem::addLabel(const GuiRect& rect, const std::string& text, Color color, int fontSize) {
+    labels_.push_back({rect, text, color, fontSize});
+}
+
+void UiSystem::draw(DrawList& list, int, int height) {
+    for (const Node& n : nodes_) {
+        GameObject* o = n.object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        UiDrawContext ctx{n.toScreen, n.rect, n.canvasScale, height};
+        for (const auto& c : o->components()) {
+            auto* g = dynamic_cast<UiGraphic*>(c.get());
+            if (g && g->isActiveAndEnabled()) g->drawUi(ctx, list);
+        }
+    }
+    const Font* f = Resources::font(Font::kDefaultFile, 14);
+    for (const Label& l : labels_) {
+        if (l.text.empty() || f->path.empty()) continue;
+        auto bmp = TextCache::instance().get(
+            {f->path, std::max(1, l.fontSize), TextAlign::Left, std::max(0, static_cast<int>(l.rect.width)), l.text});
+        if (!bmp || bmp->empty()) continue;
+        float w = static_cast<float>(bmp->width()), h = static_cast<float>(bmp->height());
+        Vec2 pos[4] = {{l.rect.x, l.rect.y}, {l.rect.x + w, l.rect.y}, {l.rect.x + w, l.rect.y + h}, {l.rect.x, l.rect.y + h}};
+        Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        list.addQuad(bmp, l.color, pos, uv);
+    }
+    labels_.clear();
+}
+
+// --- public queries -------------------------------------------------------------
+
+bool EventSystem::isPointerOverGameObject(int pointerId) {
+    MediaSystem* m = MediaSystem::current();
+    return m && m->ui().isPointerOverGameObject(pointerId);
+}
+
+GameObject* EventSystem::currentSelectedGameObject() {
+    MediaSystem* m = MediaSystem::current();
+    return m ? m->ui().selected() : nullptr;
+}
+
+void EventSystem::setSelectedGameObject(GameObject* object) {
+    if (MediaSystem* m = MediaSystem::current()) m->ui().setSelected(object);
+}
+
+void Gui::label(const GuiRect& rect, const std::string& text) {
+    if (MediaSystem* m = MediaSystem::current()) m->ui().addLabel(rect, text, color, fontSize);
+}
+
+}  // namespace th
