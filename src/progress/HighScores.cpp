@@ -1,5 +1,8 @@
 #include "progress/HighScores.h"
 
+#include "platform/core/Engine.h"
+#include "platform/core/TypeRegistry.h"
+
 #include "platform/core/Log.h"
 #include "progress/MenuCorvaneMyScores.h"
 #include "progress/SaveData.h"
@@ -21,6 +24,19 @@ std::int32_t rowSum(const std::vector<std::int32_t>& row) { return row.size() > 
 
 HighScores::~HighScores() {
     if (_instance == this) _instance = nullptr;
+}
+
+HighScores* HighScores::instance() {
+    if (!_instance && th::Engine::current()) _instance = th::findObjectOfType<HighScores>();
+    return _instance;
+}
+
+void HighScores::awake() {
+    if (!Awake()) {
+        th::destroy(gameObject());
+        return;
+    }
+    th::dontDestroyOnLoad(gameObject());
 }
 
 bool HighScores::Awake() {
@@ -112,3 +128,5 @@ float HighScores::CalculateScoreLevel(float score, int level) {
     // rating down to pick a picture.
     return score / m;
 }
+
+TH_COMPONENT(HighScores) {}

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-class HighScores {
+#include "platform/core/Component.h"
+
+/// One instance lives for the whole run: the first one created registers
+/// itself, survives scene loads and loads the best scores; a later copy
+/// brought by a scene removes its own scene object.
+class HighScores : public th::Component {
 public:
     /// Lowest passing score per level number 0..5: a level counts as passed
     /// when its best score is at least this, which opens the next level.
@@ -24,10 +29,12 @@ public:
     HighScores() = default;
     HighScores(const HighScores&) = delete;
     HighScores& operator=(const HighScores&) = delete;
-    ~HighScores();
+    ~HighScores() override;
 
-    /// The registered instance, or nullptr when none is registered.
-    static HighScores* instance() { return _instance; }
+    /// The registered instance; when none is registered (or it was
+    /// destroyed), the first HighScores in the loaded scenes is registered
+    /// and returned. nullptr when there is none.
+    static HighScores* instance();
 
     /// Records a finished game's final score for a level number 0..5: keeps
     /// it as the level's best when it beats the stored one (and saves), and
@@ -44,10 +51,12 @@ public:
     /// above the top score. 0 for level numbers outside 0..5.
     static float CalculateScoreLevel(float score, int level);
 
-    // --- becomes a component: the creation step ---
-    /// Registers this one and loads the best scores when no instance is
-    /// registered yet. Returns false when another one is registered; the
-    /// caller then removes this one's scene object.
+    /// Component creation: registers this one (surviving scene loads) and
+    /// loads the best scores, or removes this copy's scene object when
+    /// another instance is registered.
+    void awake() override;
+    /// The registration step of awake(): false when another instance is
+    /// registered.
     bool Awake();
 
 private:
