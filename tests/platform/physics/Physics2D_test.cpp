@@ -303,6 +303,11 @@ TEST_F(PhysicsTest, OddOutlines) {
     EXPECT_EQ(names(Physics2D::raycastAll({10, 5}, {0, -1})), Names{"round"});
     EXPECT_NEAR(Physics2D::raycast({10, 5}, {0, -1}).distance, 4, 1e-4f);
     EXPECT_EQ(names(Physics2D::overlapPointAll({10.9f, 0})), Names{"round"});
+    // A mirrored object mirrors its outline (the winding flips with it).
+    polygon("mirrored", {-10, 0}, kEll)->transform().setLocalScale({-1, 1, 1});
+    EXPECT_EQ(names(Physics2D::overlapPointAll({-10.5f, 1.5f})), Names{"mirrored"});
+    EXPECT_EQ(names(Physics2D::overlapPointAll({-11.5f, 1.5f})), Names{});
+    EXPECT_EQ(names(Physics2D::overlapPointAll({-11.5f, 0.5f})), Names{"mirrored"});
     // Degenerate shapes are empty, never a stand-in box.
     polygon("line", {20, 0}, {{0, 0}, {1, 0}, {2, 0}});
     polygon("two", {20, 0}, {{0, 0}, {1, 1}});
