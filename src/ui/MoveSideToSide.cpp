@@ -1,0 +1,23 @@
+#include "ui/MoveSideToSide.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/TypeRegistry.h"
+#include "ui/UiTypes.h"
+
+TH_COMPONENT(MoveSideToSide) {
+    type.field("speed", &MoveSideToSide::speed).field("amount", &MoveSideToSide::amount);
+}
+
+void MoveSideToSide::start() {
+    const th::Vec3 p = transform().position();
+    leftSidePos = p - th::Vec3{amount, 0, 0};
+    rightSidePos = p + th::Vec3{amount, 0, 0};
+    atTime = th::Random::range(0.0f, 2.0f);
+}
+
+void MoveSideToSide::update() {
+    atTime += speed * th::Time::fixedStep();
+    transform().setPosition(th::lerp(leftSidePos, rightSidePos, ui_timing::swing(atTime)));
+}

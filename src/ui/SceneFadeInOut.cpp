@@ -1,0 +1,159 @@
+#include "ui/SceneFadeInOut.h"
+
+#include <string>
+
+#include "platform/core/Clock.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiGraphic.h"
+#include "ui/PropAudio.h"
+#include "ui/UiTypes.h"
+
+TH_COMPONENT(SceneFadeInOut) {
+    type.base<PropTrigger>()
+        .field("startColor", &SceneFadeInOut::startColor)
+        .field("endColor", &SceneFadeInOut::endColor)
+        .field("startDuration", &SceneFadeInOut::startDuration)
+        .field("endDuration", &SceneFadeInOut::endDuration)
+        .field("sceneStarting", &SceneFadeInOut::sceneStarting)
+        .field("sceneEnding", &SceneFadeInOut::sceneEnding)
+        .field("changeLevel", &SceneFadeInOut::changeLevel)
+        .field("sceneReady", &SceneFadeInOut::sceneReady)
+        .field("switchToScene", &SceneFadeInOut::switchToScene);
+}
+
+// --- single instance -------------------------------------------------------------
+
+SceneFadeInOut* SceneFadeInOut::instance() {
+    if (!_instance) {
+        SceneFadeInOut* found = th::findObjectOfType<SceneFadeInOut>();
+        if (!found) return nullptr;
+        _instance = found;
+        th::dontDestroyOnLoad(found->gameObject());
+    }
+    return _instance.get();
+}
+
+void SceneFadeInOut::awake() {
+    if (!_instance) {
+        _instance = this;
+        th::dontDestroyOnLoad(gameObject());
+    } else if (_instance.get() != this) {
+        // A later scene's copy: it only hands over its start colour. Its
+        // object goes at once, so nothing in the new scene finds it.
+        SceneFadeInOut* survivor = _instance.get();
+        survivor->startColor = startColor;
+        th::world().destroyImmediate(gameObject());
+        survivor->setCoverColor(survivor->startColor);
+        survivor->StartScene();
+        return;
+    }
+    setCoverColor(startColor);
+    StartScene();
+}
+
+// --- cover -----------------------------------------------------------------------------
+
+th::UiImage* SceneFadeInOut::cover() {
+    if (!cover_) cover_ = gameObject()->getComponentInChildren<th::UiImage>(true);
+    return cover_.get();
+}
+
+th::Canvas* SceneFadeInOut::canvas() {
+    if (!canvas_) canvas_ = gameObject()->getComponentInChildren<th::Canvas>(true);
+    return canvas_.get();
+}
+
+th::Color SceneFadeInOut::coverColor() const {
+    const th::UiImage* c = cover_.get();
+    return c ? c->color : th::Color::clear();
+}
+
+void SceneFadeInOut::setCoverColor(th::Color c) {
+    if (th::UiImage* img = cover()) img->color = c;
+}
+
+void SceneFadeInOut::fadeTowards(th::Color target, float duration) {
+    th::UiImage* img = cover();
+    if (!img) return;
+    // Each pass goes a fraction of the remaining way, growing from 0 to
+    // 1 / (10 duration) over the phase; the visible speed follows the frame
+    // rate, the phase length does not.
+    const float t = th::clamp01(ui_timing::fraction(th::Time::realTime() - phaseStartTime, 10 * duration * duration));
+    img->color = th::lerp(img->color, target, t);
+}
+
+// --- scene changes ------------------------------------------------------------------------
+
+void SceneFadeInOut::StartScene() {
+    phaseStartTime = th::Time::realTime();
+    sceneStarting = true;
+    sceneEnding = false;
+    sceneReady = false;
+    loadRequested_ = false;
+}
+
+void SceneFadeInOut::EndScene(bool change_level, int sceneNum) {
+    phaseStartTime = th::Time::realTime();
+    sceneReady = false;
+    changeLevel = change_level;
+    sceneStarting = false;
+    sceneEnding = true;
+    switchToScene = sceneNum;
+    for (PropAudio* prop : th::findObjectsOfType<PropAudio>()) prop->StartFadeOut(endDuration);
+}
+
+void SceneFadeInOut::Trigger(th::GameObject* triggeredBy) {
+    PropTrigger::Trigger(triggeredBy);
+    EndScene(true, -1);
+}
+
+void SceneFadeInOut::StartSceneFade() {
+    fadeTowards(th::Color::clear(), startDuration);
+    if (th::Time::realTime() > phaseStartTime + startDuration) {
+        sceneReady = true;
+        setCoverColor(th::Color::clear());
+        if (th::Canvas* c = canvas()) c->setEnabled(false);
+        sceneStarting = false;
+    }
+}
+
+void SceneFadeInOut::EndSceneFade() {
+    if (th::Canvas* c = canvas()) c->setEnabled(true);
+    fadeTowards(endColor, endDuration);
+    if (!(th::Time::realTime() > phaseStartTime + endDuration)) return;
+    if (changeLevel) {
+        requestLoad();  // the cover keeps the colour the passes reached
+    } else {
+        StartScene();
+    }
+}
+
+void SceneFadeInOut::requestLoad() {
+    th::World& w = th::world();
+    if (loadRequested_) {
+        // The fade-out stays in its end phase until the next scene's fader
+        // object restarts the fade-in. Asking again would load the scene a
+        // second time; if the load has run (or failed) and no fader object
+        // came with it, nothing would ever uncover the screen, so uncover it.
+        if (!w.sceneLoadPending()) {
+            th::logWarning("scene fader: scene \"" + w.activeScene().name +
+                           "\" has no fader object of its own; uncovering it");
+            StartScene();
+        }
+        return;
+    }
+    loadRequested_ = true;
+    const int target = switchToScene == -1 ? w.activeSceneBuildIndex() + 1 : switchToScene;
+    w.loadScene(target);  // refused while another load is pending; that one brings the next fader
+}
+
+// --- hooks ----------------------------------------------------------------------------------
+
+void SceneFadeInOut::onGui() {
+    if (sceneStarting) StartSceneFade();
+    if (sceneEnding) EndSceneFade();
+}
