@@ -79,6 +79,9 @@ private:
     static inline th::Ref<GameManager> _instance;
 };
 
+/// The surviving game manager's mode is `Playing` (false without one).
+bool gamePlaying();
+
 /// The file name a screenshot is saved under, from the device's short date
 /// and short time texts, the frame number and the screen size in pixels.
 /// Example: ("12/17/2026", "3:54 PM", 1234, 1920, 1080) gives

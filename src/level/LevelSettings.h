@@ -5,6 +5,9 @@
 #include "level/GameTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/draw/Sprite.h"
+
+#include <vector>
 
 class LevelSettings : public th::Component {
 public:
@@ -13,12 +16,13 @@ public:
     float maxLevelTime = 0;  // time budget of a Corvane level, seconds (completion bonus)
     float levelTime = 0;     // play time of this level so far, scaled seconds
     int NPCMaxLevel = 9;     // cap used when pirates roll their level
-    // treasureLevels (treasure pictures by score grade) joins with the sprite type.
+    std::vector<const th::Sprite*> treasureLevels;  // treasure pictures by score grade (level-complete screen)
 
     /// The level settings of the current level; empty outside level scenes.
     static inline th::Ref<LevelSettings> instance;
 
-    void start() override;
+    /// Registers this one as the current level's settings.
+    void awake() override;
     /// Adds the scaled frame step to `levelTime`, so it only grows while playing.
     void update() override;
 };

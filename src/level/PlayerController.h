@@ -16,6 +16,9 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 #include "platform/core/Template.h"
+#include "platform/draw/Sprite.h"
+#include "platform/sound/AudioClip.h"
+#include "platform/sound/SoundSource.h"
 
 class Tower;
 
@@ -44,12 +47,20 @@ struct TapHit {
 /// explosive, a pirate always replaces the choice. nullptr for none.
 th::GameObject* chooseTapTarget(const std::vector<TapHit>& hits);
 
+/// Rounds to the nearest whole number, halves to the even neighbour
+/// (2.5 gives 2, 3.5 gives 4, -2.5 gives -2).
+int roundHalfToEven(float value);
+
 class PlayerController : public th::Component {
 public:
     // --- fields, in data order ---------------------------------------------------
     const th::Template* tapPrefab = nullptr;       // tap mark dropped at each accepted tap
     const th::Template* tapWaterPrefab = nullptr;  // not used
-    // tapSound, tapFailSound, audioRight, audioLeft, audioOther join with the sound types.
+    const th::AudioClip* tapSound = nullptr;      // cannon shot
+    const th::AudioClip* tapFailSound = nullptr;  // refused tap
+    th::Ref<th::SoundSource> audioRight;  // first sound source of the player object: right cannon
+    th::Ref<th::SoundSource> audioLeft;   // second: left cannon
+    th::Ref<th::SoundSource> audioOther;  // third: fail, upgrade and downgrade sounds
     int totalTaps = 0;      // accepted taps in this level
     int totalHits = 0;      // taps that reached a pirate or crate
     float score = 0;        // points earned in this level
@@ -69,10 +80,11 @@ public:
     float doubleFireDelay = 0.25f;  // seconds a cover shot keeps its half from its own cannon
     Gun gunType = Gun::Default;     // current gun of both cannons
     std::array<float, 4> gunTypeFireRates{0, 0.75f, 0.5f, 0.15f};  // reload seconds by Gun
-    // gunTypeSprites (gun pictures by Gun; its length caps upgrades) joins with the sprite type.
+    std::vector<const th::Sprite*> gunTypeSprites = std::vector<const th::Sprite*>(4);  // gun pictures by Gun; length caps upgrades
     float gunUpgradeStartTime = 0;  // level time the current upgrade began
     float gunUpgradeTime = 10;      // seconds an upgrade lasts (half for MachineGun)
-    // gunUpgradeSound, gunDowngradeSound join with the sound types.
+    const th::AudioClip* gunUpgradeSound = nullptr;    // played on upgrade
+    const th::AudioClip* gunDowngradeSound = nullptr;  // played when an upgrade ends
     const th::Template* gunUpgradeEffect = nullptr;  // upgrade animation (carries a CannonUpgrade)
     const th::Template* scoreEffect = nullptr;       // score pop-up (carries a PointsEffect)
     std::vector<th::Ref<Tower>> towers;              // not read by this system
@@ -85,6 +97,8 @@ public:
     /// 0 while the cannon is ready (or never fired); climbs 0 to 1 while it reloads.
     float getRightGunFireReloadPerc() const;
     float getLeftGunFireReloadPerc() const;
+    /// The picture of the current gun (none when the list is short).
+    const th::Sprite* getGunTypeSprite() const;
 
     /// Judges a press at a screen position (pixels, y up): which cannon, if
     /// any, fires. Returns the tap with location None when refused.
@@ -130,9 +144,20 @@ public:
 private:
     void judgeAndQueue(th::Vec2 screenPos);
     void release();
-    void playFailSound();
     void deliverShots();
+    void fireTower(const TouchHelper& touch);
+    int gunUpgradeCap() const;
+    float upgradeDuration() const;
+    float reloadPerc(float lastShot) const;
+    void offerHighScore(int levelNum, int finalScore);
+    void playCannonSound(TapLocation location);
+    void playFailSound();
+    void playOtherSound(const th::AudioClip* clip);
 };
+
+/// The player of the run: the game manager's player, else the first
+/// controller in the loaded scenes; nullptr when there is none.
+PlayerController* levelPlayer();
 
 /// Creates the player from `playerPrefab` when a level starts without one.
 class PlayerStart : public th::Component {

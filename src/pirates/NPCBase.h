@@ -10,7 +10,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 
 #include "pirates/NPCTypes.h"
@@ -18,10 +17,22 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Template.h"
 
+namespace th {
+struct AudioClip;
+}
+
 class NPCBase : public th::Component {
 public:
-    /// One entry of the state table: runs a state for one step.
-    using StateFunction = std::function<bool()>;
+    /// One entry of the state table: a state operation bound to its NPC.
+    /// Calling it dispatches virtually, so it runs the most derived override.
+    /// Trivially copyable, so a caller can hold a copy while the state
+    /// function destroys the NPC.
+    struct StateFunction {
+        NPCBase* self = nullptr;
+        bool (NPCBase::*operation)() = nullptr;
+        explicit operator bool() const { return self && operation; }
+        bool operator()() const { return (self->*operation)(); }
+    };
 
     // --- fields, in data order ------------------------------------------------
     /// NPCs initialised since start-up, minus one; never reset (not even by
@@ -35,18 +46,15 @@ public:
     NPCState currentState = NPCState::Idle;  // the current state
     std::array<StateFunction, kNPCStateCount> stateFunctions;  // the state table, built by Init
     float state_change_time = 0;  // level time the current state was entered, seconds
-    // The animation controller (first on the object or its descendants),
-    // found by Init, joins here with the animation types.
+    // The animation controller and the sound source are the first of each on
+    // the NPC's object or its descendants; the call sites below find them.
     float hitpoints = 100;       // health; 0 or less is dead
     bool killed = false;         // the one-time death actions have run
     float killedTime = 0;        // level time the hitpoints last reached 0, seconds
     float killWaitTime = 0.25f;  // seconds from hitpoints 0 to the one-time death actions
-    // The sound source (first on the object or its descendants, may be
-    // missing), found by Init, joins here with the sound types.
     const th::Template* gibbs_model = nullptr;  // wreck placed where the NPC dies; may be unset
     float removeGibAfter = 6;                   // seconds after killedTime the NPC's object goes
-    // deathClip (death sound of the base class; may be unset) joins here
-    // with the sound types.
+    const th::AudioClip* deathClip = nullptr;  // death sound of the base class; may be unset
     const th::Template* drop_item = nullptr;  // item the NPC may drop (carries a Droppable); may be unset
 
     // --- virtual operations, in slot order --------------------------------------
@@ -107,6 +115,6 @@ protected:
     void stopSound();
     /// Disables every 2D collider on the NPC's object and its descendants.
     void disableColliders();
-    /// Finds the sound source and animation controller (Init step 3).
-    void findMediaPartners();
+    /// Gives the sound source `clip` and `pitch` and plays it after `delay` seconds.
+    void playClip(const th::AudioClip* clip, float pitch, float delay);
 };

@@ -42,8 +42,8 @@ public:
     float hitWait = 0.001f;               // seconds after an accepted shot in which shots are ignored; 0 on Tarnhold
     float fadeStartTime = 0;              // level time the death fade began; 0 = not yet
     float fadeTime = 0.5f;                // length of the death fade, seconds
-    // hitClips and dieClips (arrays of sound clips, one picked at random per
-    // accepted shot / death) join here with the sound types.
+    std::vector<const th::AudioClip*> hitClips;  // hit sounds, one picked at random per accepted shot
+    std::vector<const th::AudioClip*> dieClips;  // death sounds, one picked at random
     std::vector<const th::Template*> hitParticles;  // effects started at the pirate on each accepted shot
     std::vector<const th::Template*> dieParticles;  // effects started at the pirate when it dies
     std::vector<th::Ref<th::GameObject>> particleObjects;  // every effect this pirate started; destroyed with it
@@ -63,6 +63,9 @@ public:
     /// precision, rounded half to even, 8 wrapping to 0 (West). A leg of
     /// length 0 has theta 0 and heads East.
     static NPCDirection headingOf(th::Vec3 from, th::Vec3 to);
+    /// The heading of a leg at `theta` degrees (-180..180, 0 along +x, 90
+    /// along +y); boundaries go to the four main directions.
+    static NPCDirection directionForAngle(float theta);
 
     // --- overrides -------------------------------------------------------------------
     void Init() override;
@@ -76,9 +79,14 @@ public:
     void DropItem() override;         // drops with odds set by level and NPCMaxLevel
     void Remove() override;           // waits for the fade and the sound; takes the particles along
 
-private:
-    /// Receiver of "MouseClick": one cannon shot.
+    /// Receiver of the named message "MouseClick": one cannon shot. Ignored
+    /// unless alive and strictly past hitTime + hitWait; then hit sound,
+    /// damage by the player's gun, Distracted, 25 points and on a kill the
+    /// bonus 25 x (distance to target) / (spawn distance to target), and a
+    /// score pop-up of what the shot earned.
     void MouseClick();
+
+private:
     /// Clears the path on every entry into Moving.
     void StateMovePrep();
     void GoingLeft();
@@ -95,11 +103,9 @@ private:
     th::Vec3 pathPoint(int index) const;
     /// Starts a copy of every template at the pirate's pose and lists it.
     void startParticles(const std::vector<const th::Template*>& templates);
-    /// Tints the first sprite drawer on the pirate or its descendants.
-    void tintSprite(th::Color color);
-    /// Converts between world points and the main camera's viewport.
-    bool worldToViewport(th::Vec3 world, th::Vec3& viewport) const;
-    th::Vec3 viewportToWorld(th::Vec3 viewport) const;
-
-    bool fadeStarted_ = false;  // fadeStartTime has been stamped (a stamp of 0 is valid at level start)
+    /// The end of a wander leg: a random point near spawnPos, kept inside
+    /// the middle of the screen.
+    th::Vec3 wanderEnd() const;
+    /// Plays "Idle"/"Move"/"Stagger"/"Die" + the current direction's name.
+    void playDirectionalState(const char* prefix);
 };

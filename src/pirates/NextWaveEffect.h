@@ -33,6 +33,8 @@ public:
     /// What the banner shows: `text` when not empty, else wave + 1 as a
     /// number ("1" for wave index 0).
     std::string bannerText() const;
+    /// colorVal[colorNum] with alpha `alpha`.
+    th::Color tint(float alpha) const;
 
     // --- hooks -------------------------------------------------------------------
     void start() override;

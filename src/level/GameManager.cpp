@@ -1,0 +1,201 @@
+#include "level/GameManager.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include "level/CheatHandler.h"
+#include "level/LevelPlatform.h"
+#include "level/PlayerController.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "progress/SaveData.h"
+#include "ui/SceneFadeInOut.h"
+
+TH_COMPONENT(GameManager) {
+    type.field("sceneFader", &GameManager::sceneFader)
+        .field("player", &GameManager::player)
+        .field("username", &GameManager::username)
+        .field("cheater", &GameManager::cheater)
+        .field("mode", &GameManager::mode)
+        .field("gameOverReason", &GameManager::gameOverReason)
+        .field("gameOverMessage", &GameManager::gameOverMessage)
+        .field("pauseTime", &GameManager::pauseTime)
+        .field("gameOverTime", &GameManager::gameOverTime)
+        .field("mainMenuSceneIndex", &GameManager::mainMenuSceneIndex)
+        .field("startLevel", &GameManager::startLevel)
+        .field("playerRewarded", &GameManager::playerRewarded)
+        .method("SetMode", &GameManager::SetMode)
+        .method("TogglePause", &GameManager::TogglePause)
+        .method("NewGame", &GameManager::NewGame)
+        .method("NextLevel", &GameManager::NextLevel)
+        .method("ExitToMenu", &GameManager::ExitToMenu)
+        .method("Exit", &GameManager::Exit)
+        .method("RewardPlayer", &GameManager::RewardPlayer);
+}
+
+namespace {
+
+// The device's short date and short time, as the user's locale writes them.
+// The C library has no "short time" conversion, so a locale with an AM/PM
+// marker gets hour:minute AM/PM and every other one a 24-hour hour:minute.
+std::locale deviceLocale() {
+    try {
+        return std::locale("");
+    } catch (const std::exception&) {
+        return std::locale::classic();
+    }
+}
+
+std::string formatNow(const std::locale& loc, const char* format) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::ostringstream out;
+    out.imbue(loc);
+    out << std::put_time(&local, format);
+    return out.str();
+}
+
+std::string deviceShortDate() { return formatNow(deviceLocale(), "%x"); }
+
+std::string deviceShortTime() {
+    std::locale loc = deviceLocale();
+    if (formatNow(loc, "%p").empty()) return formatNow(loc, "%H:%M");
+    std::string t = formatNow(loc, "%I:%M %p");
+    if (t.size() > 1 && t[0] == '0') t.erase(0, 1);
+    return t;
+}
+
+}  // namespace
+
+std::string screenshotFileName(const std::string& shortDate, const std::string& shortTime, std::int64_t frame,
+                               int screenWidth, int screenHeight) {
+    std::string date = shortDate;
+    date.erase(std::remove(date.begin(), date.end(), '/'), date.end());
+    std::string time = shortTime;
+    std::replace(time.begin(), time.end(), ':', '_');
+    std::string name = "Screenshot_" + date + "_" + time + "_";
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return name + "_" + std::to_string(frame) + "_" + std::to_string(screenWidth) + "x" +
+           std::to_string(screenHeight) + ".png";
+}
+
+GameManager* GameManager::instance() {
+    if (!_instance) {
+        if (!th::Engine::current()) return nullptr;
+        _instance = th::findObjectOfType<GameManager>();
+    }
+    return _instance.get();
+}
+
+void GameManager::awake() {
+    if (!_instance) {
+        _instance = this;
+        th::dontDestroyOnLoad(gameObject());
+    } else if (_instance.get() != this) {
+        th::destroy(gameObject());
+    }
+    // A copy brought by a later scene hands over to the survivor, which then
+    // picks up that scene's fader and player and freezes the level.
+    _instance->Start();
+}
+
+void GameManager::start() {
+    if (_instance.get() == this) Start();
+}
+
+void GameManager::onDestroy() {
+    if (_instance.get() == this) _instance = nullptr;
+}
+
+void GameManager::Start() {
+    if (!cheater) cheater = gameObject()->addComponent<CheatHandler>();
+    sceneFader = th::findObjectOfType<SceneFadeInOut>();
+    player = th::findObjectOfType<PlayerController>();
+    if (th::world().activeSceneBuildIndex() != mainMenuSceneIndex) {
+        mode = GameMode::Paused;
+        th::Time::setTimeScale(0);
+    }
+}
+
+void GameManager::SetMode(GameMode game_mode) {
+    mode = game_mode;
+    th::Time::setTimeScale(game_mode == GameMode::Playing ? 1.0f : 0.0f);
+}
+
+void GameManager::TogglePause() {
+    float now = th::Time::realTime();
+    if (!(now > pauseTime + 0.25f)) return;
+    if (mode == GameMode::Playing) {
+        SetMode(GameMode::Paused);
+    } else if (mode == GameMode::Paused) {
+        SetMode(GameMode::Playing);
+    } else {
+        return;
+    }
+    pauseTime = now;
+}
+
+void GameManager::NewGame(int scene) {
+    SetMode(GameMode::Neutral);
+    if (PlayerController* p = player.get()) p->Reset();
+    endScene(scene);
+}
+
+void GameManager::NextLevel() {
+    if (PlayerController* p = player.get()) p->LevelReset();
+    SetMode(GameMode::Neutral);
+    endScene(-1);
+}
+
+void GameManager::ExitToMenu() {
+    if (PlayerController* p = player.get()) p->Destroy();
+    player = nullptr;
+    SetMode(GameMode::Neutral);
+    endScene(1);
+}
+
+void GameManager::Exit() {
+    if (th::Engine* e = th::Engine::current()) e->requestQuit();
+}
+
+void GameManager::RewardPlayer(int coins) {
+    playerRewarded = true;
+    SaveData::PlayerData data = SaveData::SaveLoadPlayerData::Load();
+    data.coins += coins;
+    SaveData::SaveLoadPlayerData::Save(data);
+}
+
+void GameManager::endScene(int scene) {
+    if (SceneFadeInOut* fader = sceneFader.get()) {
+        fader->EndScene(true, scene);
+        return;
+    }
+    // Without a fader (a scene built without one) the scene is loaded
+    // directly, so levels still change.
+    th::World& w = th::world();
+    int target = scene < 0 ? w.activeSceneBuildIndex() + 1 : scene;
+    w.loadScene(target);
+}
+
+void GameManager::update() {
+    if (th::Input::buttonUp("Escape")) TogglePause();
+    if (th::Input::key(th::Key::S)) captureScreenshot();
+}
+
+void GameManager::captureScreenshot() const {
+    th::Vec2 size = level_platform::screenSize();
+    level_platform::captureScreen(screenshotFileName(deviceShortDate(), deviceShortTime(), th::Time::frameNumber(),
+                                                     static_cast<int>(size.x), static_cast<int>(size.y)));
+}
+
+bool gamePlaying() {
+    GameManager* gm = GameManager::instance();
+    return gm && gm->mode == GameMode::Playing;
+}

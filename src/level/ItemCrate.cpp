@@ -1,0 +1,279 @@
+#include "level/ItemCrate.h"
+
+#include <cmath>
+
+#include "level/GameManager.h"
+#include "level/LevelPlatform.h"
+#include "level/PlayerController.h"
+#include "pirates/NPCBugger.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Random.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/anim/ParticleEmitter.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "platform/physics/Physics2D.h"
+
+TH_COMPONENT(ItemCrate) {
+    type.base<Droppable>()
+        .field("crateType", &ItemCrate::crateType)
+        .field("crateTypesSprites", &ItemCrate::crateTypesSprites)
+        .field("startTime", &ItemCrate::startTime)
+        .field("maxLifeTime", &ItemCrate::maxLifeTime)
+        .field("dirChangeWait", &ItemCrate::dirChangeWait)
+        .field("dirChangeWaitTime", &ItemCrate::dirChangeWaitTime)
+        .field("dirChangeTime", &ItemCrate::dirChangeTime)
+        .field("targetPos", &ItemCrate::targetPos)
+        .field("hitTime", &ItemCrate::hitTime)
+        .field("hitWait", &ItemCrate::hitWait)
+        .field("fadeStartTime", &ItemCrate::fadeStartTime)
+        .field("fadeTime", &ItemCrate::fadeTime)
+        .field("explodeDuration", &ItemCrate::explodeDuration)
+        .field("explodeStartTime", &ItemCrate::explodeStartTime)
+        .field("breakClip", &ItemCrate::breakClip)
+        .field("breakParticles", &ItemCrate::breakParticles)
+        .field("explodeClip", &ItemCrate::explodeClip)
+        .field("explodeParticles", &ItemCrate::explodeParticles)
+        .field("explosionRadius", &ItemCrate::explosionRadius)
+        .field("hitpoints", &ItemCrate::hitpoints)
+        .field("killed", &ItemCrate::killed)
+        .field("killedTime", &ItemCrate::killedTime)
+        .field("killWaitTime", &ItemCrate::killWaitTime)
+        .field("gibbs_model", &ItemCrate::gibbs_model)
+        .field("removeGibAfter", &ItemCrate::removeGibAfter)
+        .method("MouseClick", &ItemCrate::MouseClick)
+        .method("SetHealth", &ItemCrate::SetHealth);
+}
+
+TH_COMPONENT(CannonUpgrade) {
+    type.field("cannonUpgrade", &CannonUpgrade::cannonUpgrade)
+        .field("gunTypeSprites", &CannonUpgrade::gunTypeSprites)
+        .field("effectStartTime", &CannonUpgrade::effectStartTime)
+        .field("effectDuration", &CannonUpgrade::effectDuration)
+        .field("startPos", &CannonUpgrade::startPos)
+        .field("leftCannon", &CannonUpgrade::leftCannon)
+        .field("rightCannon", &CannonUpgrade::rightCannon);
+}
+
+float ItemCrate::cratePoints(CrateType type) {
+    return type == CrateType::Random ? 0.0f : 5.0f * static_cast<float>(type);
+}
+
+CrateType ItemCrate::rollCrateType(float dropperLevel, int typeCount) {
+    int bound = typeCount;
+    if (dropperLevel < 6) {
+        bound = 2;
+    } else if (dropperLevel < 12) {
+        bound = 3;
+    } else if (dropperLevel < 22) {
+        bound = 4;
+    }
+    // A picture list longer than the real types must not roll Random or beyond.
+    int roll = th::Random::below(bound);
+    return static_cast<CrateType>(roll < static_cast<int>(CrateType::Random) ? roll : 0);
+}
+
+void ItemCrate::start() {
+    audioSource = getComponent<th::SoundSource>();
+    if (crateType == CrateType::Random) {
+        // Crates come from pirates; one made without a dropper rolls as the weakest.
+        auto* bugger = dynamic_cast<NPCBugger*>(dropper.get());
+        crateType = rollCrateType(bugger ? bugger->level : 0.0f, static_cast<int>(crateTypesSprites.size()));
+    }
+    auto index = static_cast<std::size_t>(crateType);
+    if (index < crateTypesSprites.size() && crateTypesSprites[index]) {
+        if (auto* r = gameObject()->getComponentInChildren<th::SpriteRenderer>(true)) r->sprite = crateTypesSprites[index];
+    }
+    startTime = th::Time::levelTime();
+    maxLifeTime -= static_cast<float>(crateType);
+}
+
+void ItemCrate::update() {
+    if (!gamePlaying()) return;
+    const float t = th::Time::levelTime();
+    th::Transform& tr = transform();
+
+    if (killedTime == 0) {
+        if (t > dirChangeTime + dirChangeWait) {
+            dirChangeWait = th::Random::range(dirChangeWaitTime / 2, dirChangeWaitTime);
+            dirChangeTime = t;
+            th::Vec3 p = tr.position();
+            targetPos = {p.x + th::Random::range(-0.5f, 0.5f), p.y + th::Random::range(-0.5f, 0.5f)};
+        }
+        th::Vec3 p = tr.position();
+        p.x += (targetPos.x - p.x) * 0.005f;
+        p.y += (targetPos.y - p.y) * 0.005f;
+        tr.setPosition(p);
+        th::Vec3 e = tr.localEulerAngles();
+        e.z += 0.25f * std::sin(4 * (t - startTime));
+        tr.setLocalEulerAngles(e);
+    } else {
+        if (explodeStartTime != 0 && t < explodeStartTime + explodeDuration) explosionStep(t);
+        if (!killed && t > killedTime + killWaitTime) {
+            if (th::SoundSource* s = audioSource.get()) s->stop();
+            playClip(breakClip, -1);
+            Killed();
+        }
+        if (killed && !soundPlaying() && t > killedTime + removeGibAfter) {
+            if (Remove()) return;
+        }
+    }
+    if (t - startTime > maxLifeTime) Disappear();
+}
+
+void ItemCrate::MouseClick() {
+    const float t = th::Time::levelTime();
+    if (!(hitpoints > 0) || !(t > hitTime + hitWait)) return;
+    hitTime = t;
+    hitpoints = std::max(hitpoints - 10, 0.0f);
+    if (hitpoints != 0) return;
+    killedTime = t;
+    float points = cratePoints(crateType);
+    if (PlayerController* player = levelPlayer()) {
+        player->addScore(points);
+        player->addScoreEffect(transform().position(), points);
+    }
+}
+
+void ItemCrate::ApplyDamage(DamageType, float force, float distance) {
+    hitpoints = std::max(hitpoints - 10 * force / distance, 0.0f);
+    if (hitpoints == 0) killedTime = th::Time::levelTime();
+}
+
+void ItemCrate::SetHealth(float new_health) {
+    hitpoints = new_health;
+    if (hitpoints <= 0) killedTime = th::Time::levelTime();
+}
+
+void ItemCrate::Killed() {
+    if (killed) return;
+    const float t = th::Time::levelTime();
+    th::Transform& tr = transform();
+    if (gibbs_model) th::instantiate(gibbs_model, tr.position(), tr.rotation());
+    if (crateType == CrateType::Explosive) {
+        playClip(explodeClip, th::Random::range(0.95f, 1.15f));
+        spawnParticles(explodeParticles);
+        explodeStartTime = t;
+    } else {
+        playClip(breakClip, th::Random::range(0.95f, 1.15f));
+        spawnParticles(breakParticles);
+    }
+    if (fadeStartTime == 0) {
+        fadeStartTime = t;
+        setVisibleAndSolid(false);
+        if (crateType == CrateType::Cannon) {
+            if (PlayerController* player = levelPlayer()) player->UpgradeCannon();
+        }
+    }
+    killed = true;
+}
+
+void ItemCrate::explosionStep(float t) {
+    float radius = explosionRadius * th::clamp01((t - explodeStartTime) / explodeDuration);
+    th::Vec3 centre = transform().position();
+    for (th::GameObject* body : level_platform::bodiesInCircle(centre.xy(), radius)) {
+        if (!body) continue;
+        if (auto* pirate = body->getComponent<NPCBugger>()) pirate->ApplyDamage(DamageType::Hit, 100, 1);
+    }
+}
+
+bool ItemCrate::Disappear() {
+    const float t = th::Time::levelTime();
+    if (fadeStartTime == 0) {
+        fadeStartTime = t;
+        return false;
+    }
+    setAlpha(1 - th::clamp01((t - fadeStartTime) / fadeTime));
+    if (t > fadeStartTime + fadeTime) return Remove();
+    return false;
+}
+
+bool ItemCrate::Remove() {
+    setCollidersEnabled(false);
+    if (soundPlaying()) return false;
+    for (auto& effect : particleObjects) {
+        if (effect) th::destroyImmediate(effect.get());
+    }
+    particleObjects.clear();
+    th::destroyImmediate(gameObject());
+    return true;
+}
+
+void ItemCrate::spawnParticles(const std::vector<const th::Template*>& templates) {
+    th::Transform& tr = transform();
+    for (const th::Template* t : templates) {
+        if (!t) continue;
+        th::GameObject* effect = th::instantiate(t, tr.position(), tr.rotation());
+        if (!effect) continue;
+        startParticles(*effect);
+        particleObjects.emplace_back(effect);
+    }
+}
+
+// --- media and physics call sites ---------------------------------------------------
+
+void ItemCrate::setVisibleAndSolid(bool on) {
+    setCollidersEnabled(on);
+    for (th::Renderer* r : gameObject()->getComponentsInChildren<th::Renderer>(true)) r->setEnabled(on);
+}
+
+void ItemCrate::setCollidersEnabled(bool on) {
+    for (th::Collider2D* c : gameObject()->getComponentsInChildren<th::Collider2D>(true)) c->setEnabled(on);
+}
+
+void ItemCrate::setAlpha(float alpha) {
+    if (auto* r = gameObject()->getComponentInChildren<th::SpriteRenderer>(true)) r->color.a = alpha;
+}
+
+bool ItemCrate::soundPlaying() const {
+    const th::SoundSource* s = audioSource.get();
+    return s && s->isPlaying();
+}
+
+void ItemCrate::playClip(const th::AudioClip* clip, float pitch) {
+    th::SoundSource* s = audioSource.get();
+    if (!clip || !s) return;
+    s->clip = clip;
+    if (pitch > 0) s->pitch = pitch;
+    s->play();
+}
+
+void ItemCrate::startParticles(th::GameObject& effect) {
+    for (th::ParticleEmitter* e : effect.getComponentsInChildren<th::ParticleEmitter>(true)) e->play();
+}
+
+// --- CannonUpgrade --------------------------------------------------------------------
+
+void CannonUpgrade::start() {
+    th::Transform& tr = transform();
+    if (th::Transform* l = tr.find("Left")) leftCannon = &l->gameObject();
+    if (th::Transform* r = tr.find("Right")) rightCannon = &r->gameObject();
+    auto gun = static_cast<std::size_t>(cannonUpgrade);
+    const th::Sprite* picture = gun < gunTypeSprites.size() ? gunTypeSprites[gun] : nullptr;
+    for (th::GameObject* cannon : {leftCannon.get(), rightCannon.get()}) {
+        if (!cannon) continue;
+        if (auto* r = cannon->getComponentInChildren<th::SpriteRenderer>(true)) r->sprite = picture;
+    }
+    effectStartTime = th::Time::levelTime();
+    startPos = tr.position().xy();
+}
+
+void CannonUpgrade::update() {
+    const float t = th::Time::levelTime();
+    const float p = (t - effectStartTime) / effectDuration;
+    const float s = std::sin(3 * p);
+    for (auto* cannon : {leftCannon.get(), rightCannon.get()}) {
+        if (cannon) cannon->transform().setLocalScale({s, s, 0});
+    }
+    if (p >= 0.5f) {
+        float q = th::clamp01((t - (effectStartTime + effectDuration / 2)) / (effectDuration / 2));
+        th::Vec2 size = level_platform::screenSize();
+        th::Vec3 from{startPos.x, startPos.y, 0};
+        th::Vec3 bottomLeft = level_platform::screenToWorld({0, 0});
+        th::Vec3 bottomRight = level_platform::screenToWorld({size.x, 0});
+        bottomLeft.z = bottomRight.z = 0;
+        if (auto* l = leftCannon.get()) l->transform().setPosition(th::lerp(from, bottomLeft, q));
+        if (auto* r = rightCannon.get()) r->transform().setPosition(th::lerp(from, bottomRight, q));
+    }
+    if (t - effectStartTime > effectDuration) th::destroyImmediate(gameObject());
+}

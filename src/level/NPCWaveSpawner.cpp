@@ -1,0 +1,227 @@
+#include "level/NPCWaveSpawner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "level/GameManager.h"
+#include "level/LevelSettings.h"
+#include "level/PlayerController.h"
+#include "pirates/NPCBugger.h"
+#include "pirates/NPCSpawnPoint.h"
+#include "pirates/NextWaveEffect.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Random.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "progress/HighScores.h"
+
+TH_COMPONENT(NPCWaveSpawner) {
+    type.field("target", &NPCWaveSpawner::target)
+        .field("spawnPoints", &NPCWaveSpawner::spawnPoints)
+        .field("npcPrefabs", &NPCWaveSpawner::npcPrefabs)
+        .field("spawnPerWave", &NPCWaveSpawner::spawnPerWave)
+        .field("maxMastersPerWave", &NPCWaveSpawner::maxMastersPerWave)
+        .field("maxWaves", &NPCWaveSpawner::maxWaves)
+        .field("playerStartingXP", &NPCWaveSpawner::playerStartingXP)
+        .field("waveDelay", &NPCWaveSpawner::waveDelay)
+        .field("nextWaveDelayStart", &NPCWaveSpawner::nextWaveDelayStart)
+        .field("spawnedAt", &NPCWaveSpawner::spawnedAt)
+        .field("spawnedPawns", &NPCWaveSpawner::spawnedPawns)
+        .field("spawnedMasters", &NPCWaveSpawner::spawnedMasters)
+        .field("waveNPCs", &NPCWaveSpawner::waveNPCs)
+        .field("currentWave", &NPCWaveSpawner::currentWave)
+        .field("done", &NPCWaveSpawner::done)
+        .field("inDelay", &NPCWaveSpawner::inDelay)
+        .field("ended", &NPCWaveSpawner::ended)
+        .field("doneTime", &NPCWaveSpawner::doneTime)
+        .field("doneWaitTime", &NPCWaveSpawner::doneWaitTime)
+        .field("nextWaveEffect", &NPCWaveSpawner::nextWaveEffect)
+        .field("nextWaveSound", &NPCWaveSpawner::nextWaveSound)
+        .field("completeSound", &NPCWaveSpawner::completeSound)
+        .field("highScoreSound", &NPCWaveSpawner::highScoreSound)
+        .method("EndGame", &NPCWaveSpawner::EndGame);
+}
+
+namespace {
+
+bool levelIsTarnhold() {
+    LevelSettings* s = LevelSettings::instance.get();
+    return s && s->levelType == LevelType::Tarnhold;
+}
+
+}  // namespace
+
+int NPCWaveSpawner::coinsForScore(float finalScore) { return static_cast<int>(finalScore / 50.0f); }
+
+void NPCWaveSpawner::start() {
+    audioSource = getComponent<th::SoundSource>();
+    spawnedAt.clear();
+    waveNPCs.clear();
+    if (PlayerController* player = levelPlayer()) {
+        player->setWave(currentWave);
+        player->addXP(static_cast<float>(playerStartingXP));
+    }
+}
+
+void NPCWaveSpawner::update() {
+    if (!gamePlaying()) return;
+    const float t = th::Time::levelTime();
+    if (done) {
+        if (!ended && t > doneTime + doneWaitTime) EndGame();
+        return;
+    }
+    if (spawnPerWave <= static_cast<float>(spawnedPawns + spawnedMasters)) {
+        if (!isWaveDead()) return;
+        if (levelIsTarnhold()) {
+            if (!inDelay) {
+                DelayNextWave();
+                return;
+            }
+            if (!(t > nextWaveDelayStart + waveDelay)) return;
+        }
+        NextWave();
+    } else if (t > nextWaveDelayStart + waveDelay) {
+        trySpawn();
+    }
+}
+
+bool NPCWaveSpawner::isWaveDead() const {
+    for (const auto& npc : waveNPCs) {
+        th::GameObject* o = npc.get();
+        if (!o) continue;
+        NPCBase* base = o->getComponentInChildren<NPCBase>(true);
+        if (!base || base->hitpoints > 0) return false;
+    }
+    return true;
+}
+
+bool NPCWaveSpawner::pointBusy(const NPCSpawnPoint& point) const {
+    th::GameObject* pointObject = point.gameObject();
+    bool used = std::any_of(spawnedAt.begin(), spawnedAt.end(),
+                            [pointObject](const th::Ref<th::GameObject>& r) { return r.get() == pointObject; });
+    if (!used) return false;
+    // A point stays busy only while its last pirate is afloat. One whose
+    // pirate no longer exists is free as well, or a wave whose points all
+    // lost their pirates that way could never fill and the level would stall.
+    NPCBase* last = point.lastSpawned.get();
+    return last && last->hitpoints > 0;
+}
+
+void NPCWaveSpawner::trySpawn() {
+    if (spawnPoints.empty()) return;
+    NPCSpawnPoint* point = spawnPoints[static_cast<std::size_t>(th::Random::below(static_cast<int>(spawnPoints.size())))].get();
+    if (!point || pointBusy(*point)) return;
+    if (npcPrefabs.empty()) return;
+    int pick = th::Random::below(static_cast<int>(npcPrefabs.size()));
+    if (pick == 0 && static_cast<float>(spawnedMasters) < std::floor(maxMastersPerWave) && npcPrefabs.size() > 1) {
+        SpawnMaster(*point);
+    } else {
+        SpawnPawn(*point);
+    }
+}
+
+void NPCWaveSpawner::SpawnMaster(NPCSpawnPoint& point) {
+    const th::Template* tpl =
+        npcPrefabs[static_cast<std::size_t>(th::Random::range(1, static_cast<int>(npcPrefabs.size())))];
+    NPCBugger* npc = point.Spawn(tpl, target.get(), false);
+    ++spawnedMasters;
+    if (npc) waveNPCs.emplace_back(npc->gameObject());
+    spawnedAt.emplace_back(point.gameObject());
+}
+
+void NPCWaveSpawner::SpawnPawn(NPCSpawnPoint& point) {
+    NPCBugger* npc = point.Spawn(npcPrefabs[0], target.get(), spawnedPawns == 0);
+    ++spawnedPawns;
+    if (npc) waveNPCs.emplace_back(npc->gameObject());
+    spawnedAt.emplace_back(point.gameObject());
+}
+
+void NPCWaveSpawner::NextWave() {
+    const float t = th::Time::levelTime();
+    if (currentWave + 1 == maxWaves && !done) {
+        done = true;
+        doneTime = t;
+        return;
+    }
+    ++currentWave;
+    float d = std::max(0.5f - 0.1f * static_cast<float>(currentWave), 0.0f);
+    playWaveSound(d);
+    makeBanner(d, nullptr);
+    setTowersActive(false);
+    inDelay = false;
+    spawnedPawns = 0;
+    spawnedMasters = 0;
+    spawnPerWave += 1;
+    maxMastersPerWave += 0.5f;
+    waveNPCs.clear();
+    spawnedAt.clear();
+    for (auto& p : spawnPoints) {
+        if (NPCSpawnPoint* point = p.get()) point->Reset();
+    }
+    if (PlayerController* player = levelPlayer()) player->setWave(currentWave);
+}
+
+void NPCWaveSpawner::DelayNextWave() {
+    const float t = th::Time::levelTime();
+    if (currentWave + 1 == maxWaves && !done) {
+        done = true;
+        doneTime = t;
+        return;
+    }
+    inDelay = true;
+    nextWaveDelayStart = t;
+    setTowersActive(true);
+    float d = std::max(0.5f - 0.1f * static_cast<float>(currentWave + 1), 0.0f);
+    playWaveSound(d);
+    makeBanner(d, "Ready the cannons!");
+}
+
+void NPCWaveSpawner::makeBanner(float delay, const char* text) {
+    if (!nextWaveEffect) return;
+    th::GameObject* banner = th::instantiate(nextWaveEffect, transform().position(), th::Quat{});
+    if (!banner) return;
+    if (auto* effect = banner->getComponent<NextWaveEffect>()) {
+        effect->delay = delay;
+        effect->wave = static_cast<float>(currentWave);
+        effect->maxWaves = static_cast<float>(maxWaves);
+        if (text) effect->text = text;
+    }
+}
+
+void NPCWaveSpawner::setTowersActive(bool active) {
+    // Towers are reached by their named operations, so the spawner does not
+    // depend on the tower classes.
+    const char* op = active ? "ActivateTower" : "DeactivateTower";
+    for (th::Component* c : th::findObjectsOfType<th::Component>()) {
+        if (!c->type()) continue;
+        if (const th::MethodInfo* m = c->type()->findMethod(op)) m->call(*c, {});
+    }
+}
+
+void NPCWaveSpawner::EndGame() {
+    PlayerController* player = levelPlayer();
+    if (player) player->GameEnd(true);
+    GameManager* gm = GameManager::instance();
+    if (gm) gm->SetMode(GameMode::LevelComplete);
+    if (gm && player) gm->RewardPlayer(coinsForScore(player->final_score));
+    if (!ended) playEndSound(HighScores::levelHighScore);
+    ended = true;
+    // The game is posted to the game service and the menu scene switches to
+    // the player's scores once those parts exist in the build.
+}
+
+void NPCWaveSpawner::playWaveSound(float delay) {
+    th::SoundSource* s = audioSource.get();
+    if (!s) return;
+    s->clip = nextWaveSound;
+    s->pitch += 0.01f;  // rises from wave to wave within the level
+    s->playDelayed(delay);
+}
+
+void NPCWaveSpawner::playEndSound(bool highScore) {
+    th::SoundSource* s = audioSource.get();
+    if (!s) return;
+    s->clip = highScore ? highScoreSound : completeSound;
+    s->pitch = 1;
+    s->play();
+}

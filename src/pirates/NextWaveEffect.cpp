@@ -1,0 +1,82 @@
+#include "pirates/NextWaveEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pirates/PiratePlatform.h"
+#include "pirates/PopAnimation.h"
+#include "platform/core/Clock.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+
+TH_COMPONENT(NextWaveEffect) {
+    type.field("delay", &NextWaveEffect::delay)
+        .field("startTime", &NextWaveEffect::startTime)
+        .field("phase", &NextWaveEffect::phase)
+        .field("popInDuration", &NextWaveEffect::popInDuration)
+        .field("stayDuration", &NextWaveEffect::stayDuration)
+        .field("popOutDuration", &NextWaveEffect::popOutDuration)
+        .field("popInScale", &NextWaveEffect::popInScale)
+        .field("stayScale", &NextWaveEffect::stayScale)
+        .field("popOutScale", &NextWaveEffect::popOutScale)
+        .field("wave", &NextWaveEffect::wave)
+        .field("text", &NextWaveEffect::text)
+        .field("maxWaves", &NextWaveEffect::maxWaves)
+        .field("colorNum", &NextWaveEffect::colorNum)
+        .field("colorVal", &NextWaveEffect::colorVal);
+}
+
+std::string NextWaveEffect::bannerText() const {
+    if (!text.empty()) return text;
+    const float shown = wave + 1;
+    // Whole waves are written without a fraction ("1", not "1.000000").
+    if (std::nearbyint(shown) == shown) return std::to_string(static_cast<long long>(shown));
+    std::string s = std::to_string(shown);
+    s.erase(s.find_last_not_of('0') + 1);
+    return s;
+}
+
+th::Color NextWaveEffect::tint(float alpha) const {
+    th::Color c = colorVal[static_cast<std::size_t>(std::clamp(colorNum, 0, 6))];
+    c.a = alpha;
+    return c;
+}
+
+void NextWaveEffect::start() {
+    th::Transform& t = transform();
+    const th::Vec3 p = t.position();
+    t.setPosition({p.x, p.y + 0.25f, 0});
+    startTime = th::Time::levelTime();
+    t.setLocalScale({0, 0, 0});
+    colorNum = 6;
+    pirate_platform::setWorldText(*gameObject(), bannerText());
+    pirate_platform::setWorldTextColor(*gameObject(), tint(0));
+    if (!text.empty()) {
+        // A message is longer than a number, so it is drawn smaller.
+        popInScale = 0.035f;
+        stayScale = 0.06f;
+    }
+}
+
+void NextWaveEffect::update() {
+    const float now = th::Time::levelTime();
+    const float elapsed = now - startTime;
+    th::Transform& t = transform();
+    if (phase >= 1 && phase <= 3) {
+        const th::Vec3 p = t.position();
+        t.setPosition({p.x, p.y + 0.75f * th::Time::frameStep(), 0});
+    }
+    if (phase == 0) {
+        if (!(now > startTime + delay)) return;
+        phase = 1;
+        startTime = now;
+    }
+    PopLook look;
+    phase = runPopStages(*this, phase - 1, elapsed, look) + 1;
+    if (phase >= 4) {
+        th::destroyImmediate(gameObject());
+        return;
+    }
+    t.setLocalScale({look.scale, look.scale, 0});
+    pirate_platform::setWorldTextColor(*gameObject(), tint(look.alpha));
+}

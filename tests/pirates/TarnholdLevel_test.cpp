@@ -1,0 +1,67 @@
+// The defence map: bounds from the boundary object, the grid probe of cell
+// corners on layer 11, markers, and a pirate finding its way around.
+#include <gtest/gtest.h>
+
+#include "PiratesTestSupport.h"
+#include "pirates/TarnholdLevel.h"
+
+namespace pirates_test {
+namespace {
+
+using TarnholdLevelTest = MapTest;
+
+TEST_F(TarnholdLevelTest, GridOverTheDrawnBoundary) {
+    TarnholdLevel* map = makeMap(drawn("Sea", {0, 0, 0}, 20, 10), 128);
+    EXPECT_FLOAT_EQ(map->fromX, -10);
+    EXPECT_FLOAT_EQ(map->fromY, -5);
+    EXPECT_FLOAT_EQ(map->xIncrement, 0.15625f);
+    EXPECT_FLOAT_EQ(map->yIncrement, 0.078125f);
+    EXPECT_FLOAT_EQ(map->mapBoundsX, 20);
+    EXPECT_FLOAT_EQ(map->mapBoundsY, 10);
+    EXPECT_EQ(map->cellToWorld(64, 64), (th::Vec3{0, 0, 0}));
+    EXPECT_EQ(map->worldToCell({0, 0, 0}), (std::array<int, 2>{64, 64}));
+    EXPECT_EQ(map->worldToCell({-50, 50, 0}), (std::array<int, 2>{0, 127})) << "off the map: nearest edge cell";
+    ASSERT_TRUE(map->pathFinder);
+    EXPECT_EQ(map->pathFinder->mapWidth, 128);
+}
+
+TEST_F(TarnholdLevelTest, EmptyBoundarySpansItsDrawnDescendants) {
+    th::GameObject* frame = make("Frame", {1, 1, 0});
+    drawn("Left", {-3, 0, 0}, 2, 2, frame);  // x -4..-2, y -1..1
+    th::GameObject* holder = th::world().create("Holder", frame);
+    drawn("Top", {5, 6, 0}, 2, 2, holder);  // x 4..6, y 5..7, one level further down
+    TarnholdLevel* map = makeMap(frame, 10);
+    EXPECT_FLOAT_EQ(map->fromX, -4);
+    EXPECT_FLOAT_EQ(map->fromY, -1);
+    EXPECT_FLOAT_EQ(map->xIncrement, 1.0f);
+    EXPECT_FLOAT_EQ(map->yIncrement, 0.8f);
+}
+
+// Only a cell's lower-left corner is probed, on layer 11 only.
+TEST_F(TarnholdLevelTest, ObstacleBlocksACellOnlyWhereItContainsTheCorner) {
+    th::GameObject* sea = drawn("Sea", {4, 4, 0}, 8, 8);  // cells of 1 unit from (0, 0)
+    rock({1, 1}, {0.1f, 0.1f});           // tiny, but over the corner of (1, 1)
+    rock({2.5f, 2.5f}, {0.8f, 0.8f});     // most of cell (2, 2), not its corner
+    rock({3, 3}, {0.5f, 0.5f}, 0);        // over a corner, on another layer
+    rock({5.5f, 5}, {1.2f, 0.2f});        // over the corners of (5, 5) and (6, 5)
+    TarnholdLevel* map = makeMap(sea, 8);
+    const auto& grid = map->grid();
+    int blocked = 0;
+    for (const auto& column : grid) {
+        for (int v : column) blocked += v;
+    }
+    EXPECT_EQ(grid[1][1], 1);
+    EXPECT_EQ(grid[2][2], 0);
+    EXPECT_EQ(grid[3][3], 0);
+    EXPECT_EQ(grid[5][5], 1);
+    EXPECT_EQ(grid[6][5], 1);
+    EXPECT_EQ(blocked, 3);
+    ASSERT_EQ(markers->children().size(), 3u);
+    for (th::GameObject* m : markers->children()) {
+        EXPECT_EQ(m->transform().localScale(), (th::Vec3{1, 1, 5}));
+    }
+    EXPECT_EQ(markers->children()[0]->transform().position(), (th::Vec3{1, 1, 0}));
+}
+
+}  // namespace
+}  // namespace pirates_test
