@@ -1,6 +1,7 @@
 #include "platform/draw/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -59,15 +60,37 @@ void SpriteRenderer::draw(const WorldView& view, DrawList& list) const {
     drawLocalQuad(view, list, sprite->texture, color * materialColor, x0, y0, x1, y1, uv);
 }
 
+namespace {
+
+// Pixel sizes text is rasterised at: few enough to keep the cache small
+// while a text's scale animates, close enough that a glyph is never shrunk
+// by more than about a fifth (nearest sampling would drop thin strokes).
+int rasterSizeFor(float pixels) {
+    static const int kSizes[] = {4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, 48,
+                                 56, 64, 72, 80, 96, 112, 128, 144, 160, 192, 224, 256};
+    for (int s : kSizes) {
+        if (static_cast<float>(s) >= pixels) return s;
+    }
+    return 256;
+}
+
+}  // namespace
+
 void WorldText::draw(const WorldView& view, DrawList& list) const {
     if (text.empty()) return;
     const Font* f = font ? font : Resources::font(Font::kDefaultFile, 32);
     if (f->path.empty()) return;
-    TextRequest req{f->path, f->size, alignment, 0, text};
-    auto bmp = TextCache::instance().get(req);
-    int skip = TextCache::instance().lineHeight(f->path, f->size);
+    TextCache& cache = TextCache::instance();
+    int refSkip = cache.lineHeight(f->path, f->size);
+    if (refSkip <= 0) return;
+    // Rasterise near the size the text has on screen, not the font's own.
+    float screenLine = size * std::abs(transform().lossyScale().y) * view.scale;
+    if (screenLine < 0.5f) return;
+    int px = rasterSizeFor(screenLine * static_cast<float>(f->size) / static_cast<float>(refSkip));
+    auto bmp = cache.get({f->path, px, alignment, 0, text});
+    int skip = cache.lineHeight(f->path, px);
     if (!bmp || bmp->empty() || skip <= 0) return;
-    float k = size / static_cast<float>(skip);  // world units per text pixel
+    float k = size / static_cast<float>(skip);  // object units per text pixel
     float w = static_cast<float>(bmp->width()) * k, h = static_cast<float>(bmp->height()) * k;
     int a = static_cast<int>(anchor);
     float x0 = a % 3 == 0 ? 0 : (a % 3 == 1 ? -w * 0.5f : -w);

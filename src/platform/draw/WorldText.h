@@ -24,7 +24,7 @@ namespace th {
 class WorldText : public Renderer {
 public:
     std::string text;
-    const Font* font = nullptr;               // nullptr: DejaVuSans at 32 pixels
+    const Font* font = nullptr;               // nullptr: DejaVuSans (drawn at screen resolution whatever its size)
     Color color = Color::white();             // colour and alpha of the glyphs
     float size = 1;                           // world height of one line at scale 1
     TextAnchor anchor = TextAnchor::MiddleCenter;  // which point of the text block sits at the object

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/anim/AnimationSet.h"
+#include "platform/core/Paths.h"
+#include "platform/draw/MediaTestSupport.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "platform/sdl/SdlImageCodec.h"
+#include "platform/sound/AudioClip.h"
+
+namespace th {
+namespace {
+
+// A data folder written by the test: a sprite manifest with a PNG, a nested
+// sample manifest, a sound manifest and an animation set.
+class ResourcesTest : public test::MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        dir_ = tempFolder("resources");
+        setDataSearchPath({dir_});
+        Resources::reset();
+    }
+    void TearDown() override {
+        MediaTest::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    void write(const std::string& rel, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + rel).parent_path());
+        std::ofstream(dir_ + "/" + rel) << text;
+    }
+    void writePng(const std::string& rel, int w, int h, Rgba8 c) {
+        std::string error;
+        ASSERT_TRUE(savePng(dir_ + "/" + rel, Bitmap(w, h, c), error)) << error;
+    }
+    std::string dir_;
+};
+
+TEST_F(ResourcesTest, SpritesComeFromManifestsWithPivotScaleAndRect) {
+    writePng("sprites/boat.png", 8, 4, {10, 20, 30, 255});
+    writePng("samples/sprites/sheet.png", 4, 4, {200, 0, 0, 255});
+    write("sprites/manifest.json", R"({"sprites": [
+        {"name": "Pirates/Boat", "file": "sprites/boat.png", "pivot": [0.5, 0], "pixelsPerUnit": 4},
+        {"name": "Half", "file": "sprites/boat.png", "rect": [4, 0, 4, 4]},
+        {"name": "Outside", "file": "sprites/boat.png", "rect": [6, 0, 4, 4]},
+        {"name": "Missing", "file": "sprites/none.png"},
+        {"file": "no name"}]})");
+    write("samples/sprites/manifest.json", R"({"sprites": [{"name": "Sample/Sheet", "file": "samples/sprites/sheet.png"}]})");
+    const Sprite* boat = Resources::sprite("Pirates/Boat");
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(boat->rect, (PixelRect{0, 0, 8, 4}));
+    EXPECT_EQ(boat->pivot, (Vec2{0.5f, 0}));
+    EXPECT_EQ(boat->worldSize(), (Vec2{2, 1}));
+    EXPECT_EQ(boat->texture->at(0, 0), (Rgba8{10, 20, 30, 255}));
+    EXPECT_EQ(Resources::sprite("Half")->rect, (PixelRect{4, 0, 4, 4}));
+    EXPECT_EQ(Resources::sprite("Half")->texture, boat->texture) << "one picture, loaded once";
+    EXPECT_EQ(Resources::sprite("Outside")->rect, (PixelRect{0, 0, 8, 4}));
+    EXPECT_TRUE(logged("rect lies outside"));
+    ASSERT_NE(Resources::sprite("Sample/Sheet"), nullptr) << "manifests one folder down are read too";
+    const Sprite* missing = Resources::sprite("Missing");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->texture, nullptr);
+    EXPECT_TRUE(logged("none.png\" not found"));
+    EXPECT_TRUE(logged("entry skipped"));
+    EXPECT_EQ(Resources::sprite("Nobody", "scene.json: /objects/0"), nullptr);
+    EXPECT_TRUE(logged("unknown sprite \"Nobody\" (asked by scene.json: /objects/0)"));
+}
+
+TEST_F(ResourcesTest, SpritesUnderAPathComeInNaturalOrder) {
+    writePng("sprites/p.png", 2, 2, {1, 2, 3, 255});
+    std::string entries;
+    for (const char* n : {"Avatar/Hair/default/10", "Avatar/Hair/default/2", "Avatar/Hair/default/0",
+                          "Avatar/Hair/long/1", "Avatar/Hair", "Avatar/Hairy/0", "Avatar/Head/default/0"}) {
+        entries += std::string(entries.empty() ? "" : ",") + R"({"name": ")" + n + R"(", "file": "sprites/p.png"})";
+    }
+    write("sprites/manifest.json", "{\"sprites\": [" + entries + "]}");
+    auto names = [](const std::vector<const Sprite*>& v) {
+        std::vector<std::string> out;
+        for (const Sprite* s : v) out.push_back(s->name);
+        return out;
+    };
+    EXPECT_EQ(names(Resources::sprites("Avatar/Hair/default")),
+              (std::vector<std::string>{"Avatar/Hair/default/0", "Avatar/Hair/default/2", "Avatar/Hair/default/10"}));
+    EXPECT_EQ(names(Resources::sprites("Avatar/Hair/")),
+              (std::vector<std::string>{"Avatar/Hair/default/0", "Avatar/Hair/default/2", "Avatar/Hair/default/10",
+                                        "Avatar/Hair/long/1"}));
+    EXPECT_EQ(names(Resources::sprites("Avatar/Hair")).front(), "Avatar/Hair") << "the sprite of that very name first";
+    EXPECT_TRUE(Resources::sprites("Avatar/Nose/default").empty());
+    EXPECT_TRUE(naturalLess("Idle_2", "Idle_10"));
+    EXPECT_FALSE(naturalLess("Idle_10", "Idle_2"));
+    EXPECT_TRUE(naturalLess("a", "a0"));
+}
+
+TEST_F(ResourcesTest, BrokenManifestsAreReportedAndSkipped) {
+    write("sprites/manifest.json", "{ not json");
+    write("sounds/manifest.json", R"({"clips": []})");
+    EXPECT_EQ(Resources::sprite("Anything"), nullptr);
+    EXPECT_EQ(Resources::clip("Anything"), nullptr);
+    EXPECT_TRUE(logged("sprites/manifest.json: not valid JSON"));
+    EXPECT_TRUE(logged("expected {\"sounds\": [...]}"));
+}
+
+TEST_F(ResourcesTest, ClipsAndAnimationSetsLoadByName) {
+    // 16-bit mono, 4 samples at 8 kHz.
+    std::string wav = std::string("RIFF") + std::string("\x2c\0\0\0", 4) + "WAVEfmt " + std::string("\x10\0\0\0\x01\0\x01\0", 8) +
+                      std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 12) + "data" + std::string("\x08\0\0\0", 4) +
+                      std::string("\0\0\0\x40\0\xc0\xff\x7f", 8);
+    write("sounds/beep.wav", wav);
+    write("sounds/manifest.json", R"({"sounds": [{"name": "Beep", "file": "sounds/beep.wav", "seconds": 0.0005}]})");
+    writePng("sprites/f.png", 2, 2, {9, 9, 9, 255});
+    write("sprites/manifest.json", R"({"sprites": [{"name": "F0", "file": "sprites/f.png"}]})");
+    write("animations/Flag.json", R"({"name": "Flag", "states": [{"name": "Wave", "frames": ["F0", "F9"], "fps": 4}]})");
+    write("animations/Bad.json", R"({"name": "Bad", "states": [{"name": "A", "frames": [], "next": "Nowhere"}]})");
+    const AudioClip* beep = Resources::clip("Beep");
+    ASSERT_NE(beep, nullptr);
+    EXPECT_EQ(beep->sampleRate, 8000);
+    EXPECT_EQ(beep->samples, (std::vector<float>{0.0f, 0.5f, -0.5f, 32767.0f / 32768.0f}));
+    const AnimationSet* flag = Resources::animation("Flag");
+    ASSERT_NE(flag, nullptr);
+    ASSERT_EQ(flag->states.size(), 1u);
+    EXPECT_EQ(flag->states[0].frames[0], Resources::sprite("F0"));
+    EXPECT_EQ(flag->states[0].frames[1], nullptr);
+    EXPECT_TRUE(logged("unknown sprite \"F9\""));
+    EXPECT_EQ(Resources::animation("Bad"), nullptr);
+    EXPECT_TRUE(logged("moves on to unknown state \"Nowhere\""));
+    EXPECT_EQ(Resources::animation("Nope"), nullptr);
+    EXPECT_TRUE(logged("no data file animations/Nope.json"));
+}
+
+}  // namespace
+}  // namespace th
