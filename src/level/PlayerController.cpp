@@ -120,27 +120,28 @@ TouchHelper PlayerController::allowTouch(th::Vec2 screenPos) {
 
     const int halfWidth = static_cast<int>(level_platform::screenSize().x) / 2;
     if (screenPos.x > static_cast<float>(halfWidth)) {
-        if (rightReady && doubleFireRightTime == 0) {
-            touchRightTime = t;
-        } else if (leftReady && !touchHeld) {
-            doubleFireRightTime = t;
-            touchLeftTime = t;
-        } else {
-            return touch;
+        if (serveHalf(t, rightReady, touchRightTime, doubleFireRightTime, leftReady, touchLeftTime)) {
+            touch.location = TapLocation::Right;
         }
-        touch.location = TapLocation::Right;
-    } else {
-        if (leftReady && doubleFireLeftTime == 0) {
-            touchLeftTime = t;
-        } else if (rightReady && !touchHeld) {
-            touchRightTime = t;
-            doubleFireLeftTime = t;
-        } else {
-            return touch;
-        }
+    } else if (serveHalf(t, leftReady, touchLeftTime, doubleFireLeftTime, rightReady, touchRightTime)) {
         touch.location = TapLocation::Left;
     }
     return touch;
+}
+
+bool PlayerController::serveHalf(float t, bool ownReady, float& ownShot, float& halfCover, bool otherReady,
+                                 float& otherShot) {
+    if (ownReady && halfCover == 0) {
+        ownShot = t;
+        return true;
+    }
+    // The other cannon covers this half, but never for a press that is still held.
+    if (otherReady && !touchHeld) {
+        halfCover = t;
+        otherShot = t;
+        return true;
+    }
+    return false;
 }
 
 void PlayerController::addTouchPosition(const TouchHelper& touch) {

@@ -143,6 +143,9 @@ public:
 
 private:
     void judgeAndQueue(th::Vec2 screenPos);
+    /// Serves a press on one half: its own cannon when ready and the half is
+    /// not closed by a cover shot, else the other cannon covers. False: refused.
+    bool serveHalf(float t, bool ownReady, float& ownShot, float& halfCover, bool otherReady, float& otherShot);
     void release();
     void deliverShots();
     void fireTower(const TouchHelper& touch);
