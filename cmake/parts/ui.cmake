@@ -1,0 +1,16 @@
+# Panels, animators, scene fader, props, cheat codes, music and recorder: a
+# test program of just these tests, for working on them while other parts of
+# the shared test binary are half-written. Not built by default and not
+# registered with ctest (the shared tarnhold_tests runs the same tests).
+#   cmake --build <dir> --target tarnhold_ui_tests && <dir>/tarnhold_ui_tests
+file(GLOB TARNHOLD_UI_TEST_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp
+  ${CMAKE_SOURCE_DIR}/tests/level/CheatHandler_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/level/MusicPlayer_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/level/Recorder_test.cpp)
+add_executable(tarnhold_ui_tests EXCLUDE_FROM_ALL ${TARNHOLD_UI_TEST_SOURCES})
+target_include_directories(tarnhold_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(tarnhold_ui_tests PRIVATE ${TARNHOLD_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+target_compile_definitions(tarnhold_ui_tests PRIVATE
+  TARNHOLD_TEST_DIR="${CMAKE_SOURCE_DIR}/tests"
+  TARNHOLD_BIN_DIR="${CMAKE_BINARY_DIR}")

@@ -1,0 +1,82 @@
+#include "ui/ScalerHover.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "UiTestSupport.h"
+
+namespace th::test {
+namespace {
+
+class ScalerHoverTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        // Two sibling buttons on a canvas; A on the left half, B on the right.
+        GameObject* canvas = build(
+            {{"name", "Canvas"},
+             {"components", {{{"type", "Canvas"}}}},
+             {"children",
+              {{{"name", "A"},
+                {"components",
+                 {{{"type", "RectLayout"}, {"fields", {{"anchoredPosition", {-270, 0}}, {"sizeDelta", {400, 400}}}}},
+                  {{"type", "UiImage"}},
+                  {{"type", "ScalerHover"}}}}},
+               {{"name", "B"},
+                {"components",
+                 {{{"type", "RectLayout"}, {"fields", {{"anchoredPosition", {270, 0}}, {"sizeDelta", {400, 400}}}}},
+                  {{"type", "UiImage"}},
+                  {{"type", "ScalerHover"}}}}}}}});
+        a = canvas->transform().find("A")->gameObject().getComponent<ScalerHover>();
+        b = canvas->transform().find("B")->gameObject().getComponent<ScalerHover>();
+    }
+    void pointerAt(Vec2 p) {
+        InputFrame in;
+        in.mousePosition = p;
+        frame(0.02, in);
+    }
+    static float scale(ScalerHover* h) { return h->transform().localScale().x; }
+
+    ScalerHover* a = nullptr;
+    ScalerHover* b = nullptr;
+    static constexpr Vec2 kOverA{270, 960}, kOverB{810, 960}, kNowhere{540, 100};
+};
+
+TEST_F(ScalerHoverTest, ThePulseFollowsTheLastControlTouched) {
+    pointerAt(kNowhere);
+    EXPECT_FLOAT_EQ(scale(a), 1.0f);  // half-way between 0.9 and 1.1 before any pointer
+    EXPECT_FLOAT_EQ(scale(b), 1.0f);
+
+    pointerAt(kOverA);
+    EXPECT_TRUE(a->hovering);
+    EXPECT_LT(scale(a), 1.0f);  // the phase runs backwards: it shrinks first
+    pointerAt(kOverA);
+    pointerAt(kNowhere);  // leaving keeps it pulsing
+    EXPECT_FALSE(a->hovering);
+    EXPECT_TRUE(a->focus);
+    const float before = scale(a);
+    pointerAt(kNowhere);
+    EXPECT_NE(scale(a), before);
+
+    pointerAt(kOverB);
+    EXPECT_FALSE(a->focus);
+    EXPECT_TRUE(b->hovering);
+    const float aStopped = scale(a);
+    for (int i = 0; i < 5; ++i) pointerAt(kOverB);
+    EXPECT_EQ(scale(a), aStopped);  // A keeps the scale it had
+    EXPECT_NE(scale(b), 1.0f);
+}
+
+TEST_F(ScalerHoverTest, AFocusSetByAMenuPulsesWithoutThePointer) {
+    pointerAt(kNowhere);
+    b->focus = true;
+    Time::setTimeScale(0);  // the pulse runs on unscaled time
+    pointerAt(kNowhere);
+    EXPECT_FLOAT_EQ(b->atTime, -2 * 0.02f);
+    EXPECT_FLOAT_EQ(scale(b), 0.9f + 0.2f * (std::sin(-0.04f) + 1) / 2);
+    EXPECT_FLOAT_EQ(scale(a), 1.0f);
+}
+
+}  // namespace
+}  // namespace th::test
