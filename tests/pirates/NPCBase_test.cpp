@@ -1,9 +1,12 @@
 // NPC state machine: the state table, GotoState, death timings, damage.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "PiratesTestSupport.h"
 #include "pirates/Droppable.h"
 #include "pirates/NPCBase.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/sound/AudioClip.h"
@@ -37,8 +40,10 @@ class NPCBaseTest : public PirateTest {
 protected:
     ProbeNPC* spawnProbe(th::Vec3 at = {}) {
         th::GameObject* o = make("Probe", at);
+        addAnimator(o);
         return o->addComponent<ProbeNPC>();
     }
+    static th::Animator* animatorOf(NPCBase* npc) { return npc->getComponent<th::Animator>(); }
 };
 
 TEST_F(NPCBaseTest, StateTableRunsTheMostDerivedOverrideOfTheCurrentState) {
@@ -86,6 +91,37 @@ TEST_F(NPCBaseTest, DeathIsEnteredAndRunInTheSameStepAndNeverLeft) {
     npc->SetHealth(50);
     step();
     EXPECT_EQ(npc->currentState, NPCState::Dead);
+}
+
+TEST_F(NPCBaseTest, IdleRedrawsPickAnimOnEveryStep) {
+    ProbeNPC* npc = spawnProbe();
+    npc->IdleAnims = 1000;
+    std::set<int> seen;
+    for (int i = 0; i < 6; ++i) {
+        step();
+        const int pick = animatorOf(npc)->getInteger("PickAnim");
+        EXPECT_GE(pick, 0);
+        EXPECT_LT(pick, 1000);
+        seen.insert(pick);
+    }
+    EXPECT_GE(seen.size(), 5u);
+}
+
+// GotoState(Attack) leaves the flag as it was, any other state clears it,
+// and the Attack state function raises it.
+TEST_F(NPCBaseTest, AttackFlagRules) {
+    ProbeNPC* npc = spawnProbe();
+    step();
+    th::Animator* anim = animatorOf(npc);
+    anim->setBool("Attack", false);
+    npc->GotoState(NPCState::Attack);
+    EXPECT_FALSE(anim->getBool("Attack"));
+    step();
+    EXPECT_TRUE(anim->getBool("Attack"));
+    npc->GotoState(NPCState::Attack);
+    EXPECT_TRUE(anim->getBool("Attack"));
+    npc->GotoState(NPCState::Acting);
+    EXPECT_FALSE(anim->getBool("Attack"));
 }
 
 TEST_F(NPCBaseTest, SetHealthStoresNegativeValuesAndStillKills) {

@@ -16,6 +16,8 @@
 #include "level/PlayerController.h"
 #include "pirates/NPCBugger.h"
 #include "pirates/TarnholdLevel.h"
+#include "platform/anim/AnimationSet.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Template.h"
 #include "platform/core/World.h"
@@ -74,6 +76,7 @@ protected:
     /// by one frame.
     NPCBugger* makePirate(th::Vec3 at, th::GameObject* target = nullptr) {
         th::GameObject* o = make("Pirate", at);
+        addAnimator(o);
         auto* pirate = o->addComponent<NPCBugger>();
         pirate->target = target;
         step();
@@ -86,6 +89,33 @@ protected:
         o->addComponent<th::WorldText>();
         return o->addComponent<Fx>();
     }
+    /// An animation set like the boats': "Idle", "Move", "Stagger" (one-shot
+    /// of 0.2 s back to Idle) and "Die" + each heading, frames without pictures.
+    const th::AnimationSet* boatAnimations() {
+        if (!boatSet_) {
+            boatSet_ = std::make_unique<th::AnimationSet>();
+            boatSet_->name = "TestBoat";
+            for (const char* dir : th::EnumNames<NPCDirection>::names) {
+                const std::string d = dir;
+                boatSet_->states.push_back({"Idle" + d, {nullptr, nullptr}, 10, true, "", 1, ""});
+                boatSet_->states.push_back({"Move" + d, {nullptr, nullptr}, 10, true, "", 1, ""});
+                boatSet_->states.push_back({"Stagger" + d, {nullptr, nullptr}, 10, false, "Idle" + d, 1, ""});
+                boatSet_->states.push_back({"Die" + d, {nullptr, nullptr}, 10, false, "", 1, ""});
+            }
+            boatSet_->defaultState = "IdleWest";
+        }
+        return boatSet_.get();
+    }
+    /// Gives `o` an animation controller running boatAnimations().
+    th::Animator* addAnimator(th::GameObject* o) {
+        // Awake reads the controller, so it is set while the object is inactive.
+        const bool wasActive = o->activeSelf();
+        o->setActive(false);
+        auto* animator = o->addComponent<th::Animator>();
+        animator->controller = boatAnimations();
+        o->setActive(wasActive);
+        return animator;
+    }
     /// Sends one shot to the pirate, as the player's cannons do.
     void shoot(NPCBugger* pirate) { th::world().sendMessage(pirate->gameObject(), "MouseClick"); }
 
@@ -95,6 +125,7 @@ protected:
 
 private:
     std::vector<std::unique_ptr<th::Template>> templates_;
+    std::unique_ptr<th::AnimationSet> boatSet_;
 };
 
 /// A defence map to build: drawn boundaries, obstacles and the map itself.
