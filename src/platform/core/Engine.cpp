@@ -47,7 +47,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), clock_(config_
 }
 
 Engine::~Engine() {
-    // Objects go first: their onDestroy may still talk to the systems.
+    // Objects go first, while the world and the systems still answer: their
+    // onDestroy and exit reports may still talk to both.
+    world_->destroyAllObjects();
     world_.reset();
     while (!systems_.empty()) systems_.pop_back();
     Input::setFrame({});

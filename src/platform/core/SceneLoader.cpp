@@ -324,14 +324,21 @@ Json dumpObject(const GameObject& root) {
     // Ids for every object of the hierarchy, in depth-first order.
     std::map<const GameObject*, std::string> ids;
     std::function<void(const GameObject&)> number = [&](const GameObject& o) {
-        ids[&o] = "o" + std::to_string(ids.size());
+        // Built by append: GCC 12 warns falsely (-Wrestrict) on "o" + string.
+        std::string id = "o";
+        id += std::to_string(ids.size());
+        ids[&o] = id;
         for (const GameObject* c : o.children()) number(*c);
     };
     number(root);
     DumpContext ctx;
     ctx.objectRef = [&](const GameObject* o) -> Json {
         auto it = ids.find(o);
-        if (it != ids.end()) return "#" + it->second;
+        if (it != ids.end()) {
+            std::string ref = "#";
+            ref += it->second;
+            return ref;
+        }
         return Json{{"$object", {o->id().index, o->id().generation}}};
     };
     std::function<Json(const GameObject&)> dump = [&](const GameObject& o) {

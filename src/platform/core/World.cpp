@@ -23,14 +23,24 @@ World::World() {
 }
 
 World::~World() {
-    // Everything goes, survivors too, with their onDestroy hooks.
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
-        if (o && !o->parent_) destroyImmediate(o);
-    }
+    destroyAllObjects();
     for (auto& r : routines_) {
         if (r.handle) r.handle.destroy();
     }
+}
+
+void World::destroyAllObjects() {
+    // Everything goes, survivors too, with their onDestroy hooks; hooks may
+    // make new objects, so run until none is left.
+    for (int pass = 0; pass < 8 && liveObjects_ > 0; ++pass) {
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            GameObject* o = objects_[i].get();
+            if (o && !o->parent_) destroyImmediate(o);
+        }
+        compact();
+    }
+    destroyQueue_.clear();
+    componentDestroyQueue_.clear();
 }
 
 // --- objects -------------------------------------------------------------------

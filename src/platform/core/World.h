@@ -52,6 +52,9 @@ public:
     void destroyImmediate(GameObject* object);
     void destroyImmediate(Component* component);
 
+    /// Destroys every object, survivors too (engine shutdown).
+    void destroyAllObjects();
+
     /// Keeps the object's whole hierarchy alive across scene loads.
     void dontDestroyOnLoad(GameObject* object);
 
