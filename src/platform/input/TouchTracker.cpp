@@ -43,6 +43,7 @@ void TouchTracker::up(std::int64_t device, Vec2 position) {
 
 void TouchTracker::cancelAll() {
     for (Finger& f : fingers_) {
+        if (f.lifted) continue;  // already lifted: it ends normally
         f.lifted = true;
         f.canceled = true;
     }

@@ -53,13 +53,15 @@ void addLinear(const UiDrawContext& ctx, DrawList& list, std::shared_ptr<const B
 }
 
 // Where a ray from `c` (inside or on the edge of `r`) in direction `dir`
-// leaves the rectangle.
+// leaves the rectangle. Direction parts below 1e-5 count as 0: a ray from
+// a corner along an edge must not "leave" at once through that edge.
 Vec2 exitPoint(const UiRect& r, Vec2 c, Vec2 dir) {
+    constexpr float kTiny = 1e-5f;
     float t = 1e30f;
-    if (dir.x > 1e-9f) t = std::min(t, (r.max.x - c.x) / dir.x);
-    if (dir.x < -1e-9f) t = std::min(t, (r.min.x - c.x) / dir.x);
-    if (dir.y > 1e-9f) t = std::min(t, (r.max.y - c.y) / dir.y);
-    if (dir.y < -1e-9f) t = std::min(t, (r.min.y - c.y) / dir.y);
+    if (dir.x > kTiny) t = std::min(t, (r.max.x - c.x) / dir.x);
+    if (dir.x < -kTiny) t = std::min(t, (r.min.x - c.x) / dir.x);
+    if (dir.y > kTiny) t = std::min(t, (r.max.y - c.y) / dir.y);
+    if (dir.y < -kTiny) t = std::min(t, (r.min.y - c.y) / dir.y);
     if (t > 1e29f) t = 0;
     return c + dir * std::max(t, 0.0f);
 }
