@@ -1,0 +1,123 @@
+// The first level played headless from its scene file: won by a player who
+// keeps tapping the pirate nearest the treasure, lost by one who never taps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "../platform/core/CoreTestSupport.h"
+#include "level/GameManager.h"
+#include "level/LevelSettings.h"
+#include "level/NPCWaveSpawner.h"
+#include "level/PlayerController.h"
+#include "level/Treasure.h"
+#include "pirates/NPCBugger.h"
+#include "platform/core/Paths.h"
+#include "platform/draw/Camera.h"
+#include "progress/HighScores.h"
+#include "progress/SaveData.h"
+
+namespace th::test {
+namespace {
+
+class Level1Test : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
+        oldSaveDir_ = persistentDataPath();
+        saveDir_ = std::filesystem::temp_directory_path() /
+                   ("tarnhold-level1-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(saveDir_);
+        std::filesystem::create_directories(saveDir_);
+        setPersistentDataPath(saveDir_.string());
+        ASSERT_TRUE(world().loadBuildList());
+        ASSERT_TRUE(world().loadSceneNow(2)) << (logs.empty() ? "" : logs.back());
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        setPersistentDataPath(oldSaveDir_);
+        std::filesystem::remove_all(saveDir_);
+    }
+
+    /// Opens the level (frozen in Paused) and starts it with Escape.
+    void start() {
+        frame(1.0 / 60);
+        ASSERT_NE(GameManager::instance(), nullptr);
+        ASSERT_EQ(GameManager::instance()->mode, GameMode::Paused);
+        ASSERT_NE(levelPlayer(), nullptr) << "PlayerStart made the player";
+        frame(0.5);
+        InputFrame esc;
+        esc.releaseKey(Key::Escape);
+        frame(1.0 / 60, esc);
+        ASSERT_EQ(GameManager::instance()->mode, GameMode::Playing);
+    }
+
+    /// Plays until the game ends or `seconds` of frames have run; with
+    /// `shoot`, taps the living pirate nearest the treasure on every other frame.
+    GameMode play(bool shoot, double seconds) {
+        Treasure* treasure = findObjectOfType<Treasure>();
+        bool down = false;
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            GameMode m = GameManager::instance()->mode;
+            if (m == GameMode::LevelComplete || m == GameMode::GameOver) return m;
+            InputFrame in;
+            if (shoot && !down) {
+                NPCBugger* nearest = nullptr;
+                float best = std::numeric_limits<float>::max();
+                for (NPCBugger* p : findObjectsOfType<NPCBugger>()) {
+                    float d = distance(p->transform().position(), treasure->transform().position());
+                    if (p->hitpoints > 0 && d < best && p->transform().position().y < 5) {
+                        best = d;
+                        nearest = p;
+                    }
+                }
+                if (nearest) {
+                    Vec3 s = Camera::main()->worldToScreenPoint(nearest->transform().position());
+                    in.touches.push_back({0, TouchPhase::Began, {s.x, s.y}});
+                    down = true;
+                }
+            } else if (down) {
+                in.touches.push_back({0, TouchPhase::Ended, {0, 0}});
+                down = false;
+            }
+            frame(1.0 / 60, in);
+        }
+        return GameManager::instance()->mode;
+    }
+
+    std::filesystem::path saveDir_;
+    std::string oldSaveDir_;
+};
+
+TEST_F(Level1Test, WonByBeatingTheLastWave) {
+    start();
+    ASSERT_EQ(play(true, 400), GameMode::LevelComplete);
+    PlayerController* player = levelPlayer();
+    NPCWaveSpawner* spawner = findObjectOfType<NPCWaveSpawner>();
+    EXPECT_TRUE(spawner->ended);
+    EXPECT_EQ(spawner->getWave(), 2);
+    EXPECT_GT(player->score, 0);
+    EXPECT_GT(player->totalHits, 0);
+    EXPECT_LE(player->totalHits, player->totalTaps);
+    EXPECT_FLOAT_EQ(player->final_score, player->score + player->bonus);
+    const int finalScore = static_cast<int>(player->final_score);
+    EXPECT_TRUE(logs.empty()) << logs.front();
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, finalScore / 50);
+    HighScores stored;
+    stored.Load();
+    EXPECT_EQ(stored.GetScore(0), finalScore) << "the new best of level 1 is kept";
+}
+
+TEST_F(Level1Test, LostWhenAPirateReachesTheTreasure) {
+    start();
+    ASSERT_EQ(play(false, 120), GameMode::GameOver);
+    EXPECT_TRUE(findObjectOfType<Treasure>()->reached);
+    PlayerController* player = levelPlayer();
+    EXPECT_EQ(player->bonus, 0);
+
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 0) << "a lost game pays nothing";
+}
+
+}  // namespace
+}  // namespace th::test
