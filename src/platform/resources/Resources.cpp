@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 struct SpriteEntry {
     std::string manifest;  // for messages
-    std::string root;      // search folder of the manifest
+    std::string root;      // the folder the manifest's files are relative to
     std::string file;
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
@@ -98,7 +98,12 @@ std::string resolveIn(const std::string& root, const std::string& file) {
     return findDataFile(file);
 }
 
-void indexSprites(Store& s, const std::string& root, const std::string& manifest) {
+// Files named in a manifest ".../<kind>/manifest.json" are relative to the
+// folder holding <kind>/ (a search folder, or a sample folder inside one).
+std::string manifestRoot(const std::string& manifest) { return fs::path(manifest).parent_path().parent_path().string(); }
+
+void indexSprites(Store& s, const std::string& manifest) {
+    const std::string root = manifestRoot(manifest);
     Json j;
     if (!readJsonFile(manifest, j)) return;
     if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_array()) {
@@ -137,7 +142,8 @@ void indexSprites(Store& s, const std::string& root, const std::string& manifest
     }
 }
 
-void indexClips(Store& s, const std::string& root, const std::string& manifest) {
+void indexClips(Store& s, const std::string& manifest) {
+    const std::string root = manifestRoot(manifest);
     Json j;
     if (!readJsonFile(manifest, j)) return;
     if (!j.is_object() || !j.contains("sounds") || !j["sounds"].is_array()) {
@@ -163,8 +169,8 @@ Store& indexed() {
     if (s.indexed) return s;
     s.indexed = true;
     for (const std::string& root : dataSearchPath()) {
-        for (const auto& m : manifestsIn(root, "sprites")) indexSprites(s, root, m);
-        for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, root, m);
+        for (const auto& m : manifestsIn(root, "sprites")) indexSprites(s, m);
+        for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, m);
     }
     return s;
 }
@@ -290,6 +296,17 @@ const AnimationSet* Resources::animation(std::string_view name, std::string_view
     if (it != s.animations.end()) return it->second.get();
     std::string file = "animations/" + std::string(name) + ".json";
     std::string path = findDataFile(file);
+    if (path.empty()) {
+        // Sample folders inside a search folder carry their own animations/.
+        for (const std::string& root : dataSearchPath()) {
+            std::error_code ec;
+            for (fs::directory_iterator it(root, ec), end; !ec && it != end && path.empty(); it.increment(ec)) {
+                fs::path p = it->path() / file;
+                if (it->is_directory(ec) && fs::is_regular_file(p, ec)) path = p.string();
+            }
+            if (!path.empty()) break;
+        }
+    }
     std::unique_ptr<AnimationSet> set;
     Json j;
     if (path.empty()) {

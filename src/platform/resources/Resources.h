@@ -10,10 +10,13 @@
 //             ("rect", pixels from the top left, is optional: the whole picture)
 //   sounds    "sounds/manifest.json" and "<folder>/sounds/manifest.json":
 //             {"sounds": [{"name": "CannonShot", "file": "sounds/cannon_shot.wav", ...}, ...]}
-//   animation sets  "animations/<name>.json" (format in platform/anim/AnimationSet.h)
+//   animation sets  "animations/<name>.json", else "<folder>/animations/<name>.json"
+//             (format in platform/anim/AnimationSet.h)
 //   fonts     see platform/draw/Font.h
-// Files named in a manifest are data-relative (looked up in the manifest's
-// own folder first, then along the search path).
+// Files named in a manifest are relative to the folder that holds the
+// manifest's sprites/ or sounds/ folder ("sprites/boat.png" next to
+// "<folder>/sprites/manifest.json" is "<folder>/sprites/boat.png"), else
+// looked up along the search path.
 #pragma once
 
 #include <memory>

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -13,6 +12,7 @@
 #include "platform/draw/DrawList.h"
 #include "platform/input/Input.h"
 #include "platform/input/TouchTracker.h"
+#include "platform/sdl/SdlDrawer.h"
 #include "platform/sound/Mixer.h"
 
 namespace th {
@@ -54,12 +54,10 @@ int mouseIndex(Uint8 button) {
     }
 }
 
-Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
 class SdlWindowBackend final : public MediaBackend {
 public:
     ~SdlWindowBackend() override {
-        for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+        drawer_.reset();  // its textures belong to the renderer
         if (audio_) SDL_CloseAudioDevice(audio_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -90,6 +88,7 @@ public:
             error = std::string("cannot create a renderer: ") + SDL_GetError();
             return false;
         }
+        drawer_ = std::make_unique<SdlDrawer>(renderer_);
         updateSize();
         openAudio();
         SDL_StartTextInput();
@@ -168,44 +167,8 @@ public:
     }
 
     void present(const DrawList& list) override {
-        ++frame_;
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, channel(list.clearColor.r), channel(list.clearColor.g),
-                               channel(list.clearColor.b), 255);
-        SDL_RenderClear(renderer_);
-        // The list was made for the drawable size; a window resized since
-        // then is drawn scaled.
-        float sx = list.width > 0 ? static_cast<float>(width_) / static_cast<float>(list.width) : 1.0f;
-        float sy = list.height > 0 ? static_cast<float>(height_) / static_cast<float>(list.height) : 1.0f;
-        std::vector<SDL_Vertex> verts;
-        for (const DrawCommand& cmd : list.commands) {
-            if (cmd.firstVertex + cmd.vertexCount > list.vertices.size()) continue;
-            SDL_Texture* tex = cmd.texture ? textureFor(cmd.texture) : nullptr;
-            if (cmd.texture && !tex) continue;
-            const Color& t = cmd.tint;
-            auto fill = [&](float r, float g, float b, float a) {
-                verts.resize(cmd.vertexCount);
-                SDL_Color c{channel(r), channel(g), channel(b), channel(a)};
-                for (std::uint32_t i = 0; i < cmd.vertexCount; ++i) {
-                    const DrawVertex& v = list.vertices[cmd.firstVertex + i];
-                    verts[i] = SDL_Vertex{{v.position.x * sx, v.position.y * sy}, c, {v.uv.x, v.uv.y}};
-                }
-            };
-            fill(t.r, t.g, t.b, t.a);
-            SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
-            if (t.r > 1 || t.g > 1 || t.b > 1) {
-                // A tint above 1 cannot be expressed by 8-bit vertex colours:
-                // add the excess in a second, additive pass.
-                fill(t.r - 1, t.g - 1, t.b - 1, t.a);
-                if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
-                else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
-                SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
-                if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-                else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-            }
-        }
+        drawer_->draw(list, width_, height_);
         SDL_RenderPresent(renderer_);
-        evictTextures();
     }
 
     bool wantsAudio() const override { return audio_ != 0; }
@@ -220,12 +183,6 @@ public:
     }
 
 private:
-    struct CachedTexture {
-        SDL_Texture* texture = nullptr;
-        std::weak_ptr<const Bitmap> source;
-        std::uint64_t lastUsed = 0;
-    };
-
     void openAudio() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             logWarning(std::string("no sound: ") + SDL_GetError());
@@ -262,37 +219,6 @@ private:
         return {static_cast<float>(x) * pointScale_, static_cast<float>(height_) - static_cast<float>(y) * pointScale_};
     }
 
-    SDL_Texture* textureFor(const std::shared_ptr<const Bitmap>& bmp) {
-        auto it = textures_.find(bmp->id());
-        if (it == textures_.end()) {
-            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                               bmp->width(), bmp->height());
-            if (!t) {
-                if (!textureFailureLogged_) logError(std::string("cannot make a texture: ") + SDL_GetError());
-                textureFailureLogged_ = true;
-                return nullptr;
-            }
-            SDL_UpdateTexture(t, nullptr, bmp->data(), bmp->width() * 4);
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            it = textures_.emplace(bmp->id(), CachedTexture{t, bmp, 0}).first;
-        }
-        it->second.lastUsed = frame_;
-        return it->second.texture;
-    }
-
-    void evictTextures() {
-        if (frame_ % 60 != 0) return;
-        for (auto it = textures_.begin(); it != textures_.end();) {
-            if (it->second.source.expired() || frame_ - it->second.lastUsed > 600) {
-                SDL_DestroyTexture(it->second.texture);
-                it = textures_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
@@ -304,9 +230,7 @@ private:
     bool mouseHeld_[3] = {false, false, false};
     Vec2 mouse_;
     TouchTracker touches_;
-    std::unordered_map<std::uint64_t, CachedTexture> textures_;
-    std::uint64_t frame_ = 0;
-    bool textureFailureLogged_ = false;
+    std::unique_ptr<SdlDrawer> drawer_;
 };
 
 }  // namespace

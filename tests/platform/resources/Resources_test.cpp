@@ -47,7 +47,7 @@ TEST_F(ResourcesTest, SpritesComeFromManifestsWithPivotScaleAndRect) {
         {"name": "Outside", "file": "sprites/boat.png", "rect": [6, 0, 4, 4]},
         {"name": "Missing", "file": "sprites/none.png"},
         {"file": "no name"}]})");
-    write("samples/sprites/manifest.json", R"({"sprites": [{"name": "Sample/Sheet", "file": "samples/sprites/sheet.png"}]})");
+    write("samples/sprites/manifest.json", R"({"sprites": [{"name": "Sample/Sheet", "file": "sprites/sheet.png"}]})");
     const Sprite* boat = Resources::sprite("Pirates/Boat");
     ASSERT_NE(boat, nullptr);
     EXPECT_EQ(boat->rect, (PixelRect{0, 0, 8, 4}));

@@ -1,0 +1,17 @@
+// Drawing a DrawList with SDL's own software renderer onto a surface, with
+// no window and no display: the window backend's drawing path, made
+// checkable against the headless rasteriser.
+#pragma once
+
+#include <string>
+
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/DrawList.h"
+
+namespace th {
+
+/// The list drawn by SDL's software renderer; an empty bitmap with `error`
+/// set when SDL cannot make the surface or renderer.
+Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error);
+
+}  // namespace th
