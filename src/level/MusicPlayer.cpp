@@ -10,7 +10,9 @@
 
 TH_COMPONENT(MusicPlayer) {
     type.field("clips", &MusicPlayer::clips)
+        .field("audioSource", &MusicPlayer::audioSource)
         .field("spawner", &MusicPlayer::spawner)
+        .field("maxIntensity", &MusicPlayer::maxIntensity)
         .field("currentIntensity", &MusicPlayer::currentIntensity);
 }
 

@@ -7,7 +7,9 @@
 #include "ui/UiTypes.h"
 
 TH_COMPONENT(MoveSideToSide) {
-    type.field("speed", &MoveSideToSide::speed).field("amount", &MoveSideToSide::amount);
+    type.field("speed", &MoveSideToSide::speed)
+        .field("amount", &MoveSideToSide::amount)
+        .field("atTime", &MoveSideToSide::atTime);
 }
 
 void MoveSideToSide::start() {

@@ -7,7 +7,12 @@
 #include "ui/UiTypes.h"
 
 TH_COMPONENT(PropAudio) {
-    type.base<PropTrigger>().method("StartFadeOut", &PropAudio::StartFadeOut);
+    type.base<PropTrigger>()
+        .field("startVolume", &PropAudio::startVolume)
+        .field("fadeOut", &PropAudio::fadeOut)
+        .field("fadeOutStartTime", &PropAudio::fadeOutStartTime)
+        .field("fadeOutDuration", &PropAudio::fadeOutDuration)
+        .method("StartFadeOut", &PropAudio::StartFadeOut);
 }
 
 void PropAudio::start() {

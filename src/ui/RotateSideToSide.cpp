@@ -7,7 +7,9 @@
 #include "ui/UiTypes.h"
 
 TH_COMPONENT(RotateSideToSide) {
-    type.field("speed", &RotateSideToSide::speed).field("amount", &RotateSideToSide::amount);
+    type.field("speed", &RotateSideToSide::speed)
+        .field("amount", &RotateSideToSide::amount)
+        .field("atTime", &RotateSideToSide::atTime);
 }
 
 void RotateSideToSide::start() {

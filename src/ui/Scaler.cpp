@@ -7,7 +7,10 @@
 #include "ui/UiTypes.h"
 
 TH_COMPONENT(Scaler) {
-    type.field("speed", &Scaler::speed).field("smallScale", &Scaler::smallScale).field("largeScale", &Scaler::largeScale);
+    type.field("speed", &Scaler::speed)
+        .field("smallScale", &Scaler::smallScale)
+        .field("largeScale", &Scaler::largeScale)
+        .field("atTime", &Scaler::atTime);
 }
 
 void Scaler::start() {

@@ -9,7 +9,9 @@ TH_COMPONENT(ScalerHover) {
     type.field("focus", &ScalerHover::focus)
         .field("speed", &ScalerHover::speed)
         .field("smallScale", &ScalerHover::smallScale)
-        .field("largeScale", &ScalerHover::largeScale);
+        .field("largeScale", &ScalerHover::largeScale)
+        .field("hovering", &ScalerHover::hovering)
+        .field("atTime", &ScalerHover::atTime);
 }
 
 void ScalerHover::applyScale() {

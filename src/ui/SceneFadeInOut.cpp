@@ -16,6 +16,7 @@ TH_COMPONENT(SceneFadeInOut) {
     type.base<PropTrigger>()
         .field("startColor", &SceneFadeInOut::startColor)
         .field("endColor", &SceneFadeInOut::endColor)
+        .field("phaseStartTime", &SceneFadeInOut::phaseStartTime)
         .field("startDuration", &SceneFadeInOut::startDuration)
         .field("endDuration", &SceneFadeInOut::endDuration)
         .field("sceneStarting", &SceneFadeInOut::sceneStarting)

@@ -12,7 +12,8 @@ namespace {
 using RotateSideToSideTest = UiTest;
 
 TEST_F(RotateSideToSideTest, RocksBetweenMinusAndPlusFifteenDegreesOverridingOtherTurns) {
-    GameObject* o = build({{"name", "Sign"}, {"rotation", {30, 0, 90}}, {"components", {{{"type", "RotateSideToSide"}}}}});
+    GameObject* o =
+        build({{"name", "Sign"}, {"rotation", {30, 0, 90}}, {"components", {{{"type", "RotateSideToSide"}}}}});
     float lo = 360, hi = -360;
     for (int i = 0; i < 200; ++i) {
         frame(0.02);
