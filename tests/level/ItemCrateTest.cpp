@@ -7,6 +7,7 @@
 #include "level/LevelPlatform.h"
 #include "pirates/NPCBugger.h"
 #include "pirates/PointsEffect.h"
+#include "platform/physics/Physics2D.h"
 
 namespace th::test {
 namespace {
@@ -74,6 +75,48 @@ TEST_F(ItemCrateTest, OneTapBreaksACrateAndTheRewardComesAfterTheBreakPause) {
         EXPECT_EQ(crate->explodeStartTime != 0, c.explodes);
         advanceTo(Time::levelTime() + 12);
     }
+}
+
+TEST_F(ItemCrateTest, AnExplosionSinksPiratesWithin15UnitsAndNoFurther) {
+    // Pirates with colliders of radius 0.5 whose nearest edge lies at the
+    // given distance from the crate.
+    struct Case {
+        float edge;
+        bool sunk;
+    };
+    const std::vector<Case> cases = {{1, true}, {14, true}, {15.1f, false}, {20, false}};
+    std::vector<NPCBugger*> pirates;
+    for (const Case& c : cases) {
+        GameObject* o = world().create("pirate");
+        o->transform().setPosition({0, c.edge + 0.5f, 0});
+        o->addComponent<RigidBody2D>();
+        o->addComponent<CircleCollider2D>()->radius = 0.5f;
+        auto* npc = o->addComponent<NPCBugger>();
+        npc->minWaitDuration = 1000;
+        pirates.push_back(npc);
+    }
+    GameObject* other = world().create("other crate");
+    other->addComponent<RigidBody2D>();
+    other->addComponent<BoxCollider2D>();
+    auto* otherCrate = other->addComponent<ItemCrate>();
+    otherCrate->crateType = CrateType::Food;
+    other->transform().setPosition({2, 0, 0});
+
+    ItemCrate* bomb = makeCrate(CrateType::Explosive);
+    bomb->gameObject()->addComponent<RigidBody2D>();
+    bomb->gameObject()->addComponent<BoxCollider2D>();
+    bomb->MouseClick();
+    const double tapAt = Time::levelTime();
+    advanceTo(tapAt + 0.36);
+    ASSERT_NE(bomb->explodeStartTime, 0);
+    for (const NPCBugger* p : pirates) EXPECT_GT(p->hitpoints, 0) << "the circle starts from nothing";
+    // The circle grows frame by frame: at 60 frames per second its last
+    // step before the half second is over reaches about 14.7 units.
+    while (Time::levelTime() < tapAt + 0.35 + 0.6) frame(1.0 / 60);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(pirates[i]->hitpoints <= 0, cases[i].sunk) << "edge at " << cases[i].edge;
+    }
+    EXPECT_EQ(otherCrate->hitpoints, 10) << "explosions leave other crates alone";
 }
 
 TEST_F(ItemCrateTest, ACrateLeftAloneFadesAndIsGoneHalfASecondLater) {

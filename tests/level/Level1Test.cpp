@@ -16,6 +16,7 @@
 #include "platform/draw/Camera.h"
 #include "progress/HighScores.h"
 #include "progress/SaveData.h"
+#include "ui/SceneFadeInOut.h"
 
 namespace th::test {
 namespace {
@@ -117,6 +118,44 @@ TEST_F(Level1Test, LostWhenAPirateReachesTheTreasure) {
     EXPECT_EQ(player->bonus, 0);
 
     EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 0) << "a lost game pays nothing";
+}
+
+TEST_F(Level1Test, SceneChangesGoThroughTheFaderAndResetThePlayer) {
+    start();
+    GameManager* gm = GameManager::instance();
+    ASSERT_TRUE(gm->sceneFader) << "the level's fader was found";
+    PlayerController* player = levelPlayer();
+    Ref<GameObject> playerObject(player->gameObject());
+    frames(400, 1.0 / 60);  // some play
+    player->score = 321;
+
+    gm->NewGame(2);  // restart
+    EXPECT_EQ(gm->mode, GameMode::Neutral);
+    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_EQ(player->score, 0);
+    const int handle = world().activeScene().handle;
+    frames(150, 1.0 / 60);  // the fade-out takes 2 s of real time
+    ASSERT_NE(world().activeScene().handle, handle) << "the level was loaded again";
+    EXPECT_EQ(world().activeSceneBuildIndex(), 2);
+    EXPECT_EQ(GameManager::instance(), gm) << "the first game manager survives";
+    EXPECT_EQ(gm->mode, GameMode::Paused) << "a level opens frozen";
+    ASSERT_TRUE(playerObject) << "the player survives scene loads";
+    EXPECT_EQ(findObjectsOfType<PlayerController>().size(), 1u);
+    EXPECT_EQ(gm->player.get(), player);
+    EXPECT_EQ(player->wave, -1) << "the new level's spawner has not started a wave";
+    EXPECT_EQ(LevelSettings::instance->levelTime, 0);
+
+    gm->NextLevel();
+    frames(150, 1.0 / 60);
+    EXPECT_EQ(world().activeSceneBuildIndex(), 3);
+
+    gm->SetMode(GameMode::Playing);
+    gm->ExitToMenu();
+    EXPECT_FALSE(playerObject) << "leaving to the menu destroys the player";
+    EXPECT_FALSE(gm->player);
+    frames(150, 1.0 / 60);
+    EXPECT_EQ(world().activeSceneBuildIndex(), 1);
+    EXPECT_EQ(gm->mode, GameMode::Neutral);
 }
 
 }  // namespace

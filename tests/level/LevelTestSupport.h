@@ -18,6 +18,8 @@
 #include "platform/core/Template.h"
 #include "platform/core/World.h"
 #include "platform/draw/Camera.h"
+#include "platform/sound/AudioClip.h"
+#include "platform/sound/SoundSource.h"
 
 namespace th::test {
 
@@ -37,7 +39,15 @@ protected:
         camera = cam->addComponent<Camera>();  // orthographic half-height 5 at the origin
         gm = world().create("GameManager")->addComponent<GameManager>();
         settings = world().create("LevelSettings")->addComponent<LevelSettings>();
-        player = world().create("Player")->addComponent<PlayerController>();
+        GameObject* p = world().create("Player");
+        for (int i = 0; i < 3; ++i) p->addComponent<SoundSource>();  // right, left, other
+        player = p->addComponent<PlayerController>();
+        failClip.name = "RefusedTap";
+        failClip.samples.assign(22050, 0.0f);  // half a second
+        upgradeClip.name = "GunUpgrade";
+        upgradeClip.samples.assign(44100, 0.0f);
+        player->tapFailSound = &failClip;
+        player->gunUpgradeSound = &upgradeClip;
         gm->player = player;
         frame(0);
         gm->SetMode(GameMode::Playing);
@@ -81,6 +91,13 @@ protected:
     static constexpr Vec2 kRight{400, 500};  // a point on the right half of the 540-wide screen
     static constexpr Vec2 kLeft{100, 500};
 
+    /// True while the player's third source plays the refused-tap clip.
+    bool failSoundPlaying() const {
+        SoundSource* other = player->audioOther.get();
+        return other && other->isPlaying() && other->clip == &failClip;
+    }
+
+    AudioClip failClip, upgradeClip;
     Camera* camera = nullptr;
     GameManager* gm = nullptr;
     LevelSettings* settings = nullptr;

@@ -4,8 +4,10 @@
 
 #include "LevelTestSupport.h"
 #include "level/ItemCrate.h"
+#include "level/LevelPlatform.h"
 #include "pirates/NPCBugger.h"
 #include "pirates/PointsEffect.h"
+#include "platform/physics/Physics2D.h"
 #include "progress/HighScores.h"
 
 namespace th::test {
@@ -53,6 +55,8 @@ TEST_F(PlayerControllerTest, SeparateTapsFireOrBorrowTheOtherCannon) {
             if (s.expected != TapLocation::None) {
                 ASSERT_FALSE(player->user_touches.empty());
                 EXPECT_EQ(player->user_touches.back().location, s.expected) << "press at " << s.time;
+            } else {
+                EXPECT_TRUE(failSoundPlaying()) << "a refused separate tap plays the fail sound";
             }
         }
         // Let queued taps run out before the next case.
@@ -86,6 +90,7 @@ TEST_F(PlayerControllerTest, DraggingFiresWhenReadyHoldingStillDoesNot) {
     advanceTo(10.3);
     input(touchFrame(kRight, TouchPhase::Moved));  // right reloading, no cover while held
     EXPECT_EQ(player->totalTaps, 1);
+    EXPECT_FALSE(failSoundPlaying()) << "a held press is refused silently";
     advanceTo(10.8);
     input(touchFrame(kRight, TouchPhase::Moved));  // right reloaded
     EXPECT_EQ(player->totalTaps, 2);
@@ -175,6 +180,64 @@ TEST_F(PlayerControllerTest, TargetRuleExplosiveCratesAndPiratesOnBodiesOnly) {
         {"body-less pirate skipped", {{food, true}, {pirateA, false}}, food},
     };
     for (const Case& c : cases) EXPECT_EQ(chooseTapTarget(c.hits), c.expected) << c.name;
+}
+
+// --- delivering shots ------------------------------------------------------------------
+
+class TapDeliveryTest : public PlayerControllerTest {
+protected:
+    /// A pirate with a body and a collider of radius 0.4, far from the taps.
+    NPCBugger* pirate(Vec3 at = {20, 20, 0}) {
+        GameObject* o = world().create("pirate");
+        o->transform().setPosition(at);
+        o->addComponent<RigidBody2D>();
+        o->addComponent<CircleCollider2D>()->radius = 0.4f;
+        auto* npc = o->addComponent<NPCBugger>();
+        npc->minWaitDuration = 1000;  // keeps it idle: the test moves it
+        return npc;
+    }
+    void moveTo(NPCBugger* npc, Vec3 p) {
+        npc->transform().setPosition(p);
+        Physics2D::syncTransforms();
+    }
+};
+
+TEST_F(TapDeliveryTest, ATapHitsAPirateThatSailsUnderItWithinFiveFixedSteps) {
+    struct Case {
+        int stepsAway;  // fixed steps the tap searches before the pirate arrives
+        bool hit;
+    };
+    for (Case c : std::vector<Case>{{0, true}, {2, true}, {4, true}, {5, false}, {7, false}}) {
+        SCOPED_TRACE(testing::Message() << c.stepsAway << " steps away");
+        player->LevelReset();
+        NPCBugger* npc = pirate();
+        frame(0.02);  // its first frame
+        advanceTo(Time::levelTime() + 1);
+        const Vec3 point = level_platform::screenToWorld(kRight);
+        tap(kRight);
+        ASSERT_EQ(player->user_touches.size(), 1u);
+        for (int i = 0; i < c.stepsAway; ++i) frame(0.02);
+        moveTo(npc, point);
+        frames(3, 0.02);
+        EXPECT_EQ(npc->hitpoints, c.hit ? 90 : 100);
+        EXPECT_EQ(player->totalHits, c.hit ? 1 : 0);
+        EXPECT_EQ(player->totalTaps, 1);
+        EXPECT_TRUE(player->user_touches.empty());
+        destroyImmediate(npc->gameObject());
+    }
+}
+
+TEST_F(TapDeliveryTest, OverlappingPiratesTheLastListedIsHitOnce) {
+    advanceTo(10);
+    const Vec3 point = level_platform::screenToWorld(kLeft);
+    NPCBugger* first = pirate(point);
+    NPCBugger* second = pirate(point);
+    frame(0.02);
+    tap(kLeft);
+    frames(6, 0.02);
+    EXPECT_EQ(first->hitpoints, 100);
+    EXPECT_EQ(second->hitpoints, 90);
+    EXPECT_EQ(player->totalHits, 1);
 }
 
 // --- guns ----------------------------------------------------------------------------
