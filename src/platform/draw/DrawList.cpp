@@ -1,6 +1,5 @@
 #include "platform/draw/DrawList.h"
 
-#include <cmath>
 
 namespace th {
 
@@ -21,10 +20,7 @@ void DrawList::addQuad(std::shared_ptr<const Bitmap> texture, Color tint, const 
     cmd.vertexCount = 6;
     constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
     for (int i : kOrder) vertices.push_back({pos[i], uv[i]});
-    auto same = [](float a, float b) { return std::fabs(a - b) < 1e-4f; };
-    cmd.axisAligned = same(pos[0].y, pos[1].y) && same(pos[2].y, pos[3].y) && same(pos[0].x, pos[3].x) &&
-                      same(pos[1].x, pos[2].x) && same(uv[0].y, uv[1].y) && same(uv[2].y, uv[3].y) &&
-                      same(uv[0].x, uv[3].x) && same(uv[1].x, uv[2].x);
+    cmd.quad = true;
     commands.push_back(std::move(cmd));
 }
 

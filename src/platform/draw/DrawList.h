@@ -23,7 +23,7 @@ struct DrawCommand {
     Color tint;                 // multiplies the texture; channels above 1 brighten
     std::uint32_t firstVertex = 0;
     std::uint32_t vertexCount = 0;  // a multiple of 3
-    bool axisAligned = false;   // one quad whose edges and texture run along the axes (fast path)
+    bool quad = false;          // one parallelogram from addQuad (corners: vertices 0, 1, 2 and 5)
 };
 
 class DrawList {

@@ -36,104 +36,78 @@ inline void shadeAndBlend(Rgba8& d, const Rgba8& t, const FixedTint& k) {
     d.a = static_cast<std::uint8_t>(sa + (d.a * inv + 127) / 255);
 }
 
-inline const Rgba8& texel(const Bitmap* tex, float u, float v) {
-    if (!tex) return kWhite;
-    int x = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(tex->width()))), 0, tex->width() - 1);
-    int y = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(tex->height()))), 0, tex->height() - 1);
-    return tex->at(x, y);
-}
-
 // First pixel whose centre lies at or beyond `edge`.
 inline int firstCentre(float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); }
 
-void drawAxisAligned(const DrawList& list, const DrawCommand& cmd, Bitmap& target, float scale) {
-    const DrawVertex& a = list.vertices[cmd.firstVertex];      // corner 0
-    const DrawVertex& b = list.vertices[cmd.firstVertex + 1];  // corner 1 (same row as 0)
-    const DrawVertex& d = list.vertices[cmd.firstVertex + 5];  // corner 3 (same column as 0)
-    float ax = a.position.x * scale, ay = a.position.y * scale;
-    float bx = b.position.x * scale, dy = d.position.y * scale;
-    if (bx == ax || dy == ay) return;
-    float dudx = (b.uv.x - a.uv.x) / (bx - ax);
-    float dvdy = (d.uv.y - a.uv.y) / (dy - ay);
-    int x0 = std::max(0, firstCentre(std::min(ax, bx)));
-    int x1 = std::min(target.width(), firstCentre(std::max(ax, bx)));
-    int y0 = std::max(0, firstCentre(std::min(ay, dy)));
-    int y1 = std::min(target.height(), firstCentre(std::max(ay, dy)));
-    if (x0 >= x1 || y0 >= y1) return;
-    const Bitmap* tex = cmd.texture.get();
-    FixedTint k = fixedTint(cmd.tint);
+// A convex polygon drawn one row at a time. Each pixel whose centre lies
+// inside is drawn once: spans include their left end and exclude their
+// right end, rows likewise include the top and exclude the bottom, so
+// neighbouring triangles of a fan never draw a shared edge twice. Texture
+// coordinates are an affine function of the position (exact for triangles
+// and for the parallelograms sprites and widgets make).
+void drawConvex(const Vec2* p, const Vec2* uv, int n, const Bitmap* tex, const FixedTint& k, Bitmap& target) {
+    float area2 = 0;  // twice the signed area: its sign is the winding
+    for (int i = 0; i < n; ++i) {
+        const Vec2 &a = p[i], &b = p[(i + 1) % n];
+        area2 += a.x * b.y - b.x * a.y;
+    }
+    if (std::fabs(area2) < 1e-8f) return;
+    const float s = area2 > 0 ? 1.0f : -1.0f;
+
+    // Texture coordinates in texels: U = U0 + dUdx (x - x0) + dUdy (y - y0).
+    float det = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    if (std::fabs(det) < 1e-12f) return;
+    const float tw = tex ? static_cast<float>(tex->width()) : 1, th = tex ? static_cast<float>(tex->height()) : 1;
+    auto grad = [&](float a0, float a1, float a2, float& dx, float& dy) {
+        dx = ((a1 - a0) * (p[2].y - p[0].y) - (a2 - a0) * (p[1].y - p[0].y)) / det;
+        dy = ((a2 - a0) * (p[1].x - p[0].x) - (a1 - a0) * (p[2].x - p[0].x)) / det;
+    };
+    float dUdx, dUdy, dVdx, dVdy;
+    grad(uv[0].x * tw, uv[1].x * tw, uv[2].x * tw, dUdx, dUdy);
+    grad(uv[0].y * th, uv[1].y * th, uv[2].y * th, dVdx, dVdy);
+
+    float minY = p[0].y, maxY = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        minY = std::min(minY, p[i].y);
+        maxY = std::max(maxY, p[i].y);
+    }
+    const int y0 = std::max(0, firstCentre(minY)), y1 = std::min(target.height(), firstCentre(maxY));
+    const int tmaxX = tex ? tex->width() - 1 : 0, tmaxY = tex ? tex->height() - 1 : 0;
     for (int y = y0; y < y1; ++y) {
-        float v = a.uv.y + (static_cast<float>(y) + 0.5f - ay) * dvdy;
+        const float cy = static_cast<float>(y) + 0.5f;
+        float lo = -1e30f, hi = 1e30f;
+        bool empty = false;
+        for (int i = 0; i < n && !empty; ++i) {
+            const Vec2 &a = p[i], &b = p[(i + 1) % n];
+            // Inside when s * ((b - a) x (X - a)) >= 0: linear in x, A x + B.
+            float A = -(b.y - a.y) * s;
+            float B = ((b.x - a.x) * (cy - a.y) + (b.y - a.y) * a.x) * s;
+            if (A > 0) lo = std::max(lo, -B / A);
+            else if (A < 0) hi = std::min(hi, -B / A);
+            else if (B < 0 || (B == 0 && (b.x - a.x) * s <= 0)) empty = true;  // a row on a bottom edge is outside
+        }
+        if (empty) continue;
+        const int x0 = std::max(0, lo < -1e29f ? 0 : firstCentre(lo));
+        const int x1 = std::min(target.width(), hi > 1e29f ? target.width() : firstCentre(hi));
+        if (x0 >= x1) continue;
         Rgba8* row = &target.at(0, y);
         if (!tex) {
             for (int x = x0; x < x1; ++x) shadeAndBlend(row[x], kWhite, k);
             continue;
         }
-        int ty = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(tex->height()))), 0, tex->height() - 1);
-        const Rgba8* trow = &tex->at(0, ty);
-        float tw = static_cast<float>(tex->width());
-        int tmax = tex->width() - 1;
-        float u = a.uv.x + (static_cast<float>(x0) + 0.5f - ax) * dudx;
-        for (int x = x0; x < x1; ++x, u += dudx) {
-            int tx = std::clamp(static_cast<int>(std::floor(u * tw)), 0, tmax);
-            shadeAndBlend(row[x], trow[tx], k);
+        const float fx = static_cast<float>(x0) + 0.5f - p[0].x, fy = cy - p[0].y;
+        float U = uv[0].x * tw + dUdx * fx + dUdy * fy;
+        float V = uv[0].y * th + dVdx * fx + dVdy * fy;
+        // Truncation serves as floor below: anything under 0 is clamped to 0 anyway.
+        if (dVdx == 0) {  // an unturned picture: one texture row per target row
+            const Rgba8* trow = &tex->at(0, std::clamp(static_cast<int>(V), 0, tmaxY));
+            for (int x = x0; x < x1; ++x, U += dUdx) shadeAndBlend(row[x], trow[std::clamp(static_cast<int>(U), 0, tmaxX)], k);
+            continue;
         }
-    }
-}
-
-struct Edge {
-    float a, b, c;  // a*x + b*y + c >= 0 inside
-    bool topLeft;
-};
-
-void drawTriangle(const DrawVertex& v0, const DrawVertex& v1, const DrawVertex& v2, const Bitmap* tex,
-                  const FixedTint& k, Bitmap& target, float scale) {
-    Vec2 p[3] = {v0.position * scale, v1.position * scale, v2.position * scale};
-    Vec2 uv[3] = {v0.uv, v1.uv, v2.uv};
-    float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-    if (std::fabs(area) < 1e-8f) return;
-    if (area < 0) {  // one winding from here on
-        std::swap(p[1], p[2]);
-        std::swap(uv[1], uv[2]);
-        area = -area;
-    }
-    // Edge i is opposite vertex i; the top-left rule keeps pixels on a shared
-    // edge from being drawn twice (a quad's diagonal).
-    Edge e[3];
-    for (int i = 0; i < 3; ++i) {
-        const Vec2& s = p[(i + 1) % 3];
-        const Vec2& t = p[(i + 2) % 3];
-        e[i].a = -(t.y - s.y);
-        e[i].b = t.x - s.x;
-        e[i].c = -(e[i].a * s.x + e[i].b * s.y);
-        bool top = (t.y == s.y) && (t.x < s.x);
-        bool left = t.y < s.y;
-        e[i].topLeft = top || left;
-    }
-    float minX = std::min({p[0].x, p[1].x, p[2].x}), maxX = std::max({p[0].x, p[1].x, p[2].x});
-    float minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
-    int x0 = std::max(0, firstCentre(minX)), x1 = std::min(target.width(), firstCentre(maxX) + 1);
-    int y0 = std::max(0, firstCentre(minY)), y1 = std::min(target.height(), firstCentre(maxY) + 1);
-    float inv = 1.0f / area;
-    for (int y = y0; y < y1; ++y) {
-        float cy = static_cast<float>(y) + 0.5f;
-        Rgba8* row = &target.at(0, y);
-        for (int x = x0; x < x1; ++x) {
-            float cx = static_cast<float>(x) + 0.5f;
-            float w[3];
-            bool inside = true;
-            for (int i = 0; i < 3 && inside; ++i) {
-                w[i] = e[i].a * cx + e[i].b * cy + e[i].c;
-                inside = w[i] > 0 || (w[i] == 0 && e[i].topLeft);
-            }
-            if (!inside) continue;
-            if (!tex) {
-                shadeAndBlend(row[x], kWhite, k);
-                continue;
-            }
-            float u = (w[0] * uv[0].x + w[1] * uv[1].x + w[2] * uv[2].x) * inv;
-            float v = (w[0] * uv[0].y + w[1] * uv[1].y + w[2] * uv[2].y) * inv;
-            shadeAndBlend(row[x], texel(tex, u, v), k);
+        for (int x = x0; x < x1; ++x, U += dUdx, V += dVdx) {
+            int tx = std::clamp(static_cast<int>(U), 0, tmaxX);
+            int ty = std::clamp(static_cast<int>(V), 0, tmaxY);
+            shadeAndBlend(row[x], tex->at(tx, ty), k);
         }
     }
 }
@@ -142,18 +116,29 @@ void drawTriangle(const DrawVertex& v0, const DrawVertex& v1, const DrawVertex& 
 
 void rasterize(const DrawList& list, Bitmap& target, int scale) {
     target.fill(toRgba8(list.clearColor));
-    const float s = static_cast<float>(std::max(scale, 1));
+    const float sc = static_cast<float>(std::max(scale, 1));
     for (const DrawCommand& cmd : list.commands) {
         if (cmd.vertexCount < 3 || cmd.firstVertex + cmd.vertexCount > list.vertices.size()) continue;
         if (cmd.texture && cmd.texture->empty()) continue;
-        if (cmd.axisAligned && cmd.vertexCount == 6) {
-            drawAxisAligned(list, cmd, target, s);
+        const FixedTint k = fixedTint(cmd.tint);
+        const DrawVertex* v = &list.vertices[cmd.firstVertex];
+        Vec2 pos[4], uv[4];
+        if (cmd.quad && cmd.vertexCount == 6) {
+            // Drawn whole, as one parallelogram (corner 3 is vertex 5).
+            const int corner[4] = {0, 1, 2, 5};
+            for (int i = 0; i < 4; ++i) {
+                pos[i] = v[corner[i]].position * sc;
+                uv[i] = v[corner[i]].uv;
+            }
+            drawConvex(pos, uv, 4, cmd.texture.get(), k, target);
             continue;
         }
-        FixedTint k = fixedTint(cmd.tint);
         for (std::uint32_t i = 0; i + 2 < cmd.vertexCount; i += 3) {
-            const DrawVertex* v = &list.vertices[cmd.firstVertex + i];
-            drawTriangle(v[0], v[1], v[2], cmd.texture.get(), k, target, s);
+            for (std::uint32_t j = 0; j < 3; ++j) {
+                pos[j] = v[i + j].position * sc;
+                uv[j] = v[i + j].uv;
+            }
+            drawConvex(pos, uv, 3, cmd.texture.get(), k, target);
         }
     }
     target.touch();

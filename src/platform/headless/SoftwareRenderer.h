@@ -3,7 +3,8 @@
 // it (at a multiple of the screen resolution when asked), so a capture shows
 // the same layout whichever backend ran.
 //
-// Sampling is nearest-texel at pixel centres and blending is straight-alpha
+// Sampling is nearest-texel at pixel centres (a pixel belongs to a shape
+// when its centre does), blending is straight-alpha
 // "over" in 8-bit integers, so results are exact and repeatable.
 #pragma once
 
