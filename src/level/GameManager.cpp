@@ -185,6 +185,9 @@ void GameManager::endScene(int scene) {
 }
 
 void GameManager::update() {
+    // A copy brought by a scene lives until the end of its first frame; only
+    // the survivor serves the keys.
+    if (_instance.get() != this) return;
     if (th::Input::buttonUp("Escape")) TogglePause();
     if (th::Input::key(th::Key::S)) captureScreenshot();
 }

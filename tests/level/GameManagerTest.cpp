@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "LevelTestSupport.h"
+#include "platform/core/Settings.h"
 #include "progress/SaveData.h"
+
+#include <filesystem>
+#include <set>
 
 namespace th::test {
 namespace {
@@ -78,6 +82,25 @@ TEST_F(GameManagerTest, RewardPlayerAddsCoinsToThePlayerDataFile) {
     EXPECT_EQ(after.coins, 53);
     EXPECT_EQ(after.hairColorValue, 0.5f);
     EXPECT_TRUE(gm->playerRewarded);
+}
+
+TEST_F(GameManagerTest, HoldingSWritesAScreenshotEveryFrame) {
+    const std::filesystem::path dir = saveDir / "captures";
+    std::filesystem::create_directories(dir);
+    Settings::set("capture.dir", dir.string());
+    InputFrame held;
+    held.pressKey(Key::S);
+    for (int i = 0; i < 10; ++i) frame(0.02, held);
+    frames(2);  // S up: no more
+    Settings::reset();
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    ASSERT_EQ(names.size(), 10u);
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.rfind("Screenshot_", 0), 0u) << n;
+        EXPECT_NE(n.find("_540x960.png"), std::string::npos) << n;
+        EXPECT_EQ(n.find(' '), std::string::npos) << n;
+    }
 }
 
 TEST(ScreenshotName, FollowsTheDateTimeFrameAndScreenSize) {

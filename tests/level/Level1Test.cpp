@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "../platform/core/CoreTestSupport.h"
+#include "LevelTestSupport.h"
 #include "level/GameManager.h"
 #include "level/LevelSettings.h"
 #include "level/NPCWaveSpawner.h"
@@ -27,10 +27,7 @@ protected:
         EngineTest::SetUp();
         setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
         oldSaveDir_ = persistentDataPath();
-        saveDir_ = std::filesystem::temp_directory_path() /
-                   ("tarnhold-level1-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(saveDir_);
-        std::filesystem::create_directories(saveDir_);
+        saveDir_ = uniqueTempDir("tarnhold-level1-");
         setPersistentDataPath(saveDir_.string());
         ASSERT_TRUE(world().loadBuildList());
         ASSERT_TRUE(world().loadSceneNow(2)) << (logs.empty() ? "" : logs.back());

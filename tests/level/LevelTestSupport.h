@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,15 +25,23 @@
 
 namespace th::test {
 
+/// A fresh folder under the temp folder, unique to this process and test
+/// (test programs of several build folders may run at the same time).
+inline std::filesystem::path uniqueTempDir(const std::string& prefix) {
+    auto dir = std::filesystem::temp_directory_path() /
+               (prefix + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 class LevelTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         oldSaveDir_ = persistentDataPath();
-        saveDir = std::filesystem::temp_directory_path() /
-                  ("tarnhold-level-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(saveDir);
-        std::filesystem::create_directories(saveDir);
+        saveDir = uniqueTempDir("tarnhold-level-");
         setPersistentDataPath(saveDir.string());
 
         GameObject* cam = world().create("Main Camera");

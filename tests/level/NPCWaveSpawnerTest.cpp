@@ -9,6 +9,8 @@
 #include "pirates/NPCSpawnPoint.h"
 #include "progress/HighScores.h"
 #include "progress/SaveData.h"
+#include "platform/sound/AudioClip.h"
+#include "platform/sound/SoundSource.h"
 
 namespace th::test {
 namespace {
@@ -172,6 +174,39 @@ TEST_F(NPCWaveSpawnerTest, EndGamePaysCoinsFromTheFinalScore) {
     EXPECT_TRUE(s->ended);
     EXPECT_EQ(gm->mode, GameMode::LevelComplete);
     EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 46);
+}
+
+TEST_F(NPCWaveSpawnerTest, WaveSoundsRiseInPitchAndTheEndSoundMarksANewBest) {
+    AudioClip horn, complete, best;
+    horn.samples.assign(4410, 0.0f);
+    complete.samples.assign(4410, 0.0f);
+    best.samples.assign(4410, 0.0f);
+    GameObject* o = world().create("spawner with sound");
+    auto* source = o->addComponent<SoundSource>();
+    NPCWaveSpawner* s = o->addComponent<NPCWaveSpawner>();
+    s->maxWaves = 5;
+    s->nextWaveSound = &horn;
+    s->completeSound = &complete;
+    s->highScoreSound = &best;
+    frame(0);  // wave 0 opens at once
+    EXPECT_EQ(s->getWave(), 0);
+    EXPECT_FLOAT_EQ(source->pitch, 1.01f);
+    EXPECT_EQ(source->clip, &horn);
+    EXPECT_TRUE(source->isPlaying()) << "played after a delay of 0.5 s";
+
+    settings->levelNum = 3;
+    settings->levelType = LevelType::Corvane;
+    settings->maxLevelTime = 0;
+    settings->levelTime = 30;  // bonus 0: final score = score
+    player->score = 900;
+    s->EndGame();
+    EXPECT_EQ(source->clip, &best) << "900 beats the stored best of 0";
+    EXPECT_FLOAT_EQ(source->pitch, 1.0f);
+
+    s->ended = false;
+    player->score = 500;
+    s->EndGame();
+    EXPECT_EQ(source->clip, &complete) << "500 does not beat 900";
 }
 
 TEST_F(NPCWaveSpawnerTest, TarnholdPausesBeforeEveryWave) {
