@@ -158,8 +158,9 @@ void UiSystem::setSelected(GameObject* object) {
 
 void UiSystem::pointer(int id, Vec2 position, bool pressed, bool held, bool released, bool leaving) {
     PointerState& st = pointers_[id];
-    GameObject* hit = hitTest(position);
-    std::vector<Ref<GameObject>> chain = handlerChain(hit);
+    // Handlers may destroy objects at once: hold the hit by handle.
+    Ref<GameObject> hit = hitTest(position);
+    std::vector<Ref<GameObject>> chain = handlerChain(hit.get());
     auto hover = [&](const std::vector<Ref<GameObject>>& now) {
         PointerEvent ev{id, position, st.pressPosition};
         for (const auto& h : st.hovered) {
@@ -178,7 +179,7 @@ void UiSystem::pointer(int id, Vec2 position, bool pressed, bool held, bool rele
         PointerEvent ev{id, position, position};
         sendTo(st.pressed.get(), [&](PointerHandler& p) { p.onPointerDown(ev); });
         GameObject* sel = nullptr;
-        for (GameObject* o = hit; o && !sel; o = o->parent()) {
+        for (GameObject* o = hit.get(); o && !sel; o = o->parent()) {
             if (auto* s = o->getComponent<Selectable>(); s && s->interactable && s->isActiveAndEnabled()) sel = o;
         }
         setSelected(sel);
