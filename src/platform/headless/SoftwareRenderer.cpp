@@ -20,6 +20,10 @@ FixedTint fixedTint(const Color& c) {
 constexpr Rgba8 kWhite{255, 255, 255, 255};
 
 inline void shadeAndBlend(Rgba8& d, const Rgba8& t, const FixedTint& k) {
+    if (t.a == 255 && k.a == 256 && k.r == 256 && k.g == 256 && k.b == 256) {  // the common case: copy
+        d = t;
+        return;
+    }
     int sa = (t.a * k.a) >> 8;
     if (sa <= 0) return;
     int sr = std::min(255, (t.r * k.r) >> 8);
