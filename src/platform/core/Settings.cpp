@@ -29,6 +29,7 @@ const std::map<std::string, std::string>& Settings::defaults() {
         {"window.height", "960"},
         {"window.fullscreen", "false"},
         {"sound.volume", "1.0"},
+        {"capture.dir", ""},
     };
     return d;
 }

@@ -9,6 +9,7 @@
 //   service.cookie      ""                                          cookie sent with game-service requests
 //   window.width        540        window.height  960    window.fullscreen  false
 //   sound.volume        1.0        0 to 1
+//   capture.dir         ""         folder for relative screen-capture paths ("" = working folder)
 #pragma once
 
 #include <map>
