@@ -1,5 +1,6 @@
 #include "platform/core/CommandLine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -135,16 +136,23 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             for (const auto& spec : gameOptions()) {
                 if (a == spec.name) {
                     known = true;
-                    if (spec.takesValue) {
+                    std::string value;
+                    for (int k = 0; spec.takesValue && k < std::max(spec.values, 1); ++k) {
                         auto v = need(i, a);
                         if (!v) return std::nullopt;
-                        o.extra[spec.name] = *v;
-                    } else {
-                        o.extra[spec.name] = "";
+                        value += (k ? " " : "") + *v;
                     }
+                    o.extra[spec.name] = value;
                 } else if (spec.optionalValue && a.rfind(spec.name + "=", 0) == 0) {
                     known = true;
                     o.extra[spec.name] = a.substr(spec.name.size() + 1);
+                }
+                if (known && spec.check) {
+                    std::string problem = spec.check(o.extra[spec.name]);
+                    if (!problem.empty()) {
+                        error = spec.name + ": " + problem;
+                        return std::nullopt;
+                    }
                 }
                 if (known) break;
             }

@@ -38,6 +38,8 @@ struct OptionSpec {
     std::string help;
     bool takesValue = false;     // the next word is its value ("--events FILE")
     bool optionalValue = false;  // "--autoplay" or "--autoplay=0.7"
+    int values = 1;              // words a takesValue option takes, joined by spaces in extra ("--capture-every N DIR": 2)
+    std::function<std::string(const std::string&)> check = nullptr;  // message for a bad value, "" when it is fine
 };
 
 /// Adds a game option; call from a static initialiser.
