@@ -1,0 +1,116 @@
+#include "ui/Menu.h"
+
+#include "level/GameManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiGraphic.h"
+#include "ui/AnimatedPanel.h"
+#include "ui/MenuCamera.h"
+
+TH_COMPONENT(Menu) {
+    type.field("nextMenu", &Menu::nextMenu)
+        .field("toNextAnim", &Menu::toNextAnim)
+        .field("previousMenu", &Menu::previousMenu)
+        .field("cameraGotoPos", &Menu::cameraGotoPos)
+        .field("cameraZoom", &Menu::cameraZoom)
+        .field("openAtStart", &Menu::openAtStart)
+        .method("OpenMenu", &Menu::OpenMenu)
+        .method("CloseMenu", &Menu::CloseMenu)
+        .method("OpenNextMenu", &Menu::OpenNextMenu)
+        .method("OpenPreviousMenu", &Menu::OpenPreviousMenu);
+}
+
+namespace {
+constexpr float kCameraMoveSeconds = 0.5f;   // every menu's camera move
+constexpr float kZeroPlaceSqr = 1e-10f;      // below this squared length a place counts as zero
+}  // namespace
+
+// --- operations ------------------------------------------------------------------
+
+void Menu::OpenMenu(PanelAnim overrideOpenAnim) {
+    if (AnimatedPanel* p = animatedPanel.get()) {
+        p->panelAnim = overrideOpenAnim;
+        p->AnimateIn();
+    }
+    if (!(cameraGotoPos.sqrLength() < kZeroPlaceSqr)) {
+        if (auto* camera = th::findObjectOfType<MenuCamera>()) camera->Goto(cameraGotoPos, cameraZoom, kCameraMoveSeconds);
+    }
+    CurrentMenu = this;
+}
+
+void Menu::CloseMenu(PanelAnim overridecloseAnim) {
+    AnimatedPanel* p = animatedPanel.get();
+    if (!p) return;
+    p->panelAnim = overridecloseAnim;
+    // The panel works out its own way out (the side opposite to the one it
+    // came in from); the side passed here is only stored.
+    p->AnimateOut(SlidePos::Bottom);
+}
+
+void Menu::OpenNextMenu() {
+    Menu* next = nextMenu.get();
+    if (!next) return;
+    CloseMenu(toNextAnim);
+    next->OpenMenu(toNextAnim);
+}
+
+void Menu::OpenPreviousMenu() {
+    Menu* previous = previousMenu.get();
+    if (!previous) return;
+    // Going back uses the animation of the menu one returns to.
+    CloseMenu(previous->toNextAnim);
+    previous->OpenMenu(previous->toNextAnim);
+}
+
+bool Menu::backActionRequested() const {
+    if (!th::Input::buttonUp("Escape") || !isCurrentMenu()) return false;
+    AnimatedPanel* p = animatedPanel.get();
+    return p && p->slidePos == SlidePos::Center;
+}
+
+// --- helpers --------------------------------------------------------------------
+
+namespace menu_ui {
+
+th::GameObject* findDescendant(const th::GameObject* root, std::string_view name) {
+    if (!root) return nullptr;
+    for (th::GameObject* child : root->children()) {
+        if (child->name == name) return child;
+        if (th::GameObject* found = findDescendant(child, name)) return found;
+    }
+    return nullptr;
+}
+
+th::UiText* textOf(const th::GameObject* root, std::string_view name) {
+    th::GameObject* o = findDescendant(root, name);
+    return o ? o->getComponent<th::UiText>() : nullptr;
+}
+
+}  // namespace menu_ui
+
+// --- hooks ------------------------------------------------------------------------
+
+void Menu::awake() {
+    auto* p = gameObject()->getComponentInChildren<AnimatedPanel>(true);
+    animatedPanel = p;
+    if (p) p->Init();
+}
+
+void Menu::start() {
+    if (!openAtStart) return;
+    AnimatedPanel* p = animatedPanel.get();
+    OpenMenu(p ? p->panelAnim : toNextAnim);
+}
+
+void Menu::onGui() {
+    // Menus may be kept alive across scene loads; outside the main-menu
+    // scene their canvases stay hidden.
+    GameManager* gm = GameManager::instance();
+    th::Canvas* canvas = getComponent<th::Canvas>();
+    if (!gm || !canvas) return;
+    const bool inMainMenu = th::world().activeSceneBuildIndex() == gm->mainMenuSceneIndex;
+    if (canvas->enabled() != inMainMenu) canvas->setEnabled(inMainMenu);
+}
