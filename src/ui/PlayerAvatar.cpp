@@ -1,0 +1,193 @@
+#include "ui/PlayerAvatar.h"
+
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "platform/resources/Resources.h"
+#include "progress/SaveData.h"
+
+TH_COMPONENT(PlayerAvatar) {
+    type.field("coins", &PlayerAvatar::coins)
+        .field("skinColorValue", &PlayerAvatar::skinColorValue)
+        .field("hairColorValue", &PlayerAvatar::hairColorValue)
+        .field("optionHairLocked", &PlayerAvatar::optionHairLocked)
+        .field("optionFaceLocked", &PlayerAvatar::optionFaceLocked)
+        .field("optionHatLocked", &PlayerAvatar::optionHatLocked)
+        .field("optionOutfitLocked", &PlayerAvatar::optionOutfitLocked)
+        .field("optionHairUnlockCost", &PlayerAvatar::optionHairUnlockCost)
+        .field("optionFaceUnlockCost", &PlayerAvatar::optionFaceUnlockCost)
+        .field("optionHatUnlockCost", &PlayerAvatar::optionHatUnlockCost)
+        .field("optionOutfitUnlockCost", &PlayerAvatar::optionOutfitUnlockCost)
+        .field("skinLightColor", &PlayerAvatar::skinLightColor)
+        .field("skinDarkColor", &PlayerAvatar::skinDarkColor)
+        .field("skinColor", &PlayerAvatar::skinColor)
+        .field("hairLightColor", &PlayerAvatar::hairLightColor)
+        .field("hairMiddleColor", &PlayerAvatar::hairMiddleColor)
+        .field("hairDarkColor", &PlayerAvatar::hairDarkColor)
+        .field("hairColor", &PlayerAvatar::hairColor)
+        .method("Init", &PlayerAvatar::Init)
+        .method("CreateFromSettings", &PlayerAvatar::CreateFromSettings)
+        .method("next", &PlayerAvatar::next)
+        .method("prev", &PlayerAvatar::prev)
+        .method("nextHead", &PlayerAvatar::nextHead)
+        .method("nextHat", &PlayerAvatar::nextHat)
+        .method("nextHair", &PlayerAvatar::nextHair)
+        .method("nextEars", &PlayerAvatar::nextEars)
+        .method("nextEyes", &PlayerAvatar::nextEyes)
+        .method("nextNose", &PlayerAvatar::nextNose)
+        .method("nextMouth", &PlayerAvatar::nextMouth)
+        .method("nextBeard", &PlayerAvatar::nextBeard)
+        .method("nextBody", &PlayerAvatar::nextBody)
+        .method("nextTop", &PlayerAvatar::nextTop)
+        .method("nextPants", &PlayerAvatar::nextPants)
+        .method("nextShoes", &PlayerAvatar::nextShoes)
+        .method("prevHead", &PlayerAvatar::prevHead)
+        .method("prevHat", &PlayerAvatar::prevHat)
+        .method("prevHair", &PlayerAvatar::prevHair)
+        .method("prevEars", &PlayerAvatar::prevEars)
+        .method("prevEyes", &PlayerAvatar::prevEyes)
+        .method("prevNose", &PlayerAvatar::prevNose)
+        .method("prevMouth", &PlayerAvatar::prevMouth)
+        .method("prevBeard", &PlayerAvatar::prevBeard)
+        .method("prevBody", &PlayerAvatar::prevBody)
+        .method("prevTop", &PlayerAvatar::prevTop)
+        .method("prevPants", &PlayerAvatar::prevPants)
+        .method("prevShoes", &PlayerAvatar::prevShoes)
+        .method("SetSkinColorValue", &PlayerAvatar::SetSkinColorValue)
+        .method("SetHairColorValue", &PlayerAvatar::SetHairColorValue);
+}
+
+// --- part types ---
+
+std::string PlayerAvatar::partName(PartType part) {
+    const auto& names = th::EnumNames<PartType>::names;
+    const auto i = static_cast<std::size_t>(part);
+    return i < names.size() ? names[i] : "";
+}
+
+std::string PlayerAvatar::partPath(PartType part) {
+    // The features and the hat hang under the head, the clothes under the body.
+    switch (part) {
+        case PartType::Head:
+        case PartType::Body:
+            return partName(part);
+        case PartType::Top:
+        case PartType::Pants:
+        case PartType::Shoes:
+            return "Body/" + partName(part);
+        default:
+            return "Head/" + partName(part);
+    }
+}
+
+std::vector<const th::Sprite*> PlayerAvatar::loadSheet(PartType part, const std::string& sheetName) {
+    return th::Resources::sprites("Avatar/" + partName(part) + "/" + sheetName);
+}
+
+// --- set-up ---
+
+void PlayerAvatar::Init() {
+    const SaveData::PlayerData data = SaveData::SaveLoadPlayerData::Load();
+    coins = data.coins;
+    skinColorValue = data.skinColorValue;
+    hairColorValue = data.hairColorValue;
+
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        const auto p = static_cast<PartType>(i);
+        partSettings[i] = PlayerAvatarPart{};
+        th::Transform* child = transform().find(partPath(p));
+        th::SpriteRenderer* drawer = child ? child->gameObject().getComponent<th::SpriteRenderer>() : nullptr;
+        if (!drawer) {
+            // Broken figure data: the part stays invisible, the rest still works.
+            th::logWarning("PlayerAvatar \"" + gameObject()->name + "\": no sprite drawer at \"" + partPath(p) +
+                           "\"; that part is not shown");
+        }
+        partSprites[i] = drawer;
+    }
+    CreateFromSettings();
+    SetSkinColorValue(skinColorValue);
+    SetHairColorValue(hairColorValue);
+}
+
+void PlayerAvatar::CreateFromSettings() {
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        const auto p = static_cast<PartType>(i);
+        show(p, loadSheet(p, partSettings[i].sheetName));
+    }
+}
+
+// --- parts ---
+
+th::SpriteRenderer* PlayerAvatar::partSprite(PartType p) const {
+    const std::size_t i = index(p);
+    return i < kPartCount ? partSprites[i].get() : nullptr;
+}
+
+void PlayerAvatar::next(PartType part) {
+    const std::size_t i = index(part);
+    if (i >= kPartCount) return;  // a bad value bound in data
+    const auto sheet = loadSheet(part, partSettings[i].sheetName);
+    int& n = partSettings[i].spriteNum;
+    n = n + 1 < static_cast<int>(sheet.size()) ? n + 1 : 0;
+    show(part, sheet);
+}
+
+void PlayerAvatar::prev(PartType part) {
+    const std::size_t i = index(part);
+    if (i >= kPartCount) return;
+    const auto sheet = loadSheet(part, partSettings[i].sheetName);
+    int& n = partSettings[i].spriteNum;
+    n = n - 1;
+    // An empty sheet leaves -1 here; the next step forward gives 0 again.
+    if (n < 0) n = static_cast<int>(sheet.size()) - 1;
+    show(part, sheet);
+}
+
+void PlayerAvatar::show(PartType part, const std::vector<const th::Sprite*>& sheet) {
+    th::SpriteRenderer* drawer = partSprite(part);
+    if (!drawer) return;
+    const int n = partSettings[index(part)].spriteNum;
+    drawer->sprite = n >= 0 && n < static_cast<int>(sheet.size()) ? sheet[static_cast<std::size_t>(n)] : nullptr;
+}
+
+// --- colours ---
+
+namespace {
+
+// A value that is not a number (a damaged save file) counts as the light
+// end of a scale instead of giving tints of NaN channels.
+float scalePosition(float v) { return std::isnan(v) ? 0.0f : v; }
+
+}  // namespace
+
+void PlayerAvatar::SetSkinColorValue(float value) {
+    skinColorValue = value;
+    skinColor = th::lerp(skinLightColor, skinDarkColor, th::clamp01(scalePosition(value)));
+    ApplySkinColor();
+}
+
+void PlayerAvatar::SetHairColorValue(float value) {
+    hairColorValue = value;
+    const float v = scalePosition(value);
+    if (v <= 0.5f) {
+        hairColor = th::lerp(hairLightColor, hairMiddleColor, th::clamp01(2 * v));
+    } else {
+        hairColor = th::lerp(hairMiddleColor, hairDarkColor, th::clamp01(2 * v - 1));
+    }
+    ApplyHairColor();
+}
+
+void PlayerAvatar::ApplySkinColor() {
+    for (PartType p : colorableSkinParts) {
+        if (th::SpriteRenderer* d = partSprite(p)) d->color = skinColor;
+    }
+}
+
+void PlayerAvatar::ApplyHairColor() {
+    for (PartType p : colorableHairParts) {
+        if (th::SpriteRenderer* d = partSprite(p)) d->color = hairColor;
+    }
+}

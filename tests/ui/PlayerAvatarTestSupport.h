@@ -1,0 +1,81 @@
+// Shared fixture for the avatar, avatar-menu and coin-display tests: the ui
+// test engine with a save folder of its own and avatar sheets made in code
+// (so each test knows how many sprites a sheet has), and the game's avatar
+// template.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../level/LevelTestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/resources/Resources.h"
+#include "progress/SaveData.h"
+#include "ui/PlayerAvatar.h"
+
+namespace th::test {
+
+class AvatarTest : public UiTest {
+protected:
+    using PartType = PlayerAvatar::PartType;
+
+    void SetUp() override {
+        Resources::reset();
+        UiTest::SetUp();
+        oldSaveDir_ = persistentDataPath();
+        saveDir = uniqueTempDir("tarnhold-avatar-");
+        setPersistentDataPath(saveDir.string());
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        Resources::reset();
+        setPersistentDataPath(oldSaveDir_);
+        std::filesystem::remove_all(saveDir);
+    }
+
+    /// Adds `count` sprites "Avatar/<part>/<sheet>/0..count-1" of 2 x 2 pixels.
+    static void addSheet(PartType part, const std::string& sheet, int count) {
+        for (int i = 0; i < count; ++i) {
+            Resources::addSprite("Avatar/" + PlayerAvatar::partName(part) + "/" + sheet + "/" + std::to_string(i),
+                                 std::make_shared<Bitmap>(2, 2, Rgba8{255, 255, 255, 255}));
+        }
+    }
+    static const Sprite* sheetSprite(PartType part, const std::string& sheet, int n) {
+        return Resources::sprite("Avatar/" + PlayerAvatar::partName(part) + "/" + sheet + "/" + std::to_string(n));
+    }
+    /// A "default" sheet of `count` sprites for every part type.
+    static void addDefaultSheets(int count) {
+        for (std::size_t i = 0; i < PlayerAvatar::kPartCount; ++i) addSheet(static_cast<PartType>(i), "default", count);
+    }
+
+    static void savePlayer(int coins, float skin, float hair) {
+        SaveData::PlayerData d;
+        d.coins = coins;
+        d.skinColorValue = skin;
+        d.hairColorValue = hair;
+        ASSERT_TRUE(SaveData::SaveLoadPlayerData::Save(d));
+    }
+    static bool playerFileExists() {
+        return std::filesystem::exists(std::filesystem::path(persistentDataPath()) /
+                                       SaveData::SaveLoadPlayerData::currentFilePath);
+    }
+
+    /// The game's avatar figure, with fields of its PlayerAvatar overridden.
+    PlayerAvatar* makeAvatar(const Json& fields = Json::object()) {
+        Json o = {{"template", "templates/avatar/avatar.json"}};
+        if (!fields.empty()) o["set"] = {{"PlayerAvatar", fields}};
+        GameObject* g = build(o);
+        return g ? g->getComponent<PlayerAvatar>() : nullptr;
+    }
+
+    std::filesystem::path saveDir;
+
+private:
+    std::string oldSaveDir_;
+};
+
+}  // namespace th::test
