@@ -3,10 +3,14 @@
 // panel), built together so they can name each other by "#id".
 #pragma once
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
 #include "ui/AnimatedPanel.h"
 #include "ui/Menu.h"
@@ -40,6 +44,25 @@ inline Json menuCameraObject() {
 
 class MenuTest : public UiTest {
 protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        Menu::CurrentMenu = nullptr;
+        // A save folder of this process and test: test programs of several
+        // build folders may run at the same time.
+        oldSaveDir_ = persistentDataPath();
+        saveDir = std::filesystem::temp_directory_path() /
+                  ("tarnhold-menus-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(saveDir);
+        std::filesystem::create_directories(saveDir);
+        setPersistentDataPath(saveDir.string());
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        setPersistentDataPath(oldSaveDir_);
+        std::filesystem::remove_all(saveDir);
+    }
+
     /// Builds objects as a scene file's "objects" array would, into the
     /// active scene; references "#id" reach across them.
     void buildObjects(const std::vector<Json>& objects) {
@@ -55,7 +78,17 @@ protected:
         GameObject* o = world().find(name);
         return o ? o->getComponent<M>() : nullptr;
     }
-    static void releaseEscape(InputFrame& in) { in.releaseKey(Key::Escape); }
+    /// One frame in which "Escape" is released.
+    void releaseEscape(double dt = 0.02) {
+        InputFrame in;
+        in.releaseKey(Key::Escape);
+        frame(dt, in);
+    }
+
+    std::filesystem::path saveDir;
+
+private:
+    std::string oldSaveDir_;
 };
 
 }  // namespace th::test

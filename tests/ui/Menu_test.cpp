@@ -15,7 +15,6 @@ class MenuFrameworkTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        Menu::CurrentMenu = nullptr;
         // A -> B -> C; A goes on by popping, B by sliding; B frames a place.
         buildObjects({menuCameraObject(),
                       menuObject("A", "Menu", {{"nextMenu", "#B"}, {"toNextAnim", "Pop"}}),
@@ -116,7 +115,6 @@ TEST_F(MenuFrameworkTest, MissingLinksLeaveTheScreenAsItIs) {
 }
 
 TEST_F(MenuTest, AMenuSetToOpenAtStartIsCurrentAfterTheFirstFrame) {
-    Menu::CurrentMenu = nullptr;
     buildObjects({menuObject("First", "Menu", {{"openAtStart", true}}), menuObject("Other", "Menu", Json::object())});
     EXPECT_EQ(Menu::GetCurrentMenu(), nullptr);
     frame(0.05);
