@@ -56,9 +56,9 @@ AutoplaySkill AutoplaySkill::of(float skill) {
     const float s = std::clamp(skill, 0.0f, 1.0f);
     AutoplaySkill k;
     k.skill = s;
-    k.reactionTime = 0.65f - 0.45f * s;  // 0.65 s clumsy, 0.2 s sharp
-    k.aimError = 0.55f - 0.45f * s;      // a pawn's hull is 0.45 in radius
-    k.lag = 0.3f * (1 - s);
+    k.reactionTime = 0.5f - 0.4f * s;  // 0.5 s clumsy, 0.3 s mid, 0.1 s sharp
+    k.aimError = 0.36f - 0.32f * s;     // a pawn's hull is 0.45 in radius
+    k.lag = 0.15f * (1 - s);
     k.crateInterest = 0.2f + 0.6f * s;
     k.dangerRadius = 2.5f;
     return k;

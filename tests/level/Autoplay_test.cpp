@@ -1,0 +1,237 @@
+// Headless play tools: the bot's skill and target choice, the options, the
+// event log, and one real level played to its end by the bot in the game
+// program, checked through its event log and the files it saved.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LevelTestSupport.h"
+#include "level/Autoplay.h"
+#include "level/EventLog.h"
+#include "platform/core/CommandLine.h"
+#include "progress/SaveData.h"
+
+namespace th::test {
+namespace {
+
+std::vector<nlohmann::json> readLines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << line;
+        out.push_back(j);
+    }
+    return out;
+}
+
+std::filesystem::path tempDir(const std::string& name) {
+    auto d = std::filesystem::temp_directory_path() / ("tarnhold-autoplay-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+TEST(AutoplaySkill, ParsesSkillAndScalesThePlay) {
+    struct Case {
+        const char* value;
+        std::optional<float> skill;
+    } cases[] = {{"", 0.5f}, {"0", 0.0f}, {"1", 1.0f}, {"0.7", 0.7f}, {"1.5", std::nullopt},
+                 {"-0.1", std::nullopt}, {"abc", std::nullopt}, {"0.5x", std::nullopt}, {"nan", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(AutoplaySkill::parse(c.value), c.skill) << '"' << c.value << '"';
+
+    AutoplaySkill low = AutoplaySkill::of(0), mid = AutoplaySkill::of(0.5f), high = AutoplaySkill::of(1);
+    EXPECT_GT(low.reactionTime, mid.reactionTime);
+    EXPECT_GT(mid.reactionTime, high.reactionTime);
+    EXPECT_GT(low.aimError, mid.aimError);
+    EXPECT_GT(mid.aimError, high.aimError);
+    EXPECT_LT(low.crateInterest, high.crateInterest);
+    EXPECT_EQ(AutoplaySkill::of(7).skill, 1) << "clamped";
+}
+
+TEST(AutoplayTarget, DangerFirstThenCratesWhenWantedThenTheNearestPirate) {
+    const AutoplaySeen far{{0, 4, 0}, 7, false, 1}, near{{1, 1, 0}, 4, false, 2}, close{{0, -1, 0}, 2, false, 3};
+    const AutoplaySeen crate{{2, 2, 0}, 5, true, 4};
+    auto pick = [](std::vector<AutoplaySeen> seen, bool wantCrate) {
+        auto t = chooseAutoplayTarget(seen, 2.5f, wantCrate);
+        return t ? t->index : 0;
+    };
+    EXPECT_EQ(pick({far, near, crate}, false), 2);
+    EXPECT_EQ(pick({far, near, crate}, true), 4);
+    EXPECT_EQ(pick({far, close, crate}, true), 3) << "a pirate at the treasure beats any crate";
+    EXPECT_EQ(pick({crate}, false), 0) << "crates only when wanted";
+    EXPECT_EQ(pick({crate}, true), 4);
+    EXPECT_EQ(pick({}, true), 0);
+}
+
+TEST(AutoplayOptions, CommandLineChecksTheValues) {
+    const auto dir = tempDir("options");
+    std::string error;
+    auto o = parseCommandLine({"--autoplay=0.25", "--capture-every", "30", (dir / "shots").string(), "--events",
+                               (dir / "e.jsonl").string(), "--headless"},
+                              error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->extra.at("--autoplay"), "0.25");
+    EXPECT_EQ(o->extra.at("--capture-every"), "30 " + (dir / "shots").string());
+    EXPECT_TRUE(o->headless) << "the option after the two words is still read";
+    EXPECT_TRUE(parseCommandLine({"--autoplay"}, error)) << error;
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--autoplay=2"}, {"--autoplay=fast"}, {"--capture-every", "0", "dir"}, {"--capture-every", "x", "dir"},
+        {"--capture-every", "10"}, {"--events", (dir / "no/such/folder/e.jsonl").string()}, {"--events"}};
+    for (const auto& args : bad) {
+        error.clear();
+        EXPECT_FALSE(parseCommandLine(args, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+class EventLogTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        dir = tempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(EventLog::open((dir / "e.jsonl").string()));
+    }
+    void TearDown() override {
+        EventLog::close();
+        std::filesystem::remove_all(dir);
+        LevelTest::TearDown();
+    }
+    std::vector<nlohmann::json> events(const std::string& name) {
+        std::vector<nlohmann::json> out;
+        for (auto& j : readLines(dir / "e.jsonl")) {
+            if (j["event"] == name) out.push_back(j);
+        }
+        return out;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(EventLogTest, LinesCarryFrameTimeAndEventFirst) {
+    frame(0.02);
+    EventLog::write("custom", {{"b", 1}, {"a", "x"}});
+    std::ifstream in(dir / "e.jsonl");
+    std::string last, line;
+    while (std::getline(in, line)) last = line;
+    EXPECT_EQ(last.rfind("{\"frame\":", 0), 0u) << last;
+    auto j = nlohmann::json::parse(last);
+    EXPECT_EQ(j["event"], "custom");
+    EXPECT_EQ(j["frame"], Time::frameNumber());
+    EXPECT_LT(last.find("\"b\""), last.find("\"a\"")) << "fields keep the caller's order";
+}
+
+TEST_F(EventLogTest, WatcherWritesModeChangesShotsAndUpgrades) {
+    frame(0.02);
+    gm->SetMode(GameMode::Paused);
+    frame(0.02);
+    gm->SetMode(GameMode::Playing);
+    frame(0.02);
+    tap(kRight);
+    tap(kLeft);
+    player->UpgradeCannon();
+    frame(0.02);
+    player->gunUpgradeStartTime = Time::levelTime() - 100;  // the upgrade runs out
+    frame(0.02);
+
+    auto modes = events("mode");
+    ASSERT_GE(modes.size(), 3u);
+    EXPECT_EQ(modes[modes.size() - 2]["mode"], "Paused");
+    EXPECT_EQ(modes.back()["mode"], "Playing");
+    EXPECT_EQ(modes.back()["from"], "Paused");
+    auto shots = events("shot");
+    ASSERT_EQ(shots.size(), 2u) << "one line per accepted press";
+    EXPECT_EQ(shots[0]["side"], "Right");
+    EXPECT_EQ(shots[1]["side"], "Left");
+    ASSERT_EQ(events("upgrade").size(), 1u);
+    EXPECT_EQ(events("upgrade")[0]["gun"], "FastCannon");
+    EXPECT_EQ(events("downgrade").size(), 1u);
+
+    player->score = 410;
+    player->GameEnd(false);
+    gm->SetMode(GameMode::GameOver);
+    frame(0.02);
+    auto end = events("game_end");
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0]["result"], "over");
+    EXPECT_EQ(end[0]["final_score"], 410.0);
+    EXPECT_EQ(end[0]["coins"], 0);
+    EXPECT_EQ(end[0]["taps"], 2);
+}
+
+// The game program, run headless with the bot on a real level until the
+// level's end screen has settled.
+TEST(AutoplayEndToEnd, BotPlaysALevelToItsEndAndTheFilesAgree) {
+    const std::filesystem::path program = std::filesystem::path(TARNHOLD_BIN_DIR) / "tarnhold";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "the game program is not built";
+    const auto dir = tempDir("e2e");
+    const auto log = dir / "e.jsonl";
+    const std::string cmd = program.string() + " --headless --autoplay=0.8 --scene 3 --fixed-dt 0.016 --seed 5" +
+                            " --frames 60000 --events " + log.string() + " --save-dir " + (dir / "save").string() +
+                            " > " + (dir / "out.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    auto lines = readLines(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()["event"], "mode");
+    EXPECT_EQ(lines.front()["mode"], "Paused") << "a level opens frozen";
+    std::int64_t lastFrame = 0;
+    int shots = 0, spawns = 0, sinks = 0, waves = 0;
+    const nlohmann::json* end = nullptr;
+    for (const auto& j : lines) {
+        EXPECT_GE(j["frame"].get<std::int64_t>(), lastFrame) << j.dump();
+        lastFrame = j["frame"].get<std::int64_t>();
+        const std::string e = j["event"];
+        shots += e == "shot";
+        spawns += e == "spawn";
+        sinks += e == "sink";
+        waves += e == "wave_start";
+        if (e == "game_end") {
+            EXPECT_EQ(end, nullptr) << "one end per game";
+            end = &j;
+        }
+    }
+    ASSERT_NE(end, nullptr) << "the run ended with the game";
+    EXPECT_GT(spawns, 0);
+    EXPECT_GT(waves, 0);
+    EXPECT_LE(sinks, spawns);
+    EXPECT_EQ((*end)["taps"], shots) << "every accepted press is one shot line";
+    EXPECT_GE((*end)["taps"].get<int>(), (*end)["hits"].get<int>());
+    EXPECT_NEAR((*end)["final_score"].get<double>(), (*end)["score"].get<double>() + (*end)["bonus"].get<double>(),
+                0.01);
+    const bool won = (*end)["result"] == "complete";
+    if (!won) {
+        EXPECT_EQ((*end)["bonus"], 0.0);
+    }
+
+    // The files the game saved say the same.
+    const std::string oldSaveDir = persistentDataPath();
+    setPersistentDataPath((dir / "save").string());
+    const int finalScore = static_cast<int>((*end)["final_score"].get<double>());
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, (*end)["coins"].get<int>());
+    if (won) {
+        EXPECT_EQ((*end)["coins"], finalScore / 50);
+    }
+    auto best = SaveData::SaveLoadCorvaneLevelScores::Load();
+    if (finalScore > 0) {
+        ASSERT_TRUE(best.loaded && best.corvaneLevelScores);
+        EXPECT_EQ(best.corvaneLevelScores->at(1), finalScore) << "level 2's best is this game";
+    }
+    auto table = SaveData::SaveLoadCorvaneCollectiveScores::Load();
+    EXPECT_TRUE(table.loaded && table.corvaneCollectiveScores && table.corvaneCollectiveScores->size() == 1)
+        << "every Corvane game enters the collective table";
+    setPersistentDataPath(oldSaveDir);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace th::test

@@ -1,0 +1,302 @@
+// The in-game screens from the shipped template: which canvas shows per
+// mode, the panels' slides, the HUD texts and gauges, the level-complete
+// tally frame by frame with its grade pictures, the game-over texts and the
+// buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LevelTestSupport.h"
+#include "level/MenuInGame.h"
+#include "level/NPCWaveSpawner.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiGraphic.h"
+#include "progress/HighScores.h"
+#include "ui/AnimatedPanel.h"
+
+namespace th::test {
+namespace {
+
+TEST(MenuInGameTexts, LevelWaveAndTimeTexts) {
+    EXPECT_EQ(MenuInGame::levelText(5), "OPEN WATERS");
+    EXPECT_EQ(MenuInGame::levelText(2), "LEVEL 3");
+    EXPECT_EQ(MenuInGame::levelText(0), "LEVEL 1");
+    EXPECT_EQ(MenuInGame::waveText(false, 5, 40, 0, 3), "WAVE 3");
+    struct Case {
+        float elapsed;
+        const char* text;
+    } cases[] = {{0, "GET READY 5"}, {0.99f, "GET READY 5"}, {1.0f, "GET READY 4"}, {3.5f, "GET READY 2"},
+                 {4.99f, "GET READY 1"}};
+    for (const Case& c : cases) EXPECT_EQ(MenuInGame::waveText(true, 5, 100 + c.elapsed, 100, 2), c.text) << c.elapsed;
+    EXPECT_EQ(MenuInGame::waveText(true, 2.5f, 10, 10, 1), "GET READY 2.5") << "a pause that is not whole seconds";
+    EXPECT_EQ(MenuInGame::timeText(12.9f), "Time: 12 secs.");
+}
+
+TEST(MenuInGameTexts, TreasureGradeByRatingOfTheLevelsTopScore) {
+    ASSERT_EQ(HighScores::LevelTop[0], 2350);
+    struct Case {
+        float score;
+        int level, pictures, grade;
+    } cases[] = {
+        {0, 0, 4, 0},       {783, 0, 4, 0},     {784, 0, 4, 1},  {1566, 0, 4, 1}, {1567, 0, 4, 2},
+        {2349, 0, 4, 2},    {2350, 0, 4, 3},    {9000, 0, 4, 3}, {5999, 4, 4, 2}, {6000, 4, 4, 3},
+        {-1, 0, 4, 0},      {-5000, 3, 4, 0},   // below zero: the lowest grade
+        {2350, 0, 2, 1},    // fewer pictures than grades: the highest there is
+        {2350, 0, 0, -1},   // no pictures at all
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MenuInGame::treasureGrade(c.score, c.level, c.pictures), c.grade)
+            << c.score << " on level " << c.level << " with " << c.pictures << " pictures";
+    }
+}
+
+class MenuInGameTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
+        for (int i = 0; i < 4; ++i) {
+            grades[i] = Resources::sprite("Treasure/Grade_" + std::to_string(i));
+            ASSERT_NE(grades[i], nullptr);
+            settings->treasureLevels.push_back(grades[i]);
+        }
+        GameObject* sp = world().create("Spawner");
+        spawner = sp->addComponent<NPCWaveSpawner>();
+        spawner->setEnabled(false);  // only read by the HUD here
+        gm->SetMode(GameMode::Paused);  // a level opens frozen
+        const Template* t = Template::load("templates/hud/menu_in_game.json");
+        ASSERT_NE(t, nullptr);
+        menu = world().instantiate(t, {}, {})->getComponent<MenuInGame>();
+        ASSERT_NE(menu, nullptr);
+        frame(1.0 / 60);
+    }
+
+    void frames60(int n, const InputFrame& in = {}) {
+        for (int i = 0; i < n; ++i) frame(1.0 / 60, in);
+    }
+    /// Runs frames until `done` holds; returns how many ran (-1 after `limit`).
+    template <class F>
+    int framesUntil(F done, int limit = 2000) {
+        for (int i = 1; i <= limit; ++i) {
+            frame(1.0 / 60);
+            if (done()) return i;
+        }
+        return -1;
+    }
+    static bool on(const Ref<Canvas>& c) { return c && c->enabled(); }
+    static std::string text(const Ref<UiText>& t) { return t ? t->text : "<none>"; }
+    AnimatedPanel* panel(const Ref<Canvas>& c) { return c->gameObject()->getComponentInChildren<AnimatedPanel>(true); }
+
+    const Sprite* grades[4] = {};
+    NPCWaveSpawner* spawner = nullptr;
+    MenuInGame* menu = nullptr;
+};
+
+TEST_F(MenuInGameTest, IntroFirstThenEachPauseAndResumeSlidesTheRightPanel) {
+    EXPECT_TRUE(on(menu->IntroMenu));
+    EXPECT_FALSE(on(menu->HUD));
+    EXPECT_FALSE(on(menu->InGameMenu));
+    AnimatedPanel* intro = panel(menu->IntroMenu);
+    AnimatedPanel* pause = panel(menu->InGameMenu);
+    EXPECT_FALSE(intro->isReady()) << "the intro comes in by itself";
+    frames60(60);  // real time: it moves while the game is frozen
+    EXPECT_TRUE(intro->isInView());
+
+    menu->ResumeGame();
+    frame(1.0 / 60);
+    EXPECT_EQ(gm->mode, GameMode::Playing);
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_TRUE(menu->introDone);
+    EXPECT_TRUE(on(menu->HUD));
+    EXPECT_EQ(intro->slideToPos, SlidePos::Top) << "in from the bottom, out through the top";
+    EXPECT_TRUE(pause->isReady()) << "the pause menu has not moved yet";
+    EXPECT_EQ(pause->slidePos, SlidePos::Right);
+
+    gm->SetMode(GameMode::Paused);
+    frame(1.0 / 60);
+    EXPECT_TRUE(on(menu->InGameMenu));
+    EXPECT_FALSE(on(menu->HUD));
+    EXPECT_EQ(pause->slideToPos, SlidePos::Center);
+    frames60(60);
+    EXPECT_TRUE(pause->isInView());
+
+    menu->ResumeGame();
+    frame(1.0 / 60);
+    EXPECT_EQ(pause->slideToPos, SlidePos::Left) << "leaves through the side opposite to where it came from";
+    frames60(60);
+    gm->SetMode(GameMode::Paused);
+    frames60(60);
+    EXPECT_TRUE(pause->isInView()) << "and comes back in from there";
+    EXPECT_EQ(intro->slidePos, SlidePos::Top) << "the intro stays away";
+}
+
+TEST_F(MenuInGameTest, HudShowsScoreTimeLevelWaveAndGuns) {
+    menu->ResumeGame();
+    settings->levelNum = 2;
+    settings->levelTime = 61.9f;
+    player->score = 1234.7f;
+    player->wave = 1;
+    frame(1.0 / 60);
+    EXPECT_EQ(text(menu->score), "1234");
+    EXPECT_EQ(text(menu->time), "61");
+    EXPECT_EQ(text(menu->level), "LEVEL 3");
+    EXPECT_EQ(text(menu->wave), "WAVE 2");
+    settings->levelNum = 5;
+    frame(1.0 / 60);
+    EXPECT_EQ(text(menu->level), "OPEN WATERS");
+
+    // A countdown while the spawner pauses between waves.
+    spawner->inDelay = true;
+    spawner->waveDelay = 5;
+    spawner->nextWaveDelayStart = Time::levelTime();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 295; ++i) {  // the pause ends after 5 s, when the spawner starts the wave
+        frame(1.0 / 60);
+        if (seen.empty() || seen.back() != text(menu->wave)) seen.push_back(text(menu->wave));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"GET READY 5", "GET READY 4", "GET READY 3", "GET READY 2", "GET READY 1"}));
+    spawner->inDelay = false;
+
+    // Gauges: full while ready, from empty right after a shot.
+    frame(1.0 / 60);
+    EXPECT_FLOAT_EQ(menu->rightGunReload->fillAmount, 1);
+    tap(kRight);
+    frame(1.0 / 60);
+    EXPECT_GT(menu->rightGunReload->fillAmount, 0);
+    EXPECT_LT(menu->rightGunReload->fillAmount, 0.1f);
+    EXPECT_FLOAT_EQ(menu->leftGunReload->fillAmount, 1);
+
+    // Gun pictures follow the gun; the upgrade icon and timer only while upgraded.
+    EXPECT_FALSE(menu->upgrade->enabled());
+    EXPECT_EQ(menu->leftGun->sprite, menu->gunTypeRedSprites[1]);
+    player->UpgradeCannon();
+    frame(1.0 / 60);
+    EXPECT_EQ(player->gunType, Gun::FastCannon);
+    EXPECT_TRUE(menu->upgrade->enabled());
+    EXPECT_TRUE(menu->upgradeOverlay->enabled());
+    EXPECT_EQ(menu->upgrade->sprite, menu->gunTypeRedSprites[2]);
+    EXPECT_EQ(menu->upgradeOverlay->sprite, menu->gunTypeSprites[2]);
+    EXPECT_EQ(menu->rightGunReload->sprite, menu->gunTypeSprites[2]);
+    EXPECT_EQ(menu->rightGunDisplay->sprite, menu->gunTypeDisplaySprites[2]);
+    EXPECT_NEAR(menu->upgradeOverlay->fillAmount, 1, 0.01);
+}
+
+TEST_F(MenuInGameTest, TallyCountsScoreThenPausesThenCountsBonusWhileTheGradeRises) {
+    menu->ResumeGame();
+    frame(1.0 / 60);
+    player->score = 1200.6f;  // cut to 1200; grade 1 on level 1
+    player->bonus = 1200;
+    player->final_score = 2400.6f;
+    gm->SetMode(GameMode::LevelComplete);
+    frame(1.0 / 60);
+    EXPECT_TRUE(on(menu->LevelCompleteMenu));
+    EXPECT_FALSE(on(menu->HUD));
+    EXPECT_EQ(menu->intCompleteScore, 1200);
+    EXPECT_EQ(menu->intCompleteTotal, 2400);
+    EXPECT_EQ(text(menu->txtCompleteScore[0]), "Score: 0");
+    EXPECT_EQ(text(menu->txtCompleteTotal[0]), "") << "the total waits for the panel";
+
+    AnimatedPanel* p = panel(menu->LevelCompleteMenu);
+    ASSERT_GT(framesUntil([&] { return p->isReady(); }), 0);
+    std::vector<const Sprite*> pictures;
+    auto watch = [&] {
+        const Sprite* s = menu->completeTreasure->sprite;
+        if (pictures.empty() || pictures.back() != s) pictures.push_back(s);
+        // The text and its two shadows always agree.
+        for (auto* row : {&menu->txtCompleteScore, &menu->txtCompleteBonus, &menu->txtCompleteTotal}) {
+            EXPECT_EQ((*row)[0]->text, (*row)[1]->text);
+            EXPECT_EQ((*row)[0]->text, (*row)[2]->text);
+        }
+    };
+    // Each frame adds one fixed step (0.02 s): 2 s of counting is 100 frames.
+    int n0 = framesUntil([&] {
+        watch();
+        return menu->completePhase == 1;
+    });
+    EXPECT_NEAR(n0, 100, 1);
+    EXPECT_EQ(text(menu->txtCompleteScore[0]), "Score: 1200");
+    EXPECT_EQ(text(menu->txtCompleteTotal[0]), "1200");
+    EXPECT_EQ(text(menu->txtCompleteBonus[0]), "Bonus: 0");
+    int n1 = framesUntil([&] { return menu->completePhase == 2; });
+    EXPECT_NEAR(n1, 25, 1) << "the pause is 0.5 s";
+    framesUntil([&] { return menu->progress >= 0.5f; });
+    EXPECT_NEAR(std::stoi(text(menu->txtCompleteTotal[0])), 1800, 15) << "the total follows the bonus";
+    int n2 = framesUntil([&] {
+        watch();
+        return menu->completePhase == 3;
+    });
+    EXPECT_NEAR(n2, 50, 1);
+    EXPECT_EQ(text(menu->txtCompleteBonus[0]), "Bonus: 1200");
+    EXPECT_EQ(text(menu->txtCompleteTotal[0]), "2400");
+    EXPECT_EQ(framesUntil([&] { return menu->completePhase == 4; }), 25);
+    frames60(100);
+    EXPECT_EQ(menu->completePhase, 4) << "stands still from phase 4";
+    EXPECT_EQ(text(menu->completeTime), "Time: 0 secs.");
+    EXPECT_EQ(text(menu->completeWave), "Wave: 1");
+    EXPECT_EQ(pictures, (std::vector<const Sprite*>{grades[0], grades[1], grades[2], grades[3]}))
+        << "the grade climbs with the running total and ends at the top";
+    EXPECT_TRUE(menu->endScreenSettled());
+}
+
+TEST_F(MenuInGameTest, TotalBelowZeroShowsTheLowestGrade) {
+    player->score = 300;
+    player->bonus = -900;  // far over the time budget
+    player->final_score = -600;
+    gm->SetMode(GameMode::LevelComplete);
+    ASSERT_GT(framesUntil([&] { return menu->completePhase == 4; }), 0);
+    EXPECT_EQ(text(menu->txtCompleteTotal[0]), "-600");
+    EXPECT_EQ(text(menu->txtCompleteBonus[0]), "Bonus: -900");
+    EXPECT_EQ(menu->completeTreasure->sprite, grades[0]);
+}
+
+TEST_F(MenuInGameTest, GameOverTextsAreCutToWholeNumbers) {
+    menu->ResumeGame();
+    frame(1.0 / 60);
+    settings->levelTime = 95.8f;
+    player->score = 1234.7f;
+    player->wave = 3;
+    player->GameEnd(false);
+    gm->SetMode(GameMode::GameOver);
+    frame(1.0 / 60);
+    EXPECT_TRUE(on(menu->GameOverMenu));
+    EXPECT_EQ(text(menu->overTime), "Time: 95 secs.");
+    EXPECT_EQ(text(menu->overWave), "Wave: 4");
+    EXPECT_EQ(text(menu->overScore), "Score: 1234");
+    EXPECT_EQ(text(menu->overBonus), "Bonus: 0");
+    EXPECT_EQ(text(menu->overFinalScore), "Final Score: 1234");
+    EXPECT_FALSE(menu->endScreenSettled()) << "the panel is still coming in";
+    frames60(60);
+    EXPECT_TRUE(menu->endScreenSettled());
+}
+
+TEST_F(MenuInGameTest, ButtonsResumeRestartAndLeaveThroughTheGameManager) {
+    // The intro's button, pressed on the screen like a player would.
+    frames60(60);
+    Button* start = nullptr;
+    for (Button* b : panel(menu->IntroMenu)->gameObject()->getComponentsInChildren<Button>()) {
+        if (b->gameObject()->name == "Start") start = b;
+    }
+    ASSERT_NE(start, nullptr);
+    const Vec2 at = start->getComponent<RectLayout>()->screenRect().centre();
+    input(touchFrame(at, TouchPhase::Began));
+    input(touchFrame(at, TouchPhase::Ended));
+    EXPECT_EQ(gm->mode, GameMode::Playing);
+
+    player->score = 50;
+    menu->RestartLevel();
+    EXPECT_EQ(gm->mode, GameMode::Neutral);
+    EXPECT_EQ(player->score, 0) << "a restart resets the tally";
+
+    gm->SetMode(GameMode::LevelComplete);
+    Ref<GameObject> playerObject(player->gameObject());
+    menu->ExitToMenu();
+    EXPECT_FALSE(playerObject) << "leaving destroys the player";
+    EXPECT_EQ(gm->mode, GameMode::Neutral);
+}
+
+}  // namespace
+}  // namespace th::test
