@@ -161,11 +161,18 @@ namespace {
 // end of a scale instead of giving tints of NaN channels.
 float scalePosition(float v) { return std::isnan(v) ? 0.0f : v; }
 
+// Blends the form a(1 - t) + bt, which gives each end colour exactly at
+// t = 0 and t = 1 (a + (b - a)t can miss b by a rounding step).
+th::Color blend(th::Color a, th::Color b, float t) {
+    const float u = 1 - t;
+    return {a.r * u + b.r * t, a.g * u + b.g * t, a.b * u + b.b * t, a.a * u + b.a * t};
+}
+
 }  // namespace
 
 void PlayerAvatar::SetSkinColorValue(float value) {
     skinColorValue = value;
-    skinColor = th::lerp(skinLightColor, skinDarkColor, th::clamp01(scalePosition(value)));
+    skinColor = blend(skinLightColor, skinDarkColor, th::clamp01(scalePosition(value)));
     ApplySkinColor();
 }
 
@@ -173,9 +180,9 @@ void PlayerAvatar::SetHairColorValue(float value) {
     hairColorValue = value;
     const float v = scalePosition(value);
     if (v <= 0.5f) {
-        hairColor = th::lerp(hairLightColor, hairMiddleColor, th::clamp01(2 * v));
+        hairColor = blend(hairLightColor, hairMiddleColor, th::clamp01(2 * v));
     } else {
-        hairColor = th::lerp(hairMiddleColor, hairDarkColor, th::clamp01(2 * v - 1));
+        hairColor = blend(hairMiddleColor, hairDarkColor, th::clamp01(2 * v - 1));
     }
     ApplyHairColor();
 }

@@ -12,6 +12,7 @@
 
 #include "../level/LevelTestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/resources/Resources.h"
 #include "progress/SaveData.h"
@@ -70,6 +71,15 @@ protected:
         if (!fields.empty()) o["set"] = {{"PlayerAvatar", fields}};
         GameObject* g = build(o);
         return g ? g->getComponent<PlayerAvatar>() : nullptr;
+    }
+
+    /// Builds objects as a scene file's "objects" array would, into the
+    /// active scene; references "#id" reach across them.
+    void buildObjects(const Json& objects) {
+        BuildOptions opt;
+        opt.file = "test scene";
+        opt.scene = world().activeScene().handle;
+        buildSceneObjects({{"objects", objects}}, opt);
     }
 
     std::filesystem::path saveDir;

@@ -104,6 +104,14 @@ TEST_F(PlayerAvatarTest, ColourValuesMapOntoTheScalesAndAreStoredUnchanged) {
         }
         expectColorNear(a->skinColor, c.skin);
         expectColorNear(a->hairColor, c.hair);
+        // The scale's ends and middle come out exactly.
+        if (c.value == 0.5f) {
+            EXPECT_EQ(a->hairColor, a->hairMiddleColor);
+        }
+        if (c.value >= 1.0f) {
+            EXPECT_EQ(a->skinColor, a->skinDarkColor);
+            EXPECT_EQ(a->hairColor, a->hairDarkColor);
+        }
         for (PartType p : kAllParts) {
             SCOPED_TRACE(PlayerAvatar::partName(p));
             const Color expected = isSkinPart(p) ? a->skinColor : isHairPart(p) ? a->hairColor : Color::white();

@@ -1,0 +1,58 @@
+#include "ui/MenuAvatarSelectItem.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/UiGraphic.h"
+#include "ui/AnimatedPanel.h"
+
+TH_COMPONENT(MenuAvatarSelectItem) {
+    type.base<Menu>()
+        .field("optionButtons", &MenuAvatarSelectItem::optionButtons)
+        .field("numVisibleOptionButtons", &MenuAvatarSelectItem::numVisibleOptionButtons)
+        .field("partType", &MenuAvatarSelectItem::partType)
+        .field("options", &MenuAvatarSelectItem::options)
+        .field("optionsOffset", &MenuAvatarSelectItem::optionsOffset)
+        .method("DisplayOptions", &MenuAvatarSelectItem::DisplayOptions)
+        .method("ItemsNext", &MenuAvatarSelectItem::ItemsNext)
+        .method("ItemsPrevious", &MenuAvatarSelectItem::ItemsPrevious)
+        .method("SelectItem", &MenuAvatarSelectItem::SelectItem);
+}
+
+void MenuAvatarSelectItem::awake() {
+    Menu::awake();
+    optionButtons.clear();
+    if (th::Transform* row = transform().find("PanelSelectItem/Items/Options")) {
+        for (int i = 0; i < row->childCount(); ++i) optionButtons.emplace_back(&row->child(i)->gameObject());
+    }
+    numVisibleOptionButtons = static_cast<int>(optionButtons.size());
+    // Every sheet of the part type: the whole folder, in the store's order.
+    options = th::Resources::sprites("Avatar/" + PlayerAvatar::partName(partType) + "/");
+    DisplayOptions();
+}
+
+void MenuAvatarSelectItem::DisplayOptions() {
+    const int buttons = std::min(numVisibleOptionButtons, static_cast<int>(optionButtons.size()));
+    for (int i = 0; i < buttons; ++i) {
+        // 64-bit: the offset is unbounded.
+        const std::int64_t j = static_cast<std::int64_t>(i) + optionsOffset;
+        if (j < 0 || j >= static_cast<std::int64_t>(options.size())) continue;
+        th::GameObject* button = optionButtons[static_cast<std::size_t>(i)].get();
+        th::UiImage* image = button ? button->getComponentInChildren<th::UiImage>(true) : nullptr;
+        if (image) image->overrideSprite = options[static_cast<std::size_t>(j)];
+    }
+}
+
+void MenuAvatarSelectItem::ItemsNext() {
+    if (optionsOffset < INT_MAX) ++optionsOffset;
+    DisplayOptions();
+}
+
+void MenuAvatarSelectItem::ItemsPrevious() {
+    if (optionsOffset > INT_MIN) --optionsOffset;
+    DisplayOptions();
+}

@@ -1,0 +1,48 @@
+// MenuAvatarSelectItem: a menu that shows the sprites available for one
+// part type (every sheet of it) on a row of option buttons, which can be
+// paged through one option at a time. Choosing an option moves on to the
+// next menu; it does not change the avatar.
+//
+// The option buttons are the direct children of
+// "PanelSelectItem/Items/Options" under the menu's object, each with a UI
+// image that shows its option as the override sprite.
+//
+// Sections: fields, operations, hooks.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "ui/Menu.h"
+#include "ui/PlayerAvatar.h"
+
+namespace th {
+class GameObject;
+struct Sprite;
+}  // namespace th
+
+class MenuAvatarSelectItem : public Menu {
+public:
+    // --- fields, in data order ---------------------------------------------------
+    std::vector<th::Ref<th::GameObject>> optionButtons;  // the option buttons, in child order (found on creation)
+    int numVisibleOptionButtons = 0;                     // how many option buttons there are
+    PlayerAvatar::PartType partType = PlayerAvatar::PartType::Head;  // whose options are shown (scene data)
+    std::vector<const th::Sprite*> options;              // every sprite of every sheet of partType (found on creation)
+    int optionsOffset = 0;                               // option shown on the first button; unbounded
+
+    // --- operations ----------------------------------------------------------------
+    /// Shows option i + optionsOffset on button i; a button whose option
+    /// falls outside the list keeps what it showed.
+    void DisplayOptions();
+    /// Pages one option on and shows the options.
+    void ItemsNext();
+    /// Pages one option back and shows the options.
+    void ItemsPrevious();
+    /// Moves on to the next menu (OpenNextMenu); the avatar is not changed.
+    void SelectItem() { OpenNextMenu(); }
+
+    // --- hooks -----------------------------------------------------------------------
+    /// The menu's creation step, then finds the option buttons and the
+    /// options and shows them.
+    void awake() override;
+};

@@ -1,0 +1,126 @@
+// The sample avatar scene with the generated art, played through the real
+// input path: the figure stacks and tints from the save file, the coin
+// display shows the coins, the menu's buttons step parts, its sliders tint,
+// and leaving the menu saves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PlayerAvatarTestSupport.h"
+#include "level/GameManager.h"
+#include "platform/draw/Camera.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiGraphic.h"
+#include "ui/MainMenuHUD.h"
+#include "ui/MenuAvatar.h"
+#include "ui/MenuAvatarSelectItem.h"
+
+namespace th::test {
+namespace {
+
+class MenuAvatarSceneTest : public AvatarTest {
+protected:
+    void SetUp() override {
+        AvatarTest::SetUp();
+        Menu::CurrentMenu = nullptr;
+        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
+        savePlayer(1234, 0.4f, 0.3f);
+        ASSERT_TRUE(world().loadSceneFileNow("scenes/sample_avatar.json"));
+        // Outside a build list the scene has no index; the menus show only
+        // in the game manager's main-menu scene.
+        GameManager::instance()->mainMenuSceneIndex = world().activeSceneBuildIndex();
+        avatar = findObjectOfType<PlayerAvatar>();
+        menu = findObjectOfType<MenuAvatar>();
+        hatMenu = findObjectOfType<MenuAvatarSelectItem>();
+        ASSERT_TRUE(avatar && menu && hatMenu);
+    }
+    void mouse(Vec2 at, bool press, bool release) {
+        InputFrame in;
+        in.mousePosition = at;
+        in.mouseHeld[0] = press;
+        in.mousePressed[0] = press;
+        in.mouseReleased[0] = release;
+        frame(0.02, in);
+    }
+    void click(const std::string& path) {
+        GameObject* o = world().find(path);
+        ASSERT_NE(o, nullptr) << path;
+        const Vec2 at = o->getComponent<RectLayout>()->screenRect().centre();
+        mouse(at, false, false);
+        mouse(at, true, false);
+        mouse(at, false, true);
+    }
+    std::string spriteName(PlayerAvatar::PartType p) const {
+        const Sprite* s = avatar->partSprite(p)->sprite;
+        return s ? s->name : "none";
+    }
+
+    PlayerAvatar* avatar = nullptr;
+    MenuAvatar* menu = nullptr;
+    MenuAvatarSelectItem* hatMenu = nullptr;
+};
+
+TEST_F(MenuAvatarSceneTest, TheFigureStacksTintsAndIsDressedThroughTheMenu) {
+    using P = PlayerAvatar::PartType;
+    runFor(1.0, 0.02);  // fade-in, the menu's slide and the camera move
+    EXPECT_TRUE(logs.empty()) << logs.front();
+
+    // Every part shows the first sprite of its default sheet; only the skin
+    // and hair parts carry the saved tints.
+    for (std::size_t i = 0; i < PlayerAvatar::kPartCount; ++i) {
+        const auto p = static_cast<P>(i);
+        EXPECT_EQ(spriteName(p), "Avatar/" + PlayerAvatar::partName(p) + "/default/0");
+    }
+    EXPECT_EQ(avatar->partSprite(P::Nose)->color, avatar->skinColor);
+    EXPECT_EQ(avatar->partSprite(P::Beard)->color, avatar->hairColor);
+    EXPECT_EQ(avatar->partSprite(P::Top)->color, Color::white());
+    EXPECT_NE(avatar->skinColor, avatar->skinLightColor);
+
+    // The menu opened at start: sliders at the saved values, camera on the figure.
+    EXPECT_TRUE(menu->isCurrentMenu());
+    EXPECT_NEAR(menu->skinColorSlider->value(), 0.4f, 1e-6f);
+    EXPECT_NEAR(menu->hairColorSlider->value(), 0.3f, 1e-6f);
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NEAR(camera->orthographicSize, 3.5f, 1e-4f);
+
+    // No reward in this run: the coins show in one step.
+    auto* hud = findObjectOfType<MainMenuHUD>();
+    EXPECT_EQ(hud->atCoins, 1234);
+    EXPECT_EQ(world().find("CoinDisplay/Text")->getComponent<UiText>()->text, "1234");
+
+    click("MenuAvatar/Panel/Content/Parts/Hair/Next");
+    EXPECT_EQ(spriteName(P::Hair), "Avatar/Hair/default/1");
+    click("MenuAvatar/Panel/Content/Parts/Hat/Prev");
+    EXPECT_EQ(spriteName(P::Hat), "Avatar/Hat/default/4");  // wrapped to the last of five
+
+    click("MenuAvatar/Panel/Content/Hair/Slider");  // the middle of the scale
+    EXPECT_NEAR(avatar->hairColorValue, 0.5f, 0.01f);
+    EXPECT_EQ(avatar->partSprite(P::Hair)->color, avatar->hairColor);
+
+    // Leaving for the hat list saves the colours and the coins.
+    click("MenuAvatar/Panel/Content/Items");
+    const SaveData::PlayerData d = SaveData::SaveLoadPlayerData::Load();
+    EXPECT_EQ(d.coins, 1234);
+    EXPECT_NEAR(d.skinColorValue, 0.4f, 1e-6f);
+    EXPECT_EQ(d.hairColorValue, avatar->hairColorValue);
+    EXPECT_TRUE(hatMenu->isCurrentMenu());
+    runFor(0.6, 0.02);
+
+    // The hat list shows every sheet of hats, one page step at a time.
+    EXPECT_EQ(hatMenu->options.size(), 8u);  // default (5) and fancy (3)
+    EXPECT_EQ(hatMenu->numVisibleOptionButtons, 4);
+    click("MenuAvatarSelectHat/PanelSelectItem/Content/Next");
+    EXPECT_EQ(hatMenu->optionsOffset, 1);
+    const auto* first = world().find("MenuAvatarSelectHat/PanelSelectItem/Items/Options/Option0")->getComponent<UiImage>();
+    EXPECT_EQ(first->overrideSprite->name, "Avatar/Hat/default/1");
+    click("MenuAvatarSelectHat/PanelSelectItem/Items/Options/Option3");
+    EXPECT_TRUE(menu->isCurrentMenu());
+    EXPECT_EQ(spriteName(P::Hat), "Avatar/Hat/default/4") << "choosing an option does not dress the avatar";
+    EXPECT_TRUE(logs.empty()) << logs.front();
+}
+
+}  // namespace
+}  // namespace th::test
