@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <unistd.h>
 #include <string>
 
 #include "UiTestSupport.h"
@@ -20,7 +22,8 @@ protected:
         UiTest::SetUp();
         setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
         oldSaveDir_ = persistentDataPath();
-        saveDir_ = std::filesystem::temp_directory_path() / "tarnhold-ui-scenes";
+        // The process id keeps tests that ctest runs side by side apart.
+        saveDir_ = std::filesystem::temp_directory_path() / ("tarnhold-ui-scenes-" + std::to_string(::getpid()));
         std::filesystem::remove_all(saveDir_);
         std::filesystem::create_directories(saveDir_);
         setPersistentDataPath(saveDir_.string());

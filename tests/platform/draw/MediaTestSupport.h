@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <unistd.h>
 #include <string>
 
 #include "platform/core/CoreTestSupport.h"
@@ -62,9 +64,11 @@ protected:
 
     static bool haveFonts() { return !resolveFontFile(Font::kDefaultFile).empty(); }
 
-    /// A fresh, empty folder under the system temp folder (the caller removes it).
+    /// A fresh, empty folder under the system temp folder (the caller removes
+    /// it). The process id keeps tests that ctest runs side by side apart.
     static std::string tempFolder(const std::string& name) {
-        auto p = std::filesystem::temp_directory_path() / ("tarnhold-media-" + name);
+        auto p = std::filesystem::temp_directory_path() /
+                 ("tarnhold-media-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(p);
         std::filesystem::create_directories(p);
         return p.string();
