@@ -1,0 +1,83 @@
+#include "platform/net/DeviceId.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+namespace th {
+namespace {
+
+std::string makeIdentifier() {
+    // Not the game's seeded generator: ids of different devices must differ.
+    std::random_device source;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        std::uint32_t bits = source();
+        for (int nibble = 0; nibble < 8; ++nibble, bits >>= 4) id += hex[bits & 15];
+    }
+    return id;
+}
+
+std::string readIdentifier(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string text;
+    if (in) std::getline(in, text);
+    return text;
+}
+
+// Written beside the file and renamed over it, so that a run cut short never
+// leaves half an id behind (which would change the id on the next run).
+bool storeIdentifier(const std::string& folder, const std::filesystem::path& file, const std::string& id) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << id << '\n';
+        out.close();
+        if (!out) return false;
+    }
+    std::filesystem::rename(temp, file, ec);
+    return !ec;
+}
+
+}  // namespace
+
+bool isDeviceIdentifier(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+std::string deviceIdentifier() {
+    // Read on every call (a few per game): the file is the one truth, and
+    // the data folder may change (--save-dir, tests). Only an id that could
+    // not be stored is remembered here, per folder.
+    static std::map<std::string, std::string> unstored;
+    const std::string& folder = persistentDataPath();
+    if (auto it = unstored.find(folder); it != unstored.end()) return it->second;
+
+    std::filesystem::path file = std::filesystem::path(folder) / kDeviceIdFile;
+    std::error_code ec;
+    bool exists = std::filesystem::exists(file, ec);
+    std::string id = exists ? readIdentifier(file) : std::string();
+    if (!isDeviceIdentifier(id)) {
+        if (exists) logWarning(file.string() + ": not a device identifier; a new one is made");
+        id = makeIdentifier();
+        if (!storeIdentifier(folder, file, id)) {
+            logWarning(file.string() + ": cannot be written; the device identifier lasts for this run only");
+            unstored[folder] = id;
+        }
+    }
+    return id;
+}
+
+}  // namespace th

@@ -1,0 +1,52 @@
+// Reply records of the game service. Every call's reply is read into an
+// ApiResponse; the user-name query's reply is also read as an ApiGetUsername.
+// Texts in them come from the server: show them as plain text, never
+// interpret them. Out-of-line members are defined in GameApi.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+/// The reply record of every game-service call, delivered with the call's
+/// "...Done" message.
+class ApiResponse {
+public:
+    bool success = false;  // the reply's "success" member; false when missing
+    std::string message;   // the reply's "message" member; "" when missing
+    std::string json;      // the whole reply text
+    /// True for a reply that could not be read (no connection, time-out,
+    /// refused address, text that is not a JSON object): success is false
+    /// and message and json are empty.
+    bool absent = false;
+
+    ApiResponse() = default;
+    ApiResponse(bool success, std::string message) : success(success), message(std::move(message)) {}
+
+    const std::string& getJson() const { return json; }
+
+    /// Reads a reply text: "success" and "message" from the members of those
+    /// names, `json` = the whole text. When the text is not a JSON object,
+    /// logs the reader's message and then the reply text, and returns nullopt.
+    static std::optional<ApiResponse> FromJSON(const std::string& json);
+    /// The record delivered for a reply that could not be read.
+    static ApiResponse Absent();
+};
+
+/// The user-name query's reply: the name registered for this device in "data".
+class ApiGetUsername {
+public:
+    bool success = false;  // the reply's "success" member
+    std::string message;   // the reply's "message" member
+    std::string data;      // the registered user name; "" when missing
+    std::string json;      // the whole reply text
+
+    ApiGetUsername() = default;
+    ApiGetUsername(bool success, std::string message, std::string data)
+        : success(success), message(std::move(message)), data(std::move(data)) {}
+
+    const std::string& getJson() const { return json; }
+
+    /// As ApiResponse::FromJSON, with "data" read as well.
+    static std::optional<ApiGetUsername> FromJSON(const std::string& json);
+};

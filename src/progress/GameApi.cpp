@@ -1,0 +1,301 @@
+#include "progress/GameApi.h"
+
+#include <any>
+#include <cctype>
+#include <optional>
+
+#include "level/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/net/DeviceId.h"
+#include "platform/net/JsonReader.h"
+
+#if defined(__APPLE__)
+#include <TargetConditionals.h>
+#endif
+
+TH_COMPONENT(GameApi) {
+    type.field("requestTimeout", &GameApi::requestTimeout).field("connectTimeout", &GameApi::connectTimeout);
+}
+
+namespace {
+
+constexpr const char* kGameSid = "tarnhold";
+constexpr const char* kGameMode = "corvane";
+constexpr const char* kGameDataLevel = "7";
+constexpr const char* kUserAgent = "DefaultBrowser";
+constexpr std::size_t kLoggedReplyChars = 500;  // a logged reply text is cut here
+
+/// Text from the service or the transport, made safe for one log line: the
+/// cookie (which a misbehaving server might echo) is blanked out, control
+/// characters become '?', and long texts are cut.
+std::string loggable(const std::string& text) {
+    std::string out = text;
+    const std::string cookie = th::Settings::get("service.cookie");
+    if (!cookie.empty()) {
+        for (auto at = out.find(cookie); at != std::string::npos; at = out.find(cookie, at + 8)) {
+            out.replace(at, cookie.size(), "(cookie)");
+        }
+    }
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    if (out.size() > kLoggedReplyChars) {
+        out = out.substr(0, kLoggedReplyChars) + "... (" + std::to_string(text.size()) + " bytes)";
+    }
+    return out;
+}
+
+/// Reads a reply into a record; on failure logs the reader's message, then
+/// the reply text.
+template <class R>
+std::optional<R> readReply(const th::JsonRecordReader<R>& reader, const std::string& text) {
+    R record;
+    std::string error;
+    if (!reader.fill(record, text, &error)) {
+        th::logError("game service reply unreadable: " + loggable(error));
+        th::logError("game service reply text: \"" + loggable(text) + "\"");
+        return std::nullopt;
+    }
+    record.json = text;
+    return record;
+}
+
+std::string platformText() { return GameApi::platform.empty() ? GameApi::getPlatform() : GameApi::platform; }
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    if (host.rfind("127.", 0) != 0) return false;
+    for (char c : host) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return false;
+    }
+    return true;
+}
+
+/// Cleared when the routine is dropped before its reply (its object was
+/// deactivated or destroyed): the transfer is cancelled and the kind's mark
+/// is cleared, so that later calls of the kind are not held back for ever.
+struct RunningRequest {
+    th::Ref<GameApi> api;
+    std::string key;
+    std::shared_ptr<th::HttpCall> call;
+    bool finished = false;
+
+    RunningRequest(GameApi* owner, std::string k) : api(owner), key(std::move(k)) {}
+    RunningRequest(const RunningRequest&) = delete;
+    RunningRequest& operator=(const RunningRequest&) = delete;
+    ~RunningRequest() {
+        if (finished) return;
+        if (call) call->cancel();
+        if (GameApi* a = api.get()) a->callStatuses[key] = false;
+    }
+};
+
+}  // namespace
+
+// --- reply records ----------------------------------------------------------------
+
+std::optional<ApiResponse> ApiResponse::FromJSON(const std::string& json) {
+    static const th::JsonRecordReader<ApiResponse> reader =
+        th::JsonRecordReader<ApiResponse>().field("success", &ApiResponse::success).field("message", &ApiResponse::message);
+    return readReply(reader, json);
+}
+
+ApiResponse ApiResponse::Absent() {
+    ApiResponse r;
+    r.absent = true;
+    return r;
+}
+
+std::optional<ApiGetUsername> ApiGetUsername::FromJSON(const std::string& json) {
+    static const th::JsonRecordReader<ApiGetUsername> reader = th::JsonRecordReader<ApiGetUsername>()
+                                                                   .field("success", &ApiGetUsername::success)
+                                                                   .field("message", &ApiGetUsername::message)
+                                                                   .field("data", &ApiGetUsername::data);
+    return readReply(reader, json);
+}
+
+// --- addresses and keys -----------------------------------------------------------
+
+std::string gameApiCallKey(th::HttpMethod method, const std::string& path) {
+    std::string key = method == th::HttpMethod::Post ? "post" : "get";
+    if (!path.empty()) {
+        key += static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        key += path.substr(1);
+    }
+    return key;
+}
+
+bool gameApiAddressAllowed(const std::string& url) {
+    std::string u = lowered(url);
+    if (u.rfind("https://", 0) == 0) return u.size() > 8;
+    if (u.rfind("http://", 0) != 0) return false;
+    std::string authority = u.substr(7, u.find_first_of("/?#", 7) - 7);
+    if (auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    std::string host;
+    if (!authority.empty() && authority[0] == '[') {
+        host = authority.substr(0, authority.find(']') + 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    return isLoopbackHost(host);
+}
+
+// --- single instance --------------------------------------------------------------
+
+GameApi::GameApi() : service_url(th::Settings::get("service.baseUrl")) {
+    while (!service_url.empty() && service_url.back() == '/') service_url.pop_back();
+}
+
+GameApi* GameApi::instance() {
+    if (!_instance && th::Engine::current()) _instance = th::findObjectOfType<GameApi>();
+    return _instance.get();
+}
+
+void GameApi::awake() {
+    if (_instance && _instance.get() != this) {
+        th::destroy(gameObject());
+        return;
+    }
+    _instance = this;
+    th::dontDestroyOnLoad(gameObject());
+    getPlatform();
+}
+
+void GameApi::start() { getPlatform(); }
+
+std::string GameApi::getPlatform() {
+    std::string p;
+#if defined(_WIN32)
+    p += "Windows";
+#elif defined(__ANDROID__)
+    p += "Android";
+#elif defined(__APPLE__)
+#if TARGET_OS_IPHONE
+    p += "iPhone";
+#else
+    p += "OSX";
+#endif
+#elif defined(__linux__)
+    p += "Linux";
+#endif
+    platform = p;
+    return p;
+}
+
+// --- calls ------------------------------------------------------------------------
+
+void GameApi::postUsername(const std::string& username, th::GameObject* waiting) {
+    call(th::HttpMethod::Post, "username",
+         {{"device_uid", th::deviceIdentifier()}, {"username", username}, {"platform", platformText()}, {"game_sid", kGameSid}},
+         waiting);
+}
+
+void GameApi::getUsername(th::GameObject* waiting) {
+    call(th::HttpMethod::Get, "username",
+         {{"device_uid", th::deviceIdentifier()}, {"platform", platformText()}, {"game_sid", kGameSid}}, waiting);
+}
+
+void GameApi::getHints(th::GameObject* waiting) {
+    call(th::HttpMethod::Get, "hints", {{"platform", platformText()}, {"game_sid", kGameSid}}, waiting);
+}
+
+void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
+                              th::GameObject* waiting) {
+    GameManager* gm = GameManager::instance();
+    call(th::HttpMethod::Post, "corvaneGame",
+         {{"device_uid", th::deviceIdentifier()},
+          {"username", gm ? gm->username : std::string()},
+          {"platform", platformText()},
+          {"game_sid", kGameSid},
+          {"mode", kGameMode},
+          {"level", std::to_string(level)},
+          {"score", std::to_string(score)},
+          {"wave", std::to_string(wave)},
+          {"seconds", std::to_string(seconds)},
+          {"taps", std::to_string(taps)},
+          {"hits", std::to_string(hits)},
+          {"bonus", std::to_string(bonus)},
+          {"final_score", std::to_string(final_score)}},
+         waiting);
+}
+
+void GameApi::getGameData(th::GameObject* waiting) {
+    call(th::HttpMethod::Get, "gameData", {{"platform", platformText()}, {"game_sid", kGameSid}, {"level", kGameDataLevel}},
+         waiting);
+}
+
+void GameApi::call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting) {
+    std::string key = gameApiCallKey(method, path);
+    if (waiting) waitingObjects[key].emplace_back(waiting);
+    auto status = callStatuses.find(key);
+    if (status != callStatuses.end() && status->second) return;  // the first reply serves this caller too
+    if (status == callStatuses.end()) callStatuses[key] = true;
+    startRoutine(request(method, path, std::move(fields)));
+}
+
+// --- request routine --------------------------------------------------------------
+
+th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFields fields) {
+    RunningRequest running(this, gameApiCallKey(method, path));
+
+    th::HttpRequest req;
+    req.method = method;
+    req.url = service_url + "/" + path;
+    if (method == th::HttpMethod::Post) {
+        req.form = std::move(fields);
+    } else {
+        // Every value is a plain token today; encoding keeps the query
+        // well-formed should one ever carry anything else.
+        req.url += "?" + th::formUrlEncode(fields);
+    }
+    req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", kUserAgent}};
+    if (std::string cookie = th::Settings::get("service.cookie"); !cookie.empty()) req.headers.emplace_back("Cookie", cookie);
+    req.timeout = requestTimeout;
+    req.connectTimeout = connectTimeout;
+
+    th::HttpClient* client = th::HttpClient::current();
+    if (!gameApiAddressAllowed(service_url)) {
+        th::logWarning("game service: the setting service.baseUrl must be an https:// address; request " + path +
+                       " not sent");
+    } else if (!client) {
+        th::logWarning("game service: no HTTP client; request " + path + " not sent");
+    } else {
+        running.call = client->start(req);
+    }
+    // Always wait at least for the routine pass, so that the reply never
+    // reaches a caller while it is still inside its call.
+    co_await th::waitForHttp(running.call);
+    running.finished = true;
+
+    std::string reply;
+    if (running.call) {
+        if (!running.call->ok()) th::logWarning("game service: request " + path + " failed: " + loggable(running.call->error()));
+        reply = running.call->text();
+    }
+    complete(running.key, reply);
+}
+
+void GameApi::complete(const std::string& key, const std::string& reply) {
+    callStatuses[key] = false;
+    std::optional<ApiResponse> read = ApiResponse::FromJSON(reply);
+    response = read ? *read : ApiResponse::Absent();
+    // The list is taken out first: calls made by the receivers themselves
+    // wait for the next reply of their kind instead of growing this loop.
+    auto waiting = waitingObjects.extract(key);
+    if (waiting.empty()) return;
+    const std::any delivered = response;
+    const std::string message = key + "Done";
+    for (const th::Ref<th::GameObject>& ref : waiting.mapped()) {
+        // An object destroyed while it waited is skipped; the others are served.
+        if (th::GameObject* object = ref.get()) th::sendMessage(object, message, delivered);
+    }
+}

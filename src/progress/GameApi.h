@@ -1,0 +1,101 @@
+// The game's client of its web game service: registers and looks up the
+// device's user name, fetches hints, posts every finished Corvane game and
+// fetches the global scoreboard. Every call is asynchronous: the caller names
+// a scene object that waits, the request runs in a routine, and the reply is
+// delivered to every object then waiting for that kind of call by the named
+// message <call key> + "Done" with an ApiResponse argument.
+//
+// Calls, with their call key and the receiver's message:
+//   postUsername     POST username      "postUsernameDone"
+//   getUsername      GET  username      "getUsernameDone"
+//   getHints         GET  hints         "getHintsDone"
+//   sendCorvaneGame  POST corvaneGame   "postCorvaneGameDone"
+//   getGameData      GET  gameData      "getGameDataDone"
+//
+// A receiver declares the operation with one ApiResponse argument, e.g.
+//   type.method("getGameDataDone", &MenuGlobalScoreboard::getGameDataDone);
+//   void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response);
+// and checks `response.absent` before reading it.
+//
+// The service's base address is the setting "service.baseUrl"; it must be
+// https:// (plain http only to this machine). The setting "service.cookie"
+// is sent as the Cookie header when set, and is never written to the log.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Handle.h"
+#include "platform/net/HttpClient.h"
+#include "progress/ApiResponse.h"
+
+class GameApi : public th::Component {
+public:
+    /// The platform text sent with every call (see getPlatform).
+    static inline std::string platform;
+
+    /// Per call key: true while the first request of that kind since
+    /// start-up is running. Later calls of a kind find false here and always
+    /// send; a call made while it is true waits for that first reply.
+    std::map<std::string, bool> callStatuses;
+    /// Per call key: the scene objects waiting for the next reply of that
+    /// kind, in call order (an object that called twice is listed twice).
+    std::map<std::string, std::vector<th::Ref<th::GameObject>>> waitingObjects;
+    /// The record read from the last reply, the one delivered to the waiting objects.
+    ApiResponse response;
+
+    float requestTimeout = 30;  // seconds a request may take in all before it fails
+    float connectTimeout = 10;  // seconds to reach the service before a request fails
+
+    GameApi();
+    GameApi(const GameApi&) = delete;
+    GameApi& operator=(const GameApi&) = delete;
+
+    /// The registered instance; when none is registered (or it was
+    /// destroyed), the first GameApi in the loaded scenes is registered and
+    /// returned. nullptr when there is none.
+    static GameApi* instance();
+
+    /// The platform text: "Windows", "Linux", "OSX", "Android" or "iPhone"
+    /// for the system the game was built for. Stored in `platform` too.
+    static std::string getPlatform();
+
+    /// Registers `username` as this device's user name.
+    void postUsername(const std::string& username, th::GameObject* waiting = nullptr);
+    /// Looks up the user name registered for this device (reply "data").
+    void getUsername(th::GameObject* waiting = nullptr);
+    /// Fetches hints (reply "data": objects with "body").
+    void getHints(th::GameObject* waiting = nullptr);
+    /// Posts a finished Corvane game under the game manager's user name.
+    void sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
+                         th::GameObject* waiting = nullptr);
+    /// Fetches the global scoreboard (reply "data": scoreboard entries).
+    void getGameData(th::GameObject* waiting = nullptr);
+
+    /// The base address in use (the setting, without a trailing '/').
+    const std::string& serviceUrl() const { return service_url; }
+
+    /// Component creation: registers this one (surviving scene loads), or
+    /// removes this copy's scene object when another instance is registered.
+    void awake() override;
+    void start() override;
+
+private:
+    void call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting);
+    th::Routine request(th::HttpMethod method, std::string path, th::HttpFields fields);
+    void complete(const std::string& key, const std::string& reply);
+
+    std::string service_url;
+    static inline th::Ref<GameApi> _instance;
+};
+
+/// The call key of a request: "post" or "get" by method, then the path with
+/// its first letter upper-cased ("corvaneGame" by POST: "postCorvaneGame").
+std::string gameApiCallKey(th::HttpMethod method, const std::string& path);
+
+/// True for an address the client may send the cookie and device id to:
+/// https://, or http:// to this machine (localhost, 127.x.x.x, [::1]).
+bool gameApiAddressAllowed(const std::string& url);

@@ -1,0 +1,176 @@
+#include "platform/net/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../core/CoreTestSupport.h"
+#include "LoopbackHttpServer.h"
+#include "platform/core/World.h"
+
+namespace th {
+namespace {
+
+using test::LoopbackHttpServer;
+using Reply = LoopbackHttpServer::Reply;
+
+TEST(FormUrlEncode, EncodesValuesAsHtmlFormsDo) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"abcXYZ019", "abcXYZ019"},    {"a b", "a+b"},          {"a&b=c", "a%26b%3Dc"}, {"*-._~", "*-._%7E"},
+        {"+%/?#", "%2B%25%2F%3F%23"}, {"\xC3\xBC", "%C3%BC"},  {"\r\n", "%0D%0A"},    {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formUrlEncode(c.in), c.out) << c.in;
+    EXPECT_EQ(formUrlEncode(HttpFields{{"user name", "Ann & Bo"}, {"level", "3"}, {"empty", ""}}),
+              "user+name=Ann+%26+Bo&level=3&empty=");
+    EXPECT_EQ(formUrlEncode(HttpFields{}), "");
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    /// Polls until the call is done (bounded by wall time).
+    bool finish(const std::shared_ptr<HttpCall>& call, double seconds = 5) {
+        return test::pumpUntil([&] { return call->done(); }, [&] { client.poll(); }, seconds);
+    }
+    HttpClient client;
+};
+
+TEST_F(HttpClientTest, PostSendsTheFormWithALengthAndTheHeaders) {
+    LoopbackHttpServer server([](const auto&) { return Reply{201, R"({"ok":true})"}; });
+    HttpRequest req;
+    req.method = HttpMethod::Post;
+    req.url = server.url("/service/corvaneGame");
+    req.form = {{"username", "Ann & Bo ü"}, {"level", "3"}};
+    req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", "DefaultBrowser"}};
+    auto call = client.start(req);
+    EXPECT_FALSE(call->done());  // nothing happens before a poll
+    ASSERT_TRUE(finish(call));
+
+    EXPECT_TRUE(call->ok()) << call->error();
+    EXPECT_EQ(call->status(), 201);
+    EXPECT_EQ(call->text(), R"({"ok":true})");
+    EXPECT_EQ(client.running(), 0u);
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), 1u);
+    const auto& r = got[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/service/corvaneGame");
+    EXPECT_EQ(r.body, "username=Ann+%26+Bo+%C3%BC&level=3");
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size()));
+    EXPECT_FALSE(r.hasHeader("Transfer-Encoding"));
+    EXPECT_FALSE(r.hasHeader("Expect"));
+    EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(r.header("User-Agent"), "DefaultBrowser");
+}
+
+TEST_F(HttpClientTest, GetKeepsTheReplyOfAnErrorStatus) {
+    LoopbackHttpServer server([](const auto&) { return Reply{404, "no such board"}; });
+    HttpRequest req;
+    req.url = server.url("/board?level=7&platform=Linux");
+    req.headers = {{"Cookie", "c=1"}};
+    auto call = client.start(req);
+    ASSERT_TRUE(finish(call));
+    EXPECT_TRUE(call->ok());
+    EXPECT_EQ(call->status(), 404);
+    EXPECT_EQ(call->text(), "no such board");
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "GET");
+    EXPECT_EQ(got[0].target, "/board?level=7&platform=Linux");
+    EXPECT_EQ(got[0].header("Cookie"), "c=1");
+    EXPECT_TRUE(got[0].body.empty());
+}
+
+TEST_F(HttpClientTest, FailuresEndTheCallWithAReason) {
+    LoopbackHttpServer silent([](const auto&) { return Reply{200, "{}", true}; });  // held for ever
+    LoopbackHttpServer big([](const auto&) { return Reply{200, std::string(5000, 'x')}; });
+    LoopbackHttpServer bigUnsized([](const auto&) { return Reply{200, std::string(5000, 'x'), false, false}; });
+    std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refusingPort()) + "/";
+
+    struct Case {
+        const char* what;
+        std::string url;
+        HttpFields headers;
+        std::string errorPart;
+    } cases[] = {
+        {"refused connection", refused, {}, ""},
+        {"server that never answers", silent.url("/"), {}, "timed out"},
+        {"reply over the limit", big.url("/"), {}, "reply larger than 1000 bytes"},
+        {"unsized reply over the limit", bigUnsized.url("/"), {}, "reply larger than 1000 bytes"},
+        {"header with a line break", big.url("/"), {{"Cookie", "a\r\nX-Evil: 1"}}, "malformed request header"},
+        {"other protocol", "ftp://127.0.0.1/", {}, ""},
+        {"no address", "", {}, "no address"},
+    };
+    for (const auto& c : cases) {
+        HttpRequest req;
+        req.url = c.url;
+        req.headers = c.headers;
+        req.timeout = 0.3;
+        req.maxReplyBytes = 1000;
+        auto call = client.start(req);
+        ASSERT_TRUE(finish(call)) << c.what;
+        EXPECT_FALSE(call->ok()) << c.what;
+        EXPECT_FALSE(call->error().empty()) << c.what;
+        EXPECT_NE(call->error().find(c.errorPart), std::string::npos) << c.what << ": " << call->error();
+        if (c.errorPart.find("larger") != std::string::npos) {
+            EXPECT_TRUE(call->text().empty()) << c.what;
+        }
+    }
+    EXPECT_EQ(client.running(), 0u);
+    EXPECT_EQ(silent.requestCount(), 1u);
+    EXPECT_EQ(big.requestCount(), 1u);  // the malformed request never left
+}
+
+TEST_F(HttpClientTest, CancelEndsTheCallAndDropsTheTransfer) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, "{}", true}; });
+    HttpRequest req;
+    req.url = server.url("/");
+    auto call = client.start(req);
+    ASSERT_TRUE(test::pumpUntil([&] { return server.requestCount() == 1; }, [&] { client.poll(); }));
+    call->cancel();
+    EXPECT_TRUE(call->done());
+    EXPECT_EQ(call->error(), "cancelled");
+    client.poll();
+    EXPECT_EQ(client.running(), 0u);
+    server.release();
+}
+
+// A component whose routine waits for one request, as game code does.
+class Fetcher : public Component {
+public:
+    void fetch(std::string url) { startRoutine(run(std::move(url))); }
+    Routine run(std::string url) {
+        HttpRequest req;
+        req.url = std::move(url);
+        call = HttpClient::current()->start(req);
+        co_await waitForHttp(call);
+        reply = call->text();
+        finished = true;
+    }
+    std::shared_ptr<HttpCall> call;
+    std::string reply;
+    bool finished = false;
+};
+
+class HttpSystemTest : public test::EngineTest {};
+
+TEST_F(HttpSystemTest, FramesDriveTheRequestAndARoutineResumesWhenItIsDone) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, "board", true}; });
+    ASSERT_NE(HttpClient::current(), nullptr);
+    auto* fetcher = world().create("Fetcher")->addComponent<Fetcher>();
+    fetcher->fetch(server.url("/gameData"));
+    auto step = [this] { frame(); };
+    ASSERT_TRUE(test::pumpUntil([&] { return server.requestCount() == 1; }, step));
+    // The reply is held back: frames keep running and the routine keeps waiting.
+    frames(5);
+    EXPECT_FALSE(fetcher->finished);
+    server.release();
+    ASSERT_TRUE(test::pumpUntil([&] { return fetcher->finished; }, step));
+    EXPECT_EQ(fetcher->reply, "board");
+    EXPECT_EQ(HttpClient::current()->running(), 0u);
+}
+
+}  // namespace
+}  // namespace th

@@ -1,0 +1,368 @@
+#include "progress/GameApi.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../platform/core/CoreTestSupport.h"
+#include "../platform/net/LoopbackHttpServer.h"
+#include "level/GameManager.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Settings.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/net/DeviceId.h"
+
+namespace {
+
+using th::test::LoopbackHttpServer;
+using Reply = LoopbackHttpServer::Reply;
+
+/// Receives every reply message of the game service and keeps it.
+class GameApiTestWaiter : public th::Component {
+public:
+    struct Got {
+        std::string message;
+        ApiResponse response;
+    };
+    void postUsernameDone(const ApiResponse& r) { got.push_back({"postUsernameDone", r}); }
+    void getUsernameDone(const ApiResponse& r) { got.push_back({"getUsernameDone", r}); }
+    void getHintsDone(const ApiResponse& r) { got.push_back({"getHintsDone", r}); }
+    void postCorvaneGameDone(const ApiResponse& r) { got.push_back({"postCorvaneGameDone", r}); }
+    void getGameDataDone(const ApiResponse& r) { got.push_back({"getGameDataDone", r}); }
+    std::vector<Got> got;
+};
+
+TH_COMPONENT(GameApiTestWaiter) {
+    type.method("postUsernameDone", &GameApiTestWaiter::postUsernameDone)
+        .method("getUsernameDone", &GameApiTestWaiter::getUsernameDone)
+        .method("getHintsDone", &GameApiTestWaiter::getHintsDone)
+        .method("postCorvaneGameDone", &GameApiTestWaiter::postCorvaneGameDone)
+        .method("getGameDataDone", &GameApiTestWaiter::getGameDataDone);
+}
+
+constexpr const char* kCookie = "s3cret-cookie-value";
+constexpr const char* kOk = R"({"success": true, "message": "ok"})";
+
+class GameApiTest : public th::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        oldSaveDir_ = th::persistentDataPath();
+        saveDir_ = std::filesystem::temp_directory_path() /
+                   ("tarnhold-gameapi-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(saveDir_);
+        th::setPersistentDataPath(saveDir_.string());
+        th::Settings::set("service.cookie", kCookie);
+    }
+    void TearDown() override {
+        for (const auto& line : logs) EXPECT_EQ(line.find(kCookie), std::string::npos) << "cookie logged: " << line;
+        EngineTest::TearDown();
+        th::Settings::reset();
+        th::setPersistentDataPath(oldSaveDir_);
+        std::filesystem::remove_all(saveDir_);
+    }
+
+    /// A game-service client whose base address is `baseUrl`.
+    GameApi* makeApi(const std::string& baseUrl) {
+        th::Settings::set("service.baseUrl", baseUrl);
+        auto* api = th::world().create("GameApi")->addComponent<GameApi>();
+        api->requestTimeout = 2;
+        return api;
+    }
+    GameApiTestWaiter* makeWaiter(const std::string& name) {
+        return th::world().create(name)->addComponent<GameApiTestWaiter>();
+    }
+    /// Runs frames until `condition` holds (bounded by wall time).
+    bool pumpUntil(const std::function<bool()>& condition, double seconds = 5) {
+        return th::test::pumpUntil(condition, [this] { frame(); }, seconds);
+    }
+    /// Runs frames until no transfer is left.
+    bool settle() {
+        return pumpUntil([] { return th::HttpClient::current()->running() == 0; });
+    }
+
+private:
+    std::string oldSaveDir_;
+    std::filesystem::path saveDir_;
+};
+
+TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk}; });
+    GameApi* api = makeApi(server.url("/service/"));  // a trailing '/' is dropped
+    auto* gm = th::world().create("GameManager")->addComponent<GameManager>();
+    gm->username = "Ann & Bo";
+    auto* waiter = makeWaiter("Menu");
+    const std::string id = th::deviceIdentifier();
+    const std::string platform = GameApi::getPlatform();
+#if defined(__linux__) && !defined(__ANDROID__)
+    EXPECT_EQ(platform, "Linux");
+#endif
+
+    struct Case {
+        std::function<void()> call;
+        const char* method;
+        std::string target;
+        std::string body;
+        const char* done;
+    } cases[] = {
+        {[&] { api->postUsername("Ann & Bo", waiter->gameObject()); }, "POST", "/service/username",
+         "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform + "&game_sid=tarnhold", "postUsernameDone"},
+        {[&] { api->getUsername(waiter->gameObject()); }, "GET",
+         "/service/username?device_uid=" + id + "&platform=" + platform + "&game_sid=tarnhold", "", "getUsernameDone"},
+        {[&] { api->getHints(waiter->gameObject()); }, "GET", "/service/hints?platform=" + platform + "&game_sid=tarnhold",
+         "", "getHintsDone"},
+        {[&] { api->sendCorvaneGame(3, 2000, 5, 200, 40, 30, 1300, 3300, waiter->gameObject()); }, "POST",
+         "/service/corvaneGame",
+         "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform +
+             "&game_sid=tarnhold&mode=corvane&level=3&score=2000&wave=5&seconds=200&taps=40&hits=30&bonus=1300"
+             "&final_score=3300",
+         "postCorvaneGameDone"},
+        {[&] { api->getGameData(waiter->gameObject()); }, "GET",
+         "/service/gameData?platform=" + platform + "&game_sid=tarnhold&level=7", "", "getGameDataDone"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        c.call();
+        EXPECT_TRUE(waiter->got.size() == i) << c.done << ": no reply inside the call";
+        ASSERT_TRUE(pumpUntil([&] { return waiter->got.size() == i + 1; })) << c.done;
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size(), i + 1);
+        const auto& r = requests[i];
+        EXPECT_EQ(r.method, c.method);
+        EXPECT_EQ(r.target, c.target);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(r.header("User-Agent"), "DefaultBrowser");
+        EXPECT_EQ(r.header("Cookie"), kCookie);
+        EXPECT_FALSE(r.hasHeader("Transfer-Encoding"));
+        if (r.method == "POST") {
+            EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size()));
+        }
+
+        const auto& got = waiter->got[i];
+        EXPECT_EQ(got.message, c.done);
+        EXPECT_FALSE(got.response.absent);
+        EXPECT_TRUE(got.response.success);
+        EXPECT_EQ(got.response.message, "ok");
+        EXPECT_EQ(got.response.getJson(), kOk);
+    }
+    EXPECT_TRUE(logs.empty()) << logs.front();
+}
+
+TEST_F(GameApiTest, NoCookieHeaderWithoutTheSetting) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk}; });
+    th::Settings::set("service.cookie", "");
+    GameApi* api = makeApi(server.url("/service"));
+    api->getHints(nullptr);  // nobody waits: the request still goes
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 1; }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(server.requests()[0].hasHeader("Cookie"));
+    EXPECT_TRUE(api->response.success);
+    EXPECT_FALSE(api->callStatuses.at("getHints"));
+}
+
+TEST_F(GameApiTest, OnlyTheFirstRequestOfAKindHoldsLaterCallsOfThatKind) {
+    std::atomic<int> served{0};
+    LoopbackHttpServer server([&served](const auto&) {
+        int n = ++served;
+        return Reply{200, R"({"success": true, "message": ")" + std::to_string(n) + "\"}", n == 1};
+    });
+    GameApi* api = makeApi(server.url("/service"));
+    auto* a = makeWaiter("A");
+    auto* b = makeWaiter("B");
+
+    // While the run's first board request is out, another caller joins it.
+    api->getGameData(a->gameObject());
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 1; }));
+    api->getGameData(b->gameObject());
+    EXPECT_TRUE(api->callStatuses.at("getGameData"));
+    frames(20);
+    EXPECT_EQ(server.requestCount(), 1u);
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return a->got.size() == 1 && b->got.size() == 1; }));
+    EXPECT_EQ(a->got[0].response.message, "1");
+    EXPECT_EQ(b->got[0].response.message, "1");
+    EXPECT_FALSE(api->callStatuses.at("getGameData"));
+    EXPECT_EQ(api->waitingObjects.count("getGameData"), 0u);
+
+    // After the first reply every call sends; the first completion answers
+    // both callers, the second answers nobody but becomes `response`.
+    api->getGameData(a->gameObject());
+    api->getGameData(b->gameObject());
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 3; }));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(a->got.size(), 2u);
+    ASSERT_EQ(b->got.size(), 2u);
+    std::string first = a->got[1].response.message;
+    EXPECT_EQ(b->got[1].response.message, first);
+    EXPECT_TRUE(first == "2" || first == "3") << first;
+    EXPECT_NE(api->response.message, first);
+    EXPECT_EQ(api->response.message, first == "2" ? "3" : "2");
+}
+
+TEST_F(GameApiTest, EveryWaitingObjectIsServedInCallOrder) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk, true}; });
+    GameApi* api = makeApi(server.url("/service"));
+    auto* a = makeWaiter("A");
+    auto* b = makeWaiter("B");
+    th::GameObject* plain = th::world().create("NoReceiver");
+
+    api->getHints(a->gameObject());
+    api->getHints(nullptr);
+    api->getHints(b->gameObject());
+    api->getHints(plain);
+    api->getHints(a->gameObject());  // listed twice, told twice
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 1; }));
+    th::world().destroy(b->gameObject());  // gone before its reply
+    frame();
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return a->got.size() == 2; }));
+    frames(3);
+    EXPECT_EQ(a->got.size(), 2u);
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_TRUE(logged("getHintsDone has no receiver on \"NoReceiver\""));
+    EXPECT_EQ(api->waitingObjects.count("getHints"), 0u);
+}
+
+TEST_F(GameApiTest, RepliesThatCannotBeReadAreLoggedAndDeliveredAsAbsent) {
+    std::atomic<int> pick{0};
+    const std::vector<Reply> replies = {
+        {200, "not json"},
+        {200, ""},
+        {200, "[1, 2]"},
+        {500, "<html>Server error</html>"},
+        {200, std::string("{\"cookie\": \"") + kCookie + "\", " + std::string(3000, 'x')},
+    };
+    LoopbackHttpServer server([&](const auto&) { return replies[static_cast<std::size_t>(pick.load())]; });
+    GameApi* api = makeApi(server.url("/service"));
+    auto* w = makeWaiter("Menu");
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        pick = static_cast<int>(i);
+        logs.clear();
+        api->getUsername(w->gameObject());
+        ASSERT_TRUE(pumpUntil([&] { return w->got.size() == i + 1; })) << i;
+        const ApiResponse& r = w->got[i].response;
+        EXPECT_TRUE(r.absent) << i;
+        EXPECT_FALSE(r.success) << i;
+        EXPECT_TRUE(r.getJson().empty()) << i;
+        EXPECT_TRUE(api->response.absent);
+        ASSERT_EQ(logs.size(), 2u) << i;
+        EXPECT_NE(logs[0].find("game service reply unreadable: "), std::string::npos) << logs[0];
+        EXPECT_NE(logs[1].find("game service reply text: "), std::string::npos) << logs[1];
+        EXPECT_LT(logs[1].size(), 600u) << "a long reply is cut in the log";
+        if (i == 0) {
+            EXPECT_EQ(logs[1], "game service reply text: \"not json\"");
+        }
+    }
+
+    // JSON of the wrong types is a reply nonetheless: only its members are missing.
+    LoopbackHttpServer odd([](const auto&) { return Reply{200, R"({"success": "yes", "message": 5})"}; });
+    th::destroyImmediate(api->gameObject());
+    api = makeApi(odd.url("/service"));
+    api->getUsername(w->gameObject());
+    ASSERT_TRUE(pumpUntil([&] { return w->got.size() == replies.size() + 1; }));
+    EXPECT_FALSE(w->got.back().response.absent);
+    EXPECT_FALSE(w->got.back().response.success);
+    EXPECT_EQ(w->got.back().response.message, "");
+}
+
+TEST_F(GameApiTest, RequestsThatGetNoReplyEndAndFreeTheirKind) {
+    LoopbackHttpServer silent([](const auto&) { return Reply{200, kOk, true}; });  // never answers
+    struct Case {
+        const char* what;
+        std::string baseUrl;
+        bool reachesServer;
+        const char* warning;
+    } cases[] = {
+        {"server that never answers", silent.url("/service"), true, "request gameData failed: "},
+        {"refused connection", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refusingPort()) + "/service",
+         false, "request gameData failed: "},
+        {"plain http to another host", "http://service.tarnhold.example/service", false,
+         "service.baseUrl must be an https:// address"},
+    };
+    auto* w = makeWaiter("Board");
+    std::size_t expected = 0;
+    for (const auto& c : cases) {
+        GameApi* api = makeApi(c.baseUrl);
+        api->requestTimeout = 0.3f;
+        logs.clear();
+        // Twice in a row: the first request ends, so the second is sent again.
+        for (int round = 0; round < 2; ++round) {
+            api->getGameData(w->gameObject());
+            ++expected;
+            ASSERT_TRUE(pumpUntil([&] { return w->got.size() == expected; })) << c.what;
+            EXPECT_TRUE(w->got.back().response.absent) << c.what;
+            EXPECT_FALSE(api->callStatuses.at("getGameData")) << c.what;
+        }
+        EXPECT_TRUE(logged(c.warning)) << c.what;
+        th::destroyImmediate(api->gameObject());
+    }
+    EXPECT_EQ(silent.requestCount(), 2u);
+}
+
+TEST_F(GameApiTest, DeactivationDuringTheFirstRequestFreesItsKind) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk, true}; });
+    GameApi* api = makeApi(server.url("/service"));
+    api->getHints(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 1; }));
+    api->gameObject()->setActive(false);  // stops its routines
+    EXPECT_FALSE(api->callStatuses.at("getHints"));
+    frame();
+    EXPECT_EQ(th::HttpClient::current()->running(), 0u);
+    api->gameObject()->setActive(true);
+    api->getHints(nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return server.requestCount() == 2; }));
+    server.release();
+    EXPECT_TRUE(settle());
+}
+
+TEST_F(GameApiTest, OneInstanceSurvivesAndLaterCopiesGo) {
+    GameApi* first = makeApi("https://service.tarnhold.example/service");
+    GameApi* copy = makeApi("https://service.tarnhold.example/service");
+    th::Ref<th::GameObject> copyObject = copy->gameObject();
+    EXPECT_EQ(GameApi::instance(), first);
+    frame();
+    EXPECT_FALSE(copyObject);
+    EXPECT_EQ(first->gameObject()->scene(), th::World::kDontDestroyScene);
+    EXPECT_EQ(first->serviceUrl(), "https://service.tarnhold.example/service");
+    th::destroyImmediate(first->gameObject());
+    EXPECT_EQ(GameApi::instance(), nullptr);
+}
+
+TEST(GameApiAddress, HttpsOrThisMachineOnly) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://service.tarnhold.example/service", true},
+        {"HTTPS://Service.example/service", true},
+        {"http://127.0.0.1:8080/service", true},
+        {"http://localhost/service", true},
+        {"http://[::1]:80/service", true},
+        {"http://user@127.0.0.1/service", true},
+        {"http://service.tarnhold.example/service", false},
+        {"http://127.0.0.1.example.com/service", false},
+        {"http://127.0.0.1@example.com/service", false},
+        {"http://localhost.example.com/", false},
+        {"ftp://127.0.0.1/service", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gameApiAddressAllowed(c.url), c.allowed) << c.url;
+}
+
+TEST(GameApiCallKey, MethodThenPathWithACapital) {
+    EXPECT_EQ(gameApiCallKey(th::HttpMethod::Post, "username"), "postUsername");
+    EXPECT_EQ(gameApiCallKey(th::HttpMethod::Get, "username"), "getUsername");
+    EXPECT_EQ(gameApiCallKey(th::HttpMethod::Post, "corvaneGame"), "postCorvaneGame");
+    EXPECT_EQ(gameApiCallKey(th::HttpMethod::Get, "gameData"), "getGameData");
+}
+
+}  // namespace
