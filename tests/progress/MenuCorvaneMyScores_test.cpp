@@ -14,33 +14,16 @@ namespace th::test {
 namespace {
 
 const Color kEven{0.1f, 0.1f, 0.1f, 1}, kOdd{0.2f, 0.2f, 0.2f, 1}, kHighlight{0.1691176f, 1, 0.3811358f, 1};
-const char* const kTexts[] = {"Level1Score", "Level2Score", "Level3Score", "Level4Score", "Level5Score", "CollectiveScore"};
-
-/// Row objects "Row0".. with the six texts under a "Cells" child and a
-/// disabled Scaler.
-Json rows(int count) {
-    Json out = Json::array();
-    for (int r = 0; r < count; ++r) {
-        Json cells = Json::array();
-        for (const char* t : kTexts) cells.push_back({{"name", t}, {"components", {{{"type", "UiText"}}}}});
-        out.push_back({{"name", "Row" + std::to_string(r)},
-                       {"id", "row" + std::to_string(r)},
-                       {"components", {{{"type", "Scaler"}, {"enabled", false}}}},
-                       {"children", {{{"name", "Cells"}, {"children", cells}}}}});
-    }
-    return out;
-}
+const std::vector<const char*> kTexts{"Level1Score", "Level2Score", "Level3Score", "Level4Score", "Level5Score", "CollectiveScore"};
 
 class MenuCorvaneMyScoresTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
         MenuCorvaneMyScores::latestScore = -1;
-        Json list = Json::array();
-        for (int r = 0; r < 7; ++r) list.push_back("#row" + std::to_string(r));
         buildObjects({menuObject("Mine", "MenuCorvaneMyScores",
-                                 {{"scoresList", list}, {"normalColors", {{0.1, 0.1, 0.1, 1}, {0.2, 0.2, 0.2, 1}}}},
-                                 "Bottom", rows(7))});
+                                 {{"scoresList", rowRefs(7, "row")}, {"normalColors", {{0.1, 0.1, 0.1, 1}, {0.2, 0.2, 0.2, 1}}}},
+                                 "Bottom", scoreRows(7, kTexts, "row"))});
         board = menu<MenuCorvaneMyScores>("Mine");
         ASSERT_NE(board, nullptr);
     }

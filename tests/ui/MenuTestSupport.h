@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "UiTestSupport.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Settings.h"
+#include "platform/ui/RectLayout.h"
+#include "progress/ApiResponse.h"
 #include "platform/core/SceneLoader.h"
 #include "ui/AnimatedPanel.h"
 #include "ui/Menu.h"
@@ -42,6 +46,37 @@ inline Json menuCameraObject() {
             {"components", {{{"type", "Camera"}, {"fields", {{"orthographicSize", 5}}}}, {{"type", "MenuCamera"}}}}};
 }
 
+/// Scoreboard row objects "Row0".. (ids `idPrefix` + r) with one text per
+/// name under a "Cells" child, and a disabled Scaler on the row; then, when
+/// `loadingId` is given, a loading text with that id.
+inline Json scoreRows(int count, const std::vector<const char*>& texts, const std::string& idPrefix,
+                      const char* loadingId = nullptr) {
+    Json out = Json::array();
+    for (int r = 0; r < count; ++r) {
+        Json cells = Json::array();
+        for (const char* t : texts) cells.push_back({{"name", t}, {"components", {{{"type", "UiText"}}}}});
+        out.push_back({{"name", "Row" + std::to_string(r)},
+                       {"id", idPrefix + std::to_string(r)},
+                       {"components", {{{"type", "Scaler"}, {"enabled", false}}}},
+                       {"children", {{{"name", "Cells"}, {"children", cells}}}}});
+    }
+    if (loadingId) out.push_back({{"name", "Loading"}, {"id", loadingId}, {"components", {{{"type", "UiText"}}}}});
+    return out;
+}
+
+/// "#" + idPrefix + r for r from 0: a scene's list of row references.
+inline Json rowRefs(int count, const std::string& idPrefix) {
+    Json list = Json::array();
+    for (int r = 0; r < count; ++r) list.push_back("#" + idPrefix + std::to_string(r));
+    return list;
+}
+
+/// A game-service reply record read from a reply text (absent when unreadable).
+inline ApiResponse replyOf(const std::string& json) {
+    std::optional<ApiResponse> r = ApiResponse::FromJSON(json);
+    return r ? *r : ApiResponse::Absent();
+}
+
 class MenuTest : public UiTest {
 protected:
     void SetUp() override {
@@ -56,9 +91,14 @@ protected:
         std::filesystem::remove_all(saveDir);
         std::filesystem::create_directories(saveDir);
         setPersistentDataPath(saveDir.string());
+        // No test reaches out to the network: without an address every
+        // game-service request ends at once with an absent reply.
+        oldServiceUrl_ = Settings::get("service.baseUrl");
+        Settings::set("service.baseUrl", "");
     }
     void TearDown() override {
         UiTest::TearDown();
+        Settings::set("service.baseUrl", oldServiceUrl_);
         setPersistentDataPath(oldSaveDir_);
         std::filesystem::remove_all(saveDir);
     }
@@ -78,6 +118,24 @@ protected:
         GameObject* o = world().find(name);
         return o ? o->getComponent<M>() : nullptr;
     }
+    /// One frame of 0.02 s with the mouse at `at`.
+    void mouse(Vec2 at, bool press, bool release) {
+        InputFrame in;
+        in.mousePosition = at;
+        in.mouseHeld[0] = press;
+        in.mousePressed[0] = press;
+        in.mouseReleased[0] = release;
+        frame(0.02, in);
+    }
+    /// Moves the mouse onto the object at `path`, presses and lets go.
+    void click(const std::string& path) {
+        GameObject* target = world().find(path);
+        ASSERT_NE(target, nullptr) << path;
+        const Vec2 at = target->getComponent<RectLayout>()->screenRect().centre();
+        mouse(at, false, false);
+        mouse(at, true, false);
+        mouse(at, false, true);
+    }
     /// One frame in which "Escape" is released.
     void releaseEscape(double dt = 0.02) {
         InputFrame in;
@@ -89,6 +147,7 @@ protected:
 
 private:
     std::string oldSaveDir_;
+    std::string oldServiceUrl_;
 };
 
 }  // namespace th::test

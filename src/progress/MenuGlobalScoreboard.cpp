@@ -1,0 +1,110 @@
+#include "progress/MenuGlobalScoreboard.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "level/GameManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/net/JsonReader.h"
+#include "progress/GameApi.h"
+#include "progress/MenuCorvaneMyScores.h"
+
+TH_COMPONENT(MenuGlobalScoreboard) {
+    type.base<Menu>()
+        .field("loadingText", &MenuGlobalScoreboard::loadingText)
+        .field("scoresList", &MenuGlobalScoreboard::scoresList)
+        .field("highlightColor", &MenuGlobalScoreboard::highlightColor)
+        .field("normalColors", &MenuGlobalScoreboard::normalColors)
+        .method("postCorvaneGameDone", &MenuGlobalScoreboard::postCorvaneGameDone)
+        .method("getGameDataDone", &MenuGlobalScoreboard::getGameDataDone);
+}
+
+namespace {
+
+const std::vector<const char*> kRowTexts{"Username", "Platform", "Accuracy", "Wave", "Time", "CollectiveScore"};
+
+/// A whole text read as a number; nullopt for anything else ("", "7 hits").
+std::optional<double> number(const std::string& text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+void setShown(th::GameObject* object, bool shown) {
+    if (object && object->activeSelf() != shown) object->setActive(shown);
+}
+
+}  // namespace
+
+std::string MenuGlobalScoreboard::accuracyText(const std::string& hits, const std::string& taps) {
+    if (hits == "0" || taps == "0") return "N/A";
+    const std::optional<double> h = number(hits), t = number(taps);
+    if (!h || !t || *t == 0) return "N/A";
+    // Multiplying first keeps whole percentages exact: 7 of 10 is 70, not
+    // 70.00000000000001 rounded up to 71.
+    const double percent = std::ceil(*h * 100.0 / *t);
+    if (!std::isfinite(percent) || std::fabs(percent) > 1e15) return "N/A";
+    return std::to_string(static_cast<std::int64_t>(percent)) + "%";
+}
+
+void MenuGlobalScoreboard::clearRows() {
+    for (std::size_t r = 0; r < scoresList.size(); ++r) {
+        th::GameObject* row = scoresList[r].get();
+        if (!row) continue;
+        scoreboard::setRow(row, kRowTexts, {}, scoreboard::rowColor(normalColors, r));
+        scoreboard::setPulse(row, false);
+    }
+}
+
+void MenuGlobalScoreboard::OpenMenu(PanelAnim overrideOpenAnim) {
+    Menu::OpenMenu(overrideOpenAnim);
+    clearRows();
+    setShown(loadingText.get(), true);
+    loaded = false;
+}
+
+void MenuGlobalScoreboard::update() {
+    if (backActionRequested()) OpenPreviousMenu();
+    if (loaded) return;
+    if (GameApi* api = GameApi::instance()) api->getGameData(gameObject());
+    loaded = true;
+}
+
+void MenuGlobalScoreboard::postCorvaneGameDone(const ApiResponse&) {
+    if (GameApi* api = GameApi::instance()) api->getGameData(gameObject());
+}
+
+void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response) {
+    setShown(loadingText.get(), false);
+    clearRows();
+    if (response.absent || !response.success) return;
+    const std::optional<th::Json> tree = th::parseJson(response.json);
+    if (!tree) return;
+
+    const GameManager* gm = GameManager::instance();
+    const std::string platform = GameApi::getPlatform();
+    const th::Json& entries = th::jsonArray(*tree, "data");
+    for (std::size_t i = 0; i < entries.size() && i < scoresList.size(); ++i) {
+        th::GameObject* row = scoresList[i].get();
+        if (!row) continue;
+        const th::Json& e = entries[i];
+        const std::string username = th::jsonMemberText(e, "username");
+        const std::string entryPlatform = th::jsonMemberText(e, "platform");
+        const std::vector<std::string> texts{
+            username,
+            entryPlatform,
+            accuracyText(th::jsonMemberText(e, "hits"), th::jsonMemberText(e, "taps")),
+            th::jsonMemberText(e, "wave"),
+            th::jsonMemberText(e, "seconds"),
+            th::jsonMemberText(e, "final_score"),
+        };
+        const bool own = gm && username == gm->username && entryPlatform == platform;
+        scoreboard::setRow(row, kRowTexts, texts, own ? highlightColor : scoreboard::rowColor(normalColors, i));
+        scoreboard::setPulse(row, own);
+    }
+}

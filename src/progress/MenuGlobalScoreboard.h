@@ -1,0 +1,51 @@
+// MenuGlobalScoreboard: the global scoreboard. It fetches the board from the
+// game service on its first frame, after each opening and after a finished
+// game has been posted, shows one entry per row object and highlights every
+// entry of this player (same user name, same platform).
+//
+// Row layout (found by child name): the texts "Username", "Platform",
+// "Accuracy", "Wave", "Time" and "CollectiveScore", and a Scaler on the row
+// object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "progress/ApiResponse.h"
+#include "ui/Menu.h"
+
+class MenuGlobalScoreboard : public Menu {
+public:
+    // --- fields, in data order -------------------------------------------------
+    th::Ref<th::GameObject> loadingText;                     // shown while the board is being fetched
+    std::vector<th::Ref<th::GameObject>> scoresList;           // the board's row objects, top row first
+    th::Color highlightColor{0.1691176f, 1, 0.3811358f, 1};  // texts of the player's own entries
+    std::vector<th::Color> normalColors;                     // row r takes entry r mod 2 (two entries)
+
+    // --- operations ---------------------------------------------------------------
+    /// The base opening; the rows are emptied, the loading text shown, and
+    /// the board is fetched again on the next frame.
+    void OpenMenu(PanelAnim overrideOpenAnim) override;
+    /// A finished game was posted: fetches the board again, whatever the reply.
+    void postCorvaneGameDone(const ApiResponse& response);
+    /// The board's reply: one entry per row, the player's own highlighted.
+    /// An absent or failed reply, or one without "data", leaves the rows empty.
+    void getGameDataDone(const ApiResponse& response);
+    /// The board has been requested since the menu last opened.
+    bool isLoaded() const { return loaded; }
+
+    /// The accuracy column: ceil(hits / taps x 100) followed by "%", or
+    /// "N/A" when either text is "0" or either is not a number.
+    static std::string accuracyText(const std::string& hits, const std::string& taps);
+
+    // --- hooks ------------------------------------------------------------------------
+    /// The back key opens the previous menu; then the board is requested
+    /// if it has not been since the last opening.
+    void update() override;
+
+private:
+    void clearRows();
+
+    bool loaded = false;  // the board has been requested since the last opening
+};
