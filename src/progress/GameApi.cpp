@@ -2,9 +2,13 @@
 
 #include <any>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "level/GameManager.h"
+#include "level/LevelSettings.h"
+#include "level/PlayerController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
@@ -125,6 +129,14 @@ std::optional<ApiGetUsername> ApiGetUsername::FromJSON(const std::string& json) 
 
 // --- addresses and keys -----------------------------------------------------------
 
+int gameApiWholeNumber(float value) {
+    // A plain cast is undefined for NaN and values outside the int range.
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 std::string gameApiCallKey(th::HttpMethod method, const std::string& path) {
     std::string key = method == th::HttpMethod::Post ? "post" : "get";
     if (!path.empty()) {
@@ -231,6 +243,13 @@ void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int t
 void GameApi::getGameData(th::GameObject* waiting) {
     call(th::HttpMethod::Get, "gameData", {{"platform", platformText()}, {"game_sid", kGameSid}, {"level", kGameDataLevel}},
          waiting);
+}
+
+void GameApi::sendFinishedGame(const PlayerController& player, th::GameObject* waiting) {
+    const LevelSettings* settings = LevelSettings::instance.get();
+    sendCorvaneGame(th::world().activeSceneBuildIndex(), gameApiWholeNumber(player.score), player.wave + 1,
+                    settings ? gameApiWholeNumber(settings->levelTime) : 0, player.totalTaps, player.totalHits,
+                    gameApiWholeNumber(player.final_score - player.score), gameApiWholeNumber(player.final_score), waiting);
 }
 
 void GameApi::call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting) {

@@ -32,6 +32,8 @@
 #include "platform/net/HttpClient.h"
 #include "progress/ApiResponse.h"
 
+class PlayerController;
+
 class GameApi : public th::Component {
 public:
     /// The platform text sent with every call (see getPlatform).
@@ -75,6 +77,13 @@ public:
     /// Fetches the global scoreboard (reply "data": scoreboard entries).
     void getGameData(th::GameObject* waiting = nullptr);
 
+    /// The end-of-game post: sendCorvaneGame with the active scene's build
+    /// index as the level, the player's score, wave + 1, the level's play
+    /// time in seconds (0 without level settings), taps, hits, the bonus as
+    /// final score minus score, and the final score, each float cut to a
+    /// whole number toward zero.
+    void sendFinishedGame(const PlayerController& player, th::GameObject* waiting = nullptr);
+
     /// The base address in use (the setting, without a trailing '/').
     const std::string& serviceUrl() const { return service_url; }
 
@@ -91,6 +100,9 @@ private:
     std::string service_url;
     static inline th::Ref<GameApi> _instance;
 };
+
+/// A float cut to a whole number toward zero; 0 for NaN, clamped to the int range.
+int gameApiWholeNumber(float value);
 
 /// The call key of a request: "post" or "get" by method, then the path with
 /// its first letter upper-cased ("corvaneGame" by POST: "postCorvaneGame").

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "../platform/core/CoreTestSupport.h"
 #include "../platform/net/LoopbackHttpServer.h"
 #include "level/GameManager.h"
+#include "level/LevelSettings.h"
+#include "level/PlayerController.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/TypeRegistry.h"
@@ -154,6 +158,36 @@ TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
         EXPECT_EQ(got.response.getJson(), kOk);
     }
     EXPECT_TRUE(logs.empty()) << logs.front();
+}
+
+TEST_F(GameApiTest, AFinishedGameIsPostedFromThePlayersTally) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk}; });
+    GameApi* api = makeApi(server.url("/service"));
+    auto* settings = th::world().create("LevelSettings")->addComponent<LevelSettings>();
+    auto* player = th::world().create("Player")->addComponent<PlayerController>();
+    settings->levelTime = 200.6f;
+    player->score = 2000.9f;
+    player->final_score = 3300.7f;
+    player->wave = 4;
+    player->totalTaps = 40;
+    player->totalHits = 30;
+    auto* board = makeWaiter("Board");
+    api->sendFinishedGame(*player, board->gameObject());
+    ASSERT_TRUE(pumpUntil([&] { return board->got.size() == 1; }));
+    EXPECT_EQ(board->got[0].message, "postCorvaneGameDone");
+    const std::string body = server.requests().at(0).body;
+    const std::string level = "level=" + std::to_string(th::world().activeSceneBuildIndex()) + "&";
+    EXPECT_NE(body.find("&mode=corvane&" + level + "score=2000&wave=5&seconds=200&taps=40&hits=30&bonus=1299&final_score=3300"),
+              std::string::npos)
+        << body;
+}
+
+TEST(GameApiWholeNumber, CutsTowardZeroAndNeverOverflows) {
+    EXPECT_EQ(gameApiWholeNumber(3300.7f), 3300);
+    EXPECT_EQ(gameApiWholeNumber(-12.9f), -12);
+    EXPECT_EQ(gameApiWholeNumber(std::nanf("")), 0);
+    EXPECT_EQ(gameApiWholeNumber(1e20f), std::numeric_limits<int>::max());
+    EXPECT_EQ(gameApiWholeNumber(-1e20f), std::numeric_limits<int>::min());
 }
 
 TEST_F(GameApiTest, NoCookieHeaderWithoutTheSetting) {
