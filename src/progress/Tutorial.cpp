@@ -1,0 +1,168 @@
+#include "progress/Tutorial.h"
+
+#include "level/GameManager.h"
+#include "pirates/NPCBugger.h"
+#include "platform/core/Clock.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/draw/Camera.h"
+#include "platform/draw/Screen.h"
+#include "platform/ui/UiGraphic.h"
+#include "progress/SaveData.h"
+#include "ui/AnimatedPanel.h"
+
+TH_COMPONENT(Tutorial) {
+    type.field("isEnabled", &Tutorial::isEnabled)
+        .field("messageGUI", &Tutorial::messageGUI)
+        .field("focusEffect", &Tutorial::focusEffect)
+        .field("atMessage", &Tutorial::atMessage)
+        .field("lastMessageTime", &Tutorial::lastMessageTime)
+        .field("readyForMessageTime", &Tutorial::readyForMessageTime)
+        .field("readyForMessage", &Tutorial::readyForMessage)
+        .field("messageDelay", &Tutorial::messageDelay)
+        .field("panel", &Tutorial::panel)
+        .field("text", &Tutorial::text)
+        .field("textOutline", &Tutorial::textOutline)
+        .field("textShadow", &Tutorial::textShadow)
+        .field("target", &Tutorial::target)
+        .field("effectInstance", &Tutorial::effectInstance)
+        .field("messages", &Tutorial::messages)
+        .method("CloseTutorial", &Tutorial::CloseTutorial)
+        .method("SwitchOff", &Tutorial::SwitchOff);
+}
+
+namespace {
+
+constexpr float kEdgeMargin = 10;     // pixels a target must lie inside every screen edge
+constexpr float kEffectTurnRate = 25;  // degrees the focus effect turns per second of fixed step
+
+// The kind of pirate each lesson points at, by message index.
+constexpr NPCType kLessonTarget[] = {NPCType::Low, NPCType::Medium};
+
+th::UiText* textAt(th::Transform* under, const char* path) {
+    th::Transform* t = under ? under->find(path) : nullptr;
+    return t ? t->gameObject().getComponent<th::UiText>() : nullptr;
+}
+
+}  // namespace
+
+void Tutorial::start() {
+    Load();
+    lastMessageTime = th::Time::levelTime();
+    th::GameObject* gui = messageGUI.get();
+    th::Transform* panelTransform = gui ? gui->transform().find("Panel") : nullptr;
+    panel = panelTransform ? panelTransform->gameObject().getComponent<AnimatedPanel>() : nullptr;
+    text = textAt(panelTransform, "Message/Message");
+    textOutline = textAt(panelTransform, "Message/MessageOutline");
+    textShadow = textAt(panelTransform, "Message/MessageShadow");
+}
+
+void Tutorial::Load() {
+    const SaveData::CorvaneTutorial record = SaveData::SaveLoadCorvaneTutorial::Load();
+    if (!record.loaded) return;
+    isEnabled = record.corvaneTutorialEnabled;
+    atMessage = record.corvaneTutorialMessageAt;
+}
+
+void Tutorial::Save() const {
+    SaveData::CorvaneTutorial record;
+    record.corvaneTutorialEnabled = isEnabled;
+    record.corvaneTutorialMessageAt = atMessage;
+    SaveData::SaveLoadCorvaneTutorial::Save(record);
+}
+
+void Tutorial::update() {
+    if (!isEnabled) return;
+
+    th::GameObject* marked = target.get();
+    th::GameObject* effect = effectInstance.get();
+    if (marked && effect) {
+        // The fixed step's length, not the frame step: the game is frozen
+        // while the message is up and the mark must keep turning.
+        th::Transform& t = effect->transform();
+        t.setPosition(marked->transform().position());
+        t.setRotation(t.rotation() * th::Quat::euler(0, 0, kEffectTurnRate * th::Time::fixedStep()));
+    }
+
+    // Only a running level is searched and interrupted: a message must not
+    // replace a pause, the end-of-level screens or a scene change (closing it
+    // would set the game playing again).
+    GameManager* gm = GameManager::instance();
+    if (!gm || gm->mode != GameMode::Playing) return;
+
+    const float now = th::Time::levelTime();
+    if (!(now > lastMessageTime + messageDelay)) return;
+
+    if (readyForMessage) {
+        if (now > readyForMessageTime + messageDelay) showMessage();
+        return;
+    }
+    chooseTarget();
+}
+
+void Tutorial::chooseTarget() {
+    if (atMessage < 0 || atMessage >= static_cast<int>(std::size(kLessonTarget))) return;
+    const NPCType wanted = kLessonTarget[atMessage];
+    for (NPCBugger* boat : th::findObjectsOfType<NPCBugger>()) {
+        if (boat->npcType != wanted || !isVisible(boat->gameObject())) continue;
+        target = boat->gameObject();
+        readyForMessage = true;
+        readyForMessageTime = th::Time::levelTime();
+        break;
+    }
+    th::GameObject* chosen = target.get();
+    if (!chosen || !focusEffect) return;
+    const th::Quat turn = th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f));
+    effectInstance = th::instantiate(focusEffect, chosen->transform().position(), turn);
+}
+
+void Tutorial::showMessage() {
+    AnimatedPanel* p = panel.get();
+    // A panel still sliding out from the last message would turn round and
+    // leave again; the message waits until it has come to rest.
+    if (p && !p->isReady()) return;
+    if (atMessage < 0 || atMessage >= static_cast<int>(messages.size())) return;
+    const std::string& message = messages[static_cast<std::size_t>(atMessage)];
+    for (const th::Ref<th::UiText>& t : {text, textOutline, textShadow}) {
+        if (th::UiText* label = t.get()) label->text = message;
+    }
+    if (p) p->StartSlide();
+    showing_ = true;
+    if (GameManager* gm = GameManager::instance()) gm->SetMode(GameMode::Tutorial);
+}
+
+bool Tutorial::isVisible(th::GameObject* obj) const {
+    th::Camera* cam = th::Camera::main();
+    if (!obj || !cam) return false;
+    const th::Vec3 p = cam->worldToScreenPoint(obj->transform().position());
+    const auto w = static_cast<float>(th::Screen::width());
+    const auto h = static_cast<float>(th::Screen::height());
+    return p.x >= kEdgeMargin && p.y >= kEdgeMargin && p.x <= w - kEdgeMargin && p.y <= h - kEdgeMargin;
+}
+
+void Tutorial::CloseTutorial() {
+    if (!showing_) return;
+    showing_ = false;
+    target = nullptr;
+    ++atMessage;
+    if (th::GameObject* effect = effectInstance.get()) th::destroyImmediate(effect);
+    effectInstance = nullptr;
+    readyForMessage = false;
+    if (GameManager* gm = GameManager::instance()) gm->SetMode(GameMode::Playing);
+    if (AnimatedPanel* p = panel.get()) p->SlideOut(SlidePos::Bottom);
+    Save();
+}
+
+void Tutorial::SwitchOff() {
+    CloseTutorial();
+    // Switched off before its message came up: the mark would stay behind,
+    // frozen on the pirate.
+    if (th::GameObject* effect = effectInstance.get()) th::destroyImmediate(effect);
+    effectInstance = nullptr;
+    target = nullptr;
+    readyForMessage = false;
+    isEnabled = false;
+    Save();
+}
