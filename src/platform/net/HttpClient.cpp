@@ -151,6 +151,7 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, request.caFile.c_str());
     // Signals would interrupt the game; time-outs work without them.
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Requests to this machine never go through a configured proxy.

@@ -43,6 +43,8 @@ struct HttpRequest {
     double connectTimeout = 10;           // seconds to connect (TLS handshake included); > 0
     double timeout = 30;                  // seconds for the whole request; > 0
     std::size_t maxReplyBytes = 1 << 20;  // a longer reply body fails the request
+    std::string caFile;                   // PEM file of the certificates to trust for HTTPS
+                                          // ("" = the system's); checks stay on either way
 };
 
 /// One request in flight. The client fills it in; done() turns true once,

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -135,6 +143,86 @@ TEST_F(HttpClientTest, CancelEndsTheCallAndDropsTheTransfer) {
     client.poll();
     EXPECT_EQ(client.running(), 0u);
     server.release();
+}
+
+/// An HTTPS server on loopback with a self-signed certificate for
+/// 127.0.0.1, run by the openssl command (absent: available() is false).
+class SelfSignedTlsServer {
+public:
+    SelfSignedTlsServer() {
+        dir_ = std::filesystem::temp_directory_path() / ("tarnhold-tls-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+                           " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                           (dir_ / "key.pem").string() + "' -out '" + cert() + "' > /dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        port_ = test::LoopbackHttpServer::refusingPort();
+        std::string accept = "127.0.0.1:" + std::to_string(port_);
+        std::string key = (dir_ / "key.pem").string();
+        std::string certFile = cert();
+        const char* argv[] = {"openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(),
+                              "-cert", certFile.c_str(), "-key", key.c_str(), nullptr};
+        posix_spawn_file_actions_t io;
+        posix_spawn_file_actions_init(&io);
+        for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&io, fd, "/dev/null", O_RDWR, 0);
+        if (posix_spawnp(&pid_, "openssl", &io, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&io);
+    }
+    ~SelfSignedTlsServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    bool available() const { return pid_ > 0; }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string cert() const { return (dir_ / "cert.pem").string(); }
+
+private:
+    std::filesystem::path dir_;
+    int port_ = 0;
+    pid_t pid_ = 0;
+};
+
+TEST_F(HttpClientTest, HttpsTrustsOnlyCertificatesThatAreVouchedFor) {
+    SelfSignedTlsServer tls;
+    if (!tls.available()) GTEST_SKIP() << "the openssl command is not installed";
+    // The server takes a moment to listen: retry while the connection is refused.
+    std::shared_ptr<HttpCall> untrusted;
+    test::pumpUntil(
+        [&] {
+            if (untrusted && untrusted->done() && untrusted->status() == 0 &&
+                untrusted->error().find("onnect") != std::string::npos) {
+                untrusted.reset();
+            }
+            if (!untrusted) {
+                HttpRequest req;
+                req.url = tls.url();
+                untrusted = client.start(req);
+            }
+            return untrusted->done();
+        },
+        [&] { client.poll(); });
+    ASSERT_TRUE(untrusted && untrusted->done());
+    EXPECT_FALSE(untrusted->ok());
+    EXPECT_NE(untrusted->error().find("certificate"), std::string::npos) << untrusted->error();
+
+    HttpRequest trusted;
+    trusted.url = tls.url();
+    trusted.caFile = tls.cert();
+    auto call = client.start(trusted);
+    ASSERT_TRUE(finish(call));
+    EXPECT_TRUE(call->ok()) << call->error();
+    EXPECT_EQ(call->status(), 200);
+
+    // A trusted certificate for another name is still refused.
+    HttpRequest otherName = trusted;
+    otherName.url = "https://localhost:" + tls.url().substr(tls.url().rfind(':') + 1);
+    auto misnamed = client.start(otherName);
+    ASSERT_TRUE(finish(misnamed));
+    EXPECT_FALSE(misnamed->ok());
+    EXPECT_NE(misnamed->error().find("localhost"), std::string::npos) << misnamed->error();
 }
 
 // A component whose routine waits for one request, as game code does.
