@@ -1,5 +1,7 @@
 #include "progress/Tutorial.h"
 
+#include <iterator>
+
 #include "level/GameManager.h"
 #include "pirates/NPCBugger.h"
 #include "platform/core/Clock.h"
