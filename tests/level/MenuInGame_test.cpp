@@ -4,6 +4,9 @@
 // buttons.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,50 @@ TEST_F(MenuInGameTest, ButtonsResumeRestartAndLeaveThroughTheGameManager) {
     menu->ExitToMenu();
     EXPECT_FALSE(playerObject) << "leaving destroys the player";
     EXPECT_EQ(gm->mode, GameMode::Neutral);
+}
+
+
+// NextLevel in the real scenes: on to the next scene below build index 5,
+// back to the menu from there on.
+class MenuInGameSceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
+        oldSaveDir_ = persistentDataPath();
+        saveDir_ = std::filesystem::temp_directory_path() / ("tarnhold-menuscene-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(saveDir_);
+        setPersistentDataPath(saveDir_.string());
+        ASSERT_TRUE(world().loadBuildList());
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        setPersistentDataPath(oldSaveDir_);
+        std::filesystem::remove_all(saveDir_);
+    }
+    std::filesystem::path saveDir_;
+    std::string oldSaveDir_;
+};
+
+TEST_F(MenuInGameSceneTest, NextLevelGoesOnBelowIndexFiveAndHomeFromThere) {
+    struct Case {
+        int scene, loads;
+        bool playerKept;
+    } cases[] = {{4, 5, true}, {5, 1, false}, {6, 1, false}, {7, 1, false}};  // 5 is the fourth level
+    for (const Case& c : cases) {
+        ASSERT_TRUE(world().loadSceneNow(c.scene));
+        frame(1.0 / 60);
+        auto* menu = findObjectOfType<MenuInGame>();
+        ASSERT_NE(menu, nullptr) << "scene " << c.scene << " has the in-game screens";
+        ASSERT_NE(levelPlayer(), nullptr);
+        Ref<GameObject> player(levelPlayer()->gameObject());
+        GameManager::instance()->SetMode(GameMode::LevelComplete);
+        menu->NextLevel();
+        EXPECT_EQ(GameManager::instance()->mode, GameMode::Neutral);
+        EXPECT_EQ(static_cast<bool>(player), c.playerKept) << "scene " << c.scene;
+        frames(200, 1.0 / 60);  // the fade-out
+        EXPECT_EQ(world().activeSceneBuildIndex(), c.loads) << "from scene " << c.scene;
+    }
 }
 
 }  // namespace
