@@ -13,6 +13,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "progress/GameApi.h"
 #include "progress/HighScores.h"
 
 TH_COMPONENT(NPCWaveSpawner) {
@@ -206,8 +207,9 @@ void NPCWaveSpawner::EndGame() {
     if (gm && player) gm->RewardPlayer(coinsForScore(player->final_score));
     if (!ended) playEndSound(HighScores::levelHighScore);
     ended = true;
-    // The game is posted to the game service and the menu scene switches to
-    // the player's scores once those parts exist in the build.
+    if (GameApi* api = GameApi::instance(); api && player) api->sendFinishedGame(*player);
+    // The menu scene switches to the player's scores once the menus exist in
+    // the build.
 }
 
 void NPCWaveSpawner::playWaveSound(float delay) {

@@ -8,7 +8,10 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Physics2D.h"
+#include "platform/core/World.h"
+#include "progress/GameApi.h"
 #include "progress/HighScores.h"
+#include "progress/MenuGlobalScoreboard.h"
 
 TH_COMPONENT(Treasure) {
     type.field("reachedDistance", &Treasure::reachedDistance)
@@ -67,7 +70,12 @@ void Treasure::Completed() {
 
 void Treasure::EndGame() {
     reached = true;
-    // The game is posted to the game service here once its client exists.
+    PlayerController* player = levelPlayer();
+    GameApi* api = GameApi::instance();
+    if (api && player) {
+        auto* board = th::findObjectOfType<MenuGlobalScoreboard>(true);
+        api->sendFinishedGame(*player, board ? board->gameObject() : nullptr);
+    }
 }
 
 // --- media and physics call sites ----------------------------------------------------
