@@ -15,6 +15,7 @@
 #include "platform/core/World.h"
 #include "progress/GameApi.h"
 #include "progress/HighScores.h"
+#include "progress/MenuCorvaneMyScores.h"
 
 TH_COMPONENT(NPCWaveSpawner) {
     type.field("target", &NPCWaveSpawner::target)
@@ -208,8 +209,8 @@ void NPCWaveSpawner::EndGame() {
     if (!ended) playEndSound(HighScores::levelHighScore);
     ended = true;
     if (GameApi* api = GameApi::instance(); api && player) api->sendFinishedGame(*player);
-    // The menu scene switches to the player's scores once the menus exist in
-    // the build.
+    if (Menu* current = Menu::GetCurrentMenu()) current->CloseMenu(PanelAnim::Slide);
+    if (auto* board = th::findObjectOfType<MenuCorvaneMyScores>()) board->OpenMenu(PanelAnim::Slide);
 }
 
 void NPCWaveSpawner::playWaveSound(float delay) {

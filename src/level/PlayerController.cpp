@@ -15,6 +15,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "progress/HighScores.h"
+#include "progress/MenuCorvane.h"
 
 TH_COMPONENT(PlayerController) {
     type.field("tapPrefab", &PlayerController::tapPrefab)
@@ -301,7 +302,7 @@ void PlayerController::GameEnd(bool complete) {
         final_score = score + bonus;
     }
     if (type == LevelType::Corvane) offerHighScore(settings ? settings->levelNum : 0, static_cast<int>(final_score));
-    // The Corvane level menu reloads its scores here once the menu framework exists.
+    if (auto* levels = dynamic_cast<MenuCorvane*>(Menu::GetCurrentMenu())) levels->LoadScores();
 }
 
 void PlayerController::offerHighScore(int levelNum, int finalScore) {

@@ -65,7 +65,8 @@ void Treasure::Completed() {
     if (GameManager* gm = GameManager::instance()) gm->SetMode(GameMode::LevelComplete);
     playSound(HighScores::levelHighScore ? SoundCue::HighScore : SoundCue::Complete);
     EndGame();
-    // The menu scene's global scoreboard is opened here once the menus exist.
+    if (Menu* current = Menu::GetCurrentMenu()) current->CloseMenu(PanelAnim::Slide);
+    if (auto* board = th::findObjectOfType<MenuGlobalScoreboard>()) board->OpenMenu(PanelAnim::Slide);
 }
 
 void Treasure::EndGame() {
