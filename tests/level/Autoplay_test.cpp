@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,7 @@ TEST(AutoplayEndToEnd, BotPlaysALevelToItsEndAndTheFilesAgree) {
     const auto log = dir / "e.jsonl";
     const std::string cmd = program.string() + " --headless --autoplay=0.8 --scene 3 --fixed-dt 0.016 --seed 5" +
                             " --frames 60000 --events " + log.string() + " --save-dir " + (dir / "save").string() +
+                            " --capture-every 3000 " + (dir / "shots").string() +
                             " > " + (dir / "out.txt").string() + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
@@ -212,6 +214,16 @@ TEST(AutoplayEndToEnd, BotPlaysALevelToItsEndAndTheFilesAgree) {
     if (!won) {
         EXPECT_EQ((*end)["bonus"], 0.0);
     }
+
+    // A picture every 3000 frames, named by its frame.
+    const std::int64_t frames = lastFrame;
+    int pictures = 0;
+    for (std::int64_t f = 3000; f <= frames; f += 3000) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(f));
+        pictures += std::filesystem::exists(dir / "shots" / name);
+    }
+    EXPECT_EQ(pictures, frames / 3000);
 
     // The files the game saved say the same.
     const std::string oldSaveDir = persistentDataPath();
