@@ -1,0 +1,190 @@
+// The defence map scene played headless through the real input path: the
+// player starts from the intro screen, scrolls the view to every tower site
+// during the first pause, taps it, picks a tower from the build menu, and
+// the towers alone beat all the waves. The HUD's move buttons scroll the
+// view up to the map's edge.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../level/LevelTestSupport.h"
+#include "level/GameManager.h"
+#include "level/LevelSettings.h"
+#include "level/NPCWaveSpawner.h"
+#include "level/PlayerController.h"
+#include "pirates/NPCBugger.h"
+#include "pirates/TarnholdCamera.h"
+#include "pirates/TarnholdLevel.h"
+#include "pirates/Tower.h"
+#include "pirates/TowerBase.h"
+#include "pirates/TowerOptionsMenu.h"
+#include "platform/core/Paths.h"
+#include "platform/draw/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectLayout.h"
+
+namespace pirates_test {
+namespace {
+
+constexpr int kTarnholdScene = 8;
+constexpr double kFrame = 1.0 / 60;
+
+class TowerDefenceSceneTest : public th::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        th::setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
+        oldSaveDir_ = th::persistentDataPath();
+        saveDir_ = th::test::uniqueTempDir("tarnhold-defence-");
+        th::setPersistentDataPath(saveDir_.string());
+        ASSERT_TRUE(th::world().loadBuildList());
+        ASSERT_TRUE(th::world().loadSceneNow(kTarnholdScene)) << (logs.empty() ? "" : logs.back());
+        frame(kFrame);
+        gm = GameManager::instance();
+        ASSERT_TRUE(gm);
+        ASSERT_EQ(gm->mode, GameMode::Paused);
+        cam = th::findObjectOfType<TarnholdCamera>();
+        spawner = th::findObjectOfType<NPCWaveSpawner>();
+        menu = th::findObjectOfType<TowerOptionsMenu>();
+        ASSERT_TRUE(cam && spawner && menu);
+        ASSERT_TRUE(LevelSettings::instance && LevelSettings::instance->levelType == LevelType::Tarnhold);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        th::setPersistentDataPath(oldSaveDir_);
+        std::filesystem::remove_all(saveDir_);
+    }
+
+    /// Starts play with the intro screen's start button.
+    void start() {
+        frames(150, kFrame);  // the fader uncovers the scene and the intro screen comes in
+        th::GameObject* startButton = th::world().find("MenuInGame/Intro Menu/Intro Panel/Start");
+        ASSERT_TRUE(startButton);
+        click(startButton->getComponent<th::RectLayout>()->position());
+        ASSERT_EQ(gm->mode, GameMode::Playing);
+        frames(90, kFrame);  // and slides away
+    }
+    /// A mouse click at a screen point: pressed on one frame, released on the next.
+    void click(th::Vec2 at) {
+        th::InputFrame down;
+        down.mousePosition = at;
+        down.mouseHeld[0] = down.mousePressed[0] = true;
+        frame(kFrame, down);
+        th::InputFrame up;
+        up.mousePosition = at;
+        up.mouseReleased[0] = true;
+        frame(kFrame, up);
+    }
+    void clickButton(const char* path) {
+        th::GameObject* button = th::world().find(path);
+        ASSERT_TRUE(button) << path;
+        EXPECT_EQ(button->tag, "InGameUI") << "a press on the button must not reach the sea";
+        click(button->getComponent<th::RectLayout>()->position());
+    }
+    void tapWorld(th::Vec3 at) {
+        const th::Vec3 s = th::Camera::main()->worldToScreenPoint(at);
+        click({s.x, s.y});
+    }
+    /// Scrolls with the arrow keys until `at` lies well inside the view, then
+    /// waits for the view to settle on its goal.
+    void bringIntoView(th::Vec3 at) {
+        const th::Camera* view = th::Camera::main();
+        const float h = view->orthographicSize - 1.5f;                    // clear of the HUD bars
+        const float w = view->orthographicSize * view->aspect() - 0.9f;  // clear of the side buttons
+        for (int guard = 0; guard < 600; ++guard) {
+            const th::Vec2 goal = cam->moveTowards;
+            th::InputFrame in;
+            auto hold = [&](th::Key k) { in.keysHeld.set(static_cast<std::size_t>(k)); };
+            if (at.x > goal.x + w) hold(th::Key::Right);
+            if (at.x < goal.x - w) hold(th::Key::Left);
+            if (at.y > goal.y + h) hold(th::Key::Up);
+            if (at.y < goal.y - h) hold(th::Key::Down);
+            const bool settled = th::distance(cam->transform().position().xy(), goal) < 0.05f;
+            if (in.keysHeld.none() && settled) return;
+            frame(kFrame, in);
+        }
+        ADD_FAILURE() << "could not bring (" << at.x << ", " << at.y << ") into view";
+    }
+
+    GameManager* gm = nullptr;
+    TarnholdCamera* cam = nullptr;
+    NPCWaveSpawner* spawner = nullptr;
+    TowerOptionsMenu* menu = nullptr;
+
+private:
+    std::string oldSaveDir_;
+    std::filesystem::path saveDir_;
+};
+
+TEST_F(TowerDefenceSceneTest, TowersBuiltInTheFirstPauseBeatEveryWave) {
+    start();
+    ASSERT_TRUE(spawner->isInDelay()) << "the level opens with a pause";
+    std::vector<TowerBase*> sites = th::findObjectsOfType<TowerBase>();
+    ASSERT_EQ(sites.size(), 6u);
+    for (TowerBase* site : sites) {
+        ASSERT_EQ(site->towerOptionsMenu.get(), menu);
+        ASSERT_TRUE(site->buildIcon && site->buildIcon->activeSelf());
+    }
+
+    // A rapid-fire tower on every site, each reached by scrolling the view.
+    for (TowerBase* site : sites) {
+        SCOPED_TRACE(site->gameObject()->name);
+        bringIntoView(site->transform().position());
+        tapWorld(site->transform().position());
+        ASSERT_TRUE(site->selected);
+        ASSERT_TRUE(menu->towerOptionsCanvas->enabled());
+        clickButton("Build Menu/Build Panel/Rapid Fire");
+        ASSERT_TRUE(site->erectedTower) << "the build button raised a tower";
+        EXPECT_EQ(site->erectedTower->name, "RapidFireTower");
+        EXPECT_FALSE(site->buildIcon->activeSelf());
+        EXPECT_FALSE(menu->towerOptionsCanvas->enabled());
+        for (TowerBase* other : sites) EXPECT_FALSE(other->selected) << "the press on the button reached a site";
+    }
+    EXPECT_TRUE(spawner->isInDelay()) << "all six were built within the first pause";
+
+    // The towers alone play the level out (no cannon fires on the defence map).
+    for (int i = 0; i < 60 * 60 * 5 && gm->mode == GameMode::Playing; ++i) frame(kFrame);
+    PlayerController* player = gm->player.get();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(gm->mode, GameMode::LevelComplete) << "lost at wave " << spawner->getWave();
+    EXPECT_TRUE(spawner->ended);
+    EXPECT_GE(player->score, 25.0f * 10 * 3) << "every sunk pirate was shot by the towers";
+    int fired = 0;
+    for (Tower* tower : th::findObjectsOfType<Tower>()) fired += tower->fireTime > 0 ? 1 : 0;
+    EXPECT_GE(fired, 4);
+}
+
+TEST_F(TowerDefenceSceneTest, LongRangeChoiceAndMoveButtonsToTheMapEdge) {
+    start();
+    TowerBase* nearTreasure = th::findObjectOfType<TowerBase>();
+    tapWorld(nearTreasure->transform().position());
+    clickButton("Build Menu/Build Panel/Long Range");
+    ASSERT_TRUE(nearTreasure->erectedTower);
+    EXPECT_EQ(nearTreasure->erectedTower->name, "LongRangeTower");
+
+    auto* map = th::findObjectOfType<TarnholdLevel>();
+    ASSERT_TRUE(map);
+    EXPECT_FLOAT_EQ(map->mapBounds.max().x, 7.5f);
+    EXPECT_FLOAT_EQ(map->mapBounds.max().y, 7.5f);
+    for (const char* path : {"Move Buttons/Move Right", "Move Buttons/Move Up"}) {
+        SCOPED_TRACE(path);
+        th::GameObject* button = th::world().find(path);
+        ASSERT_TRUE(button);
+        th::InputFrame hover;
+        hover.mousePosition = button->getComponent<th::RectLayout>()->position();
+        for (int i = 0; i < 120; ++i) frame(kFrame, hover);
+        EXPECT_TRUE(button->getComponent<MenuTarnholdHUDMoveButton>()->isPressed);
+    }
+    frames(60, kFrame);
+    const float halfHeight = th::Camera::main()->orthographicSize;
+    const float halfWidth = halfHeight * th::Camera::main()->aspect();
+    const th::Vec3 view = cam->transform().position();
+    EXPECT_GE(view.x + halfWidth, 7.5f - 0.01f) << "the view reached the right edge";
+    EXPECT_LT(view.x + halfWidth, 7.5f + 0.15f);
+    EXPECT_GE(view.y + halfHeight, 7.5f - 0.01f);
+    EXPECT_LT(view.y + halfHeight, 7.5f + 0.15f);
+    EXPECT_EQ(view.z, 0);
+}
+
+}  // namespace
+}  // namespace pirates_test
