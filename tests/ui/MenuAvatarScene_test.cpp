@@ -110,7 +110,7 @@ TEST_F(MenuAvatarSceneTest, TheFigureStacksTintsAndIsDressedThroughTheMenu) {
     runFor(0.6, 0.02);
 
     // The hat list shows every sheet of hats, one page step at a time.
-    EXPECT_EQ(hatMenu->options.size(), 8u);  // default (5) and fancy (3)
+    ASSERT_EQ(hatMenu->options.size(), 8u);  // default (5) and fancy (3)
     EXPECT_EQ(hatMenu->numVisibleOptionButtons, 4);
     click("MenuAvatarSelectHat/PanelSelectItem/Content/Next");
     EXPECT_EQ(hatMenu->optionsOffset, 1);
