@@ -23,6 +23,7 @@
 #include "platform/draw/ScreenCapture.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
+#include "progress/Tutorial.h"
 #include "ui/AnimatedPanel.h"
 
 namespace {
@@ -120,9 +121,27 @@ void AutoplayBot::play(th::InputFrame& input) {
         case GameMode::Paused: pressStart(input, now); break;
         case GameMode::LevelComplete:
         case GameMode::GameOver: onEndScreen(input, now); break;
-        case GameMode::Neutral:
-        case GameMode::Tutorial: break;
+        case GameMode::Tutorial: answerTutorial(input, now); break;
+        case GameMode::Neutral: break;
     }
+}
+
+void AutoplayBot::answerTutorial(th::InputFrame& input, float now) {
+    const Tutorial* shown = nullptr;
+    for (const Tutorial* t : th::findObjectsOfType<Tutorial>()) {
+        if (t->isShowingMessage()) shown = t;
+    }
+    const AnimatedPanel* panel = shown ? shown->panel.get() : nullptr;
+    if (!panel || !panel->isReady() || !panel->isInView()) {
+        screenSince_ = now;  // the message is still sliding in: a player reads it once it has settled
+        return;
+    }
+    if (now - screenSince_ < skill_.reactionTime) return;
+    const bool tapped = tapButtonIn(input, panel, [](const th::Button& b) {
+        return std::any_of(b.onClick.calls.begin(), b.onClick.calls.end(),
+                           [](const th::UiCall& c) { return c.method == "CloseTutorial"; });
+    });
+    if (tapped) screenSince_ = now;
 }
 
 void AutoplayBot::pressStart(th::InputFrame& input, float now) {
@@ -246,9 +265,14 @@ bool AutoplayBot::tapButton(th::InputFrame& input, const char* name) {
     const MenuInGame* menu = th::findObjectOfType<MenuInGame>();
     const GameManager* gm = GameManager::instance();
     const AnimatedPanel* panel = menu && gm ? menu->screenPanel(gm->mode) : nullptr;
+    return tapButtonIn(input, panel, [name](const th::Button& b) { return b.gameObject()->name == name; });
+}
+
+bool AutoplayBot::tapButtonIn(th::InputFrame& input, const AnimatedPanel* panel,
+                              const std::function<bool(const th::Button&)>& wanted) {
     if (!panel) return false;
     for (th::Button* b : panel->gameObject()->getComponentsInChildren<th::Button>()) {
-        if (b->gameObject()->name != name || !b->interactable) continue;
+        if (!b->interactable || !wanted(*b)) continue;
         const th::RectLayout* rect = b->getComponent<th::RectLayout>();
         if (!rect) continue;
         const th::Vec2 centre = rect->screenRect().centre();

@@ -2,9 +2,9 @@
 // path. Every frame it may add a tap (a touch that begins on one frame and
 // ends on the next) to the frame's input: on the intro screen's start
 // button, on the pirate nearest the treasure, now and then on a crate worth
-// breaking. How well it plays is set by one skill number from 0 to 1, which
-// gives its reaction time, how far its taps miss and how much it cares for
-// crates. A run with the bot ends by itself once the level has ended and
+// breaking, on a tutorial message's close button. How well it plays is set
+// by one skill number from 0 to 1, which gives its reaction time, how far
+// its taps miss and how much it cares for crates. A run with the bot ends by itself once the level has ended and
 // its end screen has settled (see AutoplayBot::levelOver).
 //
 //   tarnhold --headless --autoplay=0.5 --scene 2 --fixed-dt 0.016
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -29,9 +30,11 @@
 #include "platform/core/Math.h"
 #include "platform/input/Input.h"
 
+class AnimatedPanel;
 class NPCBugger;
 class ItemCrate;
 namespace th {
+class Button;
 class GameObject;
 }
 
@@ -90,6 +93,9 @@ private:
     void playLevel(th::InputFrame& input, float now);
     void pressStart(th::InputFrame& input, float now);
     void onEndScreen(th::InputFrame& input, float now);
+    /// Closes a tutorial message with its close button once the message's
+    /// panel has settled in view and the reaction time has passed.
+    void answerTutorial(th::InputFrame& input, float now);
     void track(float now);
     bool cannonReady() const;
     th::Vec3 seenAt(const Track& t, float now) const;
@@ -98,6 +104,10 @@ private:
     /// Taps the centre of the first active button named `name` under the
     /// canvas of the present screen; false when there is none to tap.
     bool tapButton(th::InputFrame& input, const char* name);
+    /// Taps the centre of the first active button under `panel` that
+    /// `wanted` accepts; false when there is none to tap.
+    bool tapButtonIn(th::InputFrame& input, const AnimatedPanel* panel,
+                     const std::function<bool(const th::Button&)>& wanted);
 
     AutoplaySkill skill_;
     std::mt19937_64 rng_;

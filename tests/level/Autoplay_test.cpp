@@ -17,8 +17,12 @@
 #include "LevelTestSupport.h"
 #include "level/Autoplay.h"
 #include "level/EventLog.h"
+#include "pirates/NPCBugger.h"
 #include "platform/core/CommandLine.h"
+#include "platform/core/Template.h"
 #include "progress/SaveData.h"
+#include "progress/Tutorial.h"
+#include "ui/AnimatedPanel.h"
 
 namespace th::test {
 namespace {
@@ -167,6 +171,57 @@ TEST_F(EventLogTest, WatcherWritesModeChangesShotsAndUpgrades) {
     EXPECT_EQ(end[0]["final_score"], 410.0);
     EXPECT_EQ(end[0]["coins"], 0);
     EXPECT_EQ(end[0]["taps"], 2);
+}
+
+// A tutorial message freezes the level; the bot reads it once its panel
+// has settled and closes it with "GOT IT" (not "NO TIPS") by a tap.
+class AutoplayTutorialTest : public LevelTest {};
+
+TEST_F(AutoplayTutorialTest, BotClosesATutorialMessageAfterItsReactionTime) {
+    setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
+    Template::clearCache();
+    std::string error;
+    const Template* tpl = Template::load("templates/tutorial/tutorial.json", &error);
+    ASSERT_NE(tpl, nullptr) << error;
+    Tutorial* tutorial = world().instantiate(tpl, {}, {})->getComponent<Tutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    GameObject* boat = world().create("Pirate");
+    boat->transform().setPosition({0, 1, 0});
+    boat->addComponent<NPCBugger>()->npcType = NPCType::Low;  // the first lesson's kind
+    boat->getComponent<NPCBugger>()->setEnabled(false);       // stays where it is put
+
+    const AutoplaySkill skill = AutoplaySkill::of(0.5f);
+    AutoplayBot bot(skill);
+    constexpr double kDt = 1.0 / 32;
+    float settledAt = -1, closedAt = -1;
+    int tapsWhileShown = -1;
+    for (int i = 0; i < 400 && closedAt < 0; ++i) {
+        InputFrame in;
+        bot.play(in);
+        const float frameStart = Time::realTime();
+        const bool showing = tutorial->isShowingMessage();
+        if (showing && tapsWhileShown < 0) tapsWhileShown = player->totalTaps;
+        for (const Touch& t : in.touches) {
+            if (showing && t.phase == TouchPhase::Began) {
+                EXPECT_GE(settledAt, 0) << "a tap before the message has settled";
+                EXPECT_GE(Time::realTime() - settledAt, skill.reactionTime - 1e-4f) << "a tap before reading it";
+            }
+        }
+        frame(kDt, in);
+        // Settled during this frame: seen at rest from the frame's start on.
+        if (tutorial->isShowingMessage() && settledAt < 0 && tutorial->panel->isReady() &&
+            tutorial->panel->isInView()) {
+            settledAt = frameStart;
+        }
+        if (tapsWhileShown >= 0 && !tutorial->isShowingMessage()) closedAt = Time::realTime();
+    }
+    ASSERT_GE(settledAt, 0) << "the message came up and settled";
+    ASSERT_GE(closedAt, 0) << "the bot closed the message";
+    EXPECT_LE(closedAt - settledAt, skill.reactionTime + 3 * kDt);
+    EXPECT_EQ(gm->mode, GameMode::Playing);
+    EXPECT_EQ(tutorial->atMessage, 1) << "closed with GOT IT: on to the next lesson";
+    EXPECT_TRUE(tutorial->isEnabled) << "not switched off";
+    EXPECT_EQ(player->totalTaps, tapsWhileShown) << "the tap on the button fired no cannon";
 }
 
 // The game program, run headless with the bot on a real level until the

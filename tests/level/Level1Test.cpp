@@ -29,6 +29,10 @@ protected:
         oldSaveDir_ = persistentDataPath();
         saveDir_ = uniqueTempDir("tarnhold-level1-");
         setPersistentDataPath(saveDir_.string());
+        // The level's tutorial would freeze the game for its messages.
+        SaveData::CorvaneTutorial noTutorial;
+        noTutorial.corvaneTutorialEnabled = false;
+        ASSERT_TRUE(SaveData::SaveLoadCorvaneTutorial::Save(noTutorial));
         ASSERT_TRUE(world().loadBuildList());
         ASSERT_TRUE(world().loadSceneNow(2)) << (logs.empty() ? "" : logs.back());
     }
