@@ -36,22 +36,6 @@ protected:
         hatMenu = findObjectOfType<MenuAvatarSelectItem>();
         ASSERT_TRUE(avatar && menu && hatMenu);
     }
-    void mouse(Vec2 at, bool press, bool release) {
-        InputFrame in;
-        in.mousePosition = at;
-        in.mouseHeld[0] = press;
-        in.mousePressed[0] = press;
-        in.mouseReleased[0] = release;
-        frame(0.02, in);
-    }
-    void click(const std::string& path) {
-        GameObject* o = world().find(path);
-        ASSERT_NE(o, nullptr) << path;
-        const Vec2 at = o->getComponent<RectLayout>()->screenRect().centre();
-        mouse(at, false, false);
-        mouse(at, true, false);
-        mouse(at, false, true);
-    }
     std::string spriteName(PlayerAvatar::PartType p) const {
         const Sprite* s = avatar->partSprite(p)->sprite;
         return s ? s->name : "none";

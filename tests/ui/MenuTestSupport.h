@@ -118,24 +118,6 @@ protected:
         GameObject* o = world().find(name);
         return o ? o->getComponent<M>() : nullptr;
     }
-    /// One frame of 0.02 s with the mouse at `at`.
-    void mouse(Vec2 at, bool press, bool release) {
-        InputFrame in;
-        in.mousePosition = at;
-        in.mouseHeld[0] = press;
-        in.mousePressed[0] = press;
-        in.mouseReleased[0] = release;
-        frame(0.02, in);
-    }
-    /// Moves the mouse onto the object at `path`, presses and lets go.
-    void click(const std::string& path) {
-        GameObject* target = world().find(path);
-        ASSERT_NE(target, nullptr) << path;
-        const Vec2 at = target->getComponent<RectLayout>()->screenRect().centre();
-        mouse(at, false, false);
-        mouse(at, true, false);
-        mouse(at, false, true);
-    }
     /// One frame in which "Escape" is released.
     void releaseEscape(double dt = 0.02) {
         InputFrame in;

@@ -12,6 +12,8 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/ui/RectLayout.h"
 
 namespace th::test {
 
@@ -36,6 +38,25 @@ protected:
         opt.file = "test object";
         opt.scene = world().activeScene().handle;
         return buildObject(object, opt);
+    }
+
+    /// One frame of 0.02 s with the mouse at `at`.
+    void mouse(Vec2 at, bool press, bool release) {
+        InputFrame in;
+        in.mousePosition = at;
+        in.mouseHeld[0] = press;
+        in.mousePressed[0] = press;
+        in.mouseReleased[0] = release;
+        frame(0.02, in);
+    }
+    /// Moves the mouse onto the object at `path`, presses and lets go.
+    void click(const std::string& path) {
+        GameObject* target = world().find(path);
+        ASSERT_NE(target, nullptr) << path;
+        const Vec2 at = target->getComponent<RectLayout>()->screenRect().centre();
+        mouse(at, false, false);
+        mouse(at, true, false);
+        mouse(at, false, true);
     }
 
     /// Runs frames of `dt` seconds until `seconds` of real time have passed.
