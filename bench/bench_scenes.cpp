@@ -142,11 +142,9 @@ void BM_CaptureFrame(benchmark::State& state) {
         if (capture) th::ScreenCapture::captureScreenshot((dir / ("frame_" + std::to_string(n++) + ".png")).string());
         engine->runFrame({}, kDt);
     }
-    state.PauseTiming();
     engine.reset();  // every capture asked for is on disk once the engine is gone
     const auto written = static_cast<int>(std::distance(std::filesystem::directory_iterator(dir), {}));
     if (written != n) state.SkipWithError("not every capture was written");
-    state.ResumeTiming();
     state.SetLabel(capture ? "capturing every frame" : "no capture");
 }
 BENCHMARK(BM_CaptureFrame)->ArgName("capture")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
