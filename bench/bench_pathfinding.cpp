@@ -425,7 +425,8 @@ TARNHOLD_PATH_BENCH(Serpentine);
 // --- geometric means ---
 
 // The console report, then one line per contender: the geometric mean of
-// its time per search over the grids it ran on.
+// its time per search over the grids it ran on (wall and CPU time; on a
+// busy machine the CPU figure is the steadier one).
 class GeometricMeanReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -433,21 +434,26 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const std::string name = run.benchmark_name();
-            auto& sum = logSums_[name.substr(0, name.find('/'))];
-            sum.first += std::log(run.GetAdjustedRealTime());
-            sum.second += 1;
+            Sums& sum = sums_[name.substr(0, name.find('/'))];
+            sum.real += std::log(run.GetAdjustedRealTime());
+            sum.cpu += std::log(run.GetAdjustedCPUTime());
+            sum.grids += 1;
         }
     }
     void Finalize() override {
-        for (const auto& [name, sum] : logSums_) {
-            GetOutputStream() << "geometric mean " << name << ": " << std::exp(sum.first / sum.second) << " us over "
-                              << sum.second << " grids\n";
+        for (const auto& [name, sum] : sums_) {
+            GetOutputStream() << "geometric mean " << name << " over " << sum.grids << " grids: " << std::exp(sum.real / sum.grids)
+                              << " us real, " << std::exp(sum.cpu / sum.grids) << " us CPU\n";
         }
         ConsoleReporter::Finalize();
     }
 
 private:
-    std::map<std::string, std::pair<double, int>> logSums_;
+    struct Sums {
+        double real = 0, cpu = 0;  // sums of logarithms
+        int grids = 0;
+    };
+    std::map<std::string, Sums> sums_;
 };
 
 }  // namespace
