@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FramePacer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Settings.h"
+#include "platform/resources/Resources.h"
 
 namespace th {
 namespace {
@@ -217,6 +218,9 @@ int runGame(const RunOptions& options) {
     cfg.screenHeight = Settings::getInt("window.height") > 0 ? Settings::getInt("window.height") : 960;
     cfg.fullscreen = Settings::getBool("window.fullscreen");
     Engine engine(cfg);
+    // Pictures and sounds are decoded on worker threads from here on, so
+    // that scene changes find them ready.
+    Resources::readAhead();
     if (!engine.world().loadBuildList()) return 1;
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
@@ -239,7 +243,7 @@ int runGame(const RunOptions& options) {
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    const double kFrameBudget = 1.0 / 60.0;
+    FramePacer pacer(60.0);
     for (std::int64_t frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
         InputFrame input;
         double dt = 0;
@@ -269,9 +273,8 @@ int runGame(const RunOptions& options) {
         if (engine.quitRequested()) break;
         if (hooks.finished && hooks.finished(engine)) break;
         if (!run.fixedDt && !replay.is_open() && !run.headless) {
-            // Pace the window to about 60 frames per second when vsync does not.
-            double spent = std::chrono::duration<double>(Clock::now() - last).count();
-            if (spent < kFrameBudget) std::this_thread::sleep_for(std::chrono::duration<double>(kFrameBudget - spent));
+            // Pace the window to 60 frames per second when vsync does not.
+            pacer.wait();
         }
     }
     return 0;
