@@ -397,6 +397,19 @@ void BM_TarnholdAStar(benchmark::State& state, Terrain terrain) {
     });
 }
 
+// Only the searches that have no path: what a stuck pirate costs a step.
+void BM_TarnholdAStarUnreachable(benchmark::State& state, Terrain terrain) {
+    const Scene& s = scene(terrain);
+    std::vector<Pair> walled;
+    for (std::size_t i = unreachableEvery - 1; i < s.pairs.size(); i += unreachableEvery) walled.push_back(s.pairs[i]);
+    PathfindingAStar finder(s.grid);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Pair& p = walled[i++ % walled.size()];
+        benchmark::DoNotOptimize(finder.FindPath(0, p.sx, p.sy, p.tx, p.ty));
+    }
+}
+
 void BM_BoostAStar(benchmark::State& state, Terrain terrain) {
     const Scene& s = scene(terrain);
     BoostSearch search(s.grid);
@@ -412,6 +425,7 @@ void BM_BreadthFirstFloor(benchmark::State& state, Terrain terrain) {
 
 #define TARNHOLD_PATH_BENCH(terrain)                                                                          \
     BENCHMARK_CAPTURE(BM_TarnholdAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);     \
+    BENCHMARK_CAPTURE(BM_TarnholdAStarUnreachable, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond); \
     BENCHMARK_CAPTURE(BM_BoostAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);        \
     BENCHMARK_CAPTURE(BM_BreadthFirstFloor, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond)
 

@@ -48,8 +48,9 @@ std::unique_ptr<th::Engine> startAt(int scene) {
     th::EngineConfig cfg;
     cfg.headless = true;
     auto engine = std::make_unique<th::Engine>(cfg);
-    th::Resources::readAhead();  // as the game's loop does
-    if (!engine->world().loadBuildList() || !engine->world().loadSceneNow(scene)) return nullptr;
+    if (!engine->world().loadBuildList()) return nullptr;
+    th::Resources::readAhead(engine->world().buildList().at(static_cast<std::size_t>(scene)));  // as the game's loop does
+    if (!engine->world().loadSceneNow(scene)) return nullptr;
     engine->runFrame({}, kDt);
     return engine;
 }

@@ -218,10 +218,12 @@ int runGame(const RunOptions& options) {
     cfg.screenHeight = Settings::getInt("window.height") > 0 ? Settings::getInt("window.height") : 960;
     cfg.fullscreen = Settings::getBool("window.fullscreen");
     Engine engine(cfg);
-    // Pictures and sounds are decoded on worker threads from here on, so
-    // that scene changes find them ready.
-    Resources::readAhead();
     if (!engine.world().loadBuildList()) return 1;
+    // Pictures and sounds are decoded on worker threads from here on, the
+    // first scene's first, so that it loads sooner and later scenes find
+    // theirs ready.
+    const auto& scenes = engine.world().buildList();
+    Resources::readAhead(run.scene >= 0 && static_cast<std::size_t>(run.scene) < scenes.size() ? scenes[static_cast<std::size_t>(run.scene)] : std::string());
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
         return 1;

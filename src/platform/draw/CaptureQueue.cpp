@@ -7,7 +7,7 @@
 
 #include "platform/headless/SoftwareRenderer.h"
 #include "platform/sdl/SdlImageCodec.h"
-#include "platform/sdl/SdlThreadExit.h"
+#include "platform/sdl/SdlThreads.h"
 
 #if !defined(__EMSCRIPTEN__) && !defined(TARNHOLD_NO_THREADS)
 #define TARNHOLD_CAPTURE_THREADS 1

@@ -182,19 +182,62 @@ void indexClips(Store& s, const std::string& manifest) {
     }
 }
 
-// Starts reading every file the manifests name, in name order, each once.
-void startReadingAhead(Store& s) {
+// Files named, directly or through the templates and animation sets it
+// names, by the data file `file`: every string that is a sprite or clip
+// name (or a sprite folder), every "*.json" data file, every animation set.
+void collectNamed(const Store& s, const std::string& file, std::set<std::string>& visited,
+                  std::vector<const SpriteEntry*>& sprites, std::vector<const ClipEntry*>& clips) {
+    if (!visited.insert(file).second) return;
+    const std::string path = findDataFile(file);
+    if (path.empty()) return;
+    std::ifstream in(path);
+    const Json j = Json::parse(in, nullptr, false);
+    if (j.is_discarded()) return;
+    std::vector<const Json*> stack{&j};
+    while (!stack.empty()) {
+        const Json& v = *stack.back();
+        stack.pop_back();
+        if (v.is_structured()) {
+            for (const Json& child : v) stack.push_back(&child);
+            continue;
+        }
+        if (!v.is_string()) continue;
+        const std::string& str = v.get_ref<const std::string&>();
+        if (str.empty()) continue;
+        if (auto it = s.clips.find(str); it != s.clips.end()) clips.push_back(&it->second);
+        const std::string folder = str.back() == '/' ? str : str + "/";
+        for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
+            if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
+            sprites.push_back(&it->second);
+        }
+        // Each candidate file is looked for once (visited holds misses too).
+        if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0) collectNamed(s, str, visited, sprites, clips);
+        else if (str.find('.') == std::string::npos) collectNamed(s, "animations/" + str + ".json", visited, sprites, clips);
+    }
+}
+
+// Starts reading every file the manifests name, each once: first those
+// `first` names (see collectNamed), then the rest in name order.
+void startReadingAhead(Store& s, const std::string& first) {
+    std::vector<const SpriteEntry*> spriteOrder;
+    std::vector<const ClipEntry*> clipOrder;
+    if (!first.empty()) {
+        std::set<std::string> visited;
+        collectNamed(s, first, visited, spriteOrder, clipOrder);
+    }
+    for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
+    for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
     std::vector<std::string> pictures, sounds;
     std::set<std::string> seen;
-    for (const auto& [name, e] : s.sprites) {
-        std::string path = resolveIn(e.root, e.file);
+    for (const SpriteEntry* e : spriteOrder) {
+        std::string path = resolveIn(e->root, e->file);
         if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
     }
-    for (const auto& [name, e] : s.clips) {
-        std::string path = resolveIn(e.root, e.file);
+    for (const ClipEntry* e : clipOrder) {
+        std::string path = resolveIn(e->root, e->file);
         if (!path.empty() && seen.insert(path).second) sounds.push_back(std::move(path));
     }
-    s.pictures->readAhead(std::move(pictures), 2);
+    s.pictures->readAhead(std::move(pictures), 3);
     s.sounds->readAhead(std::move(sounds), 1);
 }
 
@@ -418,7 +461,7 @@ std::vector<std::string> Resources::spriteNames() {
     return out;
 }
 
-void Resources::readAhead() { startReadingAhead(indexed()); }
+void Resources::readAhead(const std::string& first) { startReadingAhead(indexed(), first); }
 
 void Resources::reset() { store() = Store{}; }
 
