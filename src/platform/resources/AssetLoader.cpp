@@ -85,7 +85,6 @@ void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
     }
     for (int i = 0; i < workers; ++i) {
         state_->threads.emplace_back([s = state_.get()] {
-            lowerThreadPriority(10);  // reading ahead never comes before a frame
             s->run();
             releaseSdlThreadData();  // the picture codec runs on SDL
         });
