@@ -56,6 +56,20 @@ Engine::~Engine() {
     currentEngine() = nullptr;
 }
 
+void Engine::postNotice(std::string text, double seconds) {
+    notice_ = std::move(text);
+    noticeUntil_ = clock_.realTimePrecise() + seconds;
+}
+
+const std::string& Engine::notice() const {
+    static const std::string none;
+    return clock_.realTimePrecise() < noticeUntil_ ? notice_ : none;
+}
+
+void postPlayerNotice(std::string text, double seconds) {
+    if (Engine* e = Engine::current()) e->postNotice(std::move(text), seconds);
+}
+
 void Engine::sceneLoaded() {
     clock_.resetLevel();
     for (auto& s : systems_) s->sceneLoaded();
