@@ -1,8 +1,8 @@
 // Sections: records, binder, streams and files, save/load, JSON form.
 #include "progress/SaveData.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Notice.h"
 #include "platform/core/Paths.h"
 #include "platform/save/GenericList.h"
 #include "platform/save/NrbfWriter.h"

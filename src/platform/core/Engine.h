@@ -128,7 +128,4 @@ private:
     double noticeUntil_ = 0;  // real time the notice goes
 };
 
-/// Engine::postNotice on the current engine; without one, nothing is shown.
-void postPlayerNotice(std::string text, double seconds = 5);
-
 }  // namespace th
