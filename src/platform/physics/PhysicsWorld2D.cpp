@@ -268,7 +268,7 @@ void PhysicsWorld2D::collect(const b2AABB& box, std::vector<ColliderEntry2D*>& o
 
 void PhysicsWorld2D::overlapPoint(Vec2 p, std::uint32_t mask, std::vector<ColliderHit2D>& out) {
     out.clear();
-    if (!finite(p)) return;
+    if (!withinWorld(p)) return;  // no collider takes part out there
     buildPending();
     b2AABB box;
     box.lowerBound = box.upperBound = toB2(p);
@@ -281,7 +281,8 @@ void PhysicsWorld2D::overlapPoint(Vec2 p, std::uint32_t mask, std::vector<Collid
 
 void PhysicsWorld2D::overlapCircle(Vec2 c, float r, std::uint32_t mask, std::vector<ColliderHit2D>& out) {
     out.clear();
-    if (!finite(c) || !std::isfinite(r) || r < 0) return;
+    if (!withinWorld(c) || !std::isfinite(r) || r < 0) return;
+    r = std::min(r, 2 * kPhysicsWorldLimit);  // already covers the whole world
     buildPending();
     b2CircleShape circle;
     circle.m_p = toB2(c);
@@ -307,7 +308,7 @@ void PhysicsWorld2D::overlapCircle(Vec2 c, float r, std::uint32_t mask, std::vec
 void PhysicsWorld2D::raycast(Vec2 origin, Vec2 direction, float distance, std::uint32_t mask,
                              std::vector<RaycastHit2D>& out) {
     out.clear();
-    if (!finite(origin) || !finite(direction) || std::isnan(distance)) return;
+    if (!withinWorld(origin) || !finite(direction) || std::isnan(distance)) return;
     buildPending();
     distance = std::clamp(distance, 0.0f, Physics2D::kMaxRayDistance);
     const float length = direction.length();

@@ -281,6 +281,8 @@ TEST_F(PhysicsTest, CollidersFarOutsideTheWorldAreLeftOutUntilTheyReturn) {
     frames(2);  // steps with all of them in the world
     EXPECT_EQ(names(Physics2D::overlapCircleAll({0, 0}, 10)), Names{"near"});
     EXPECT_EQ(Physics2D::overlapPoint({3e38f, -3e38f}), nullptr);
+    EXPECT_TRUE(Physics2D::overlapCircleAll({3e38f, 0}, 3e38f).empty());
+    EXPECT_EQ(names(Physics2D::overlapCircleAll({0, 0}, 3e38f)), (Names{"near"}));
     EXPECT_TRUE(logged("physics: \"far\" is outside the physics world"));
     EXPECT_TRUE(logged("physics: \"lost\" is outside the physics world"));
 
