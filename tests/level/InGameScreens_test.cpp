@@ -14,10 +14,14 @@
 #include "level/GameManager.h"
 #include "level/MenuInGame.h"
 #include "pirates/NPCBugger.h"
+#include "pirates/NPCSpawnPoint.h"
+#include "platform/draw/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
+#include "progress/GameApi.h"
 #include "progress/SaveData.h"
 #include "progress/Tutorial.h"
 #include "ui/AnimatedPanel.h"
@@ -234,6 +238,38 @@ TEST_F(TutorialScreensTest, TheWinCodeTypedOverAMessageClosesItFirst) {
     runTo(clock + 1.0);
     EXPECT_FALSE(tutorial->panel->isInView()) << "the message has left the level-complete screen";
     expectScreensSettled("level complete");
+}
+
+// Every scene a player can start: the game-service client that posts its
+// game (also when started directly with --scene), the frame recorder, and
+// spawn points whose pirates appear below the HUD bar, where a tap reaches them.
+using LevelScenesTest = LevelSceneTest;
+
+TEST_F(LevelScenesTest, EachLevelPostsRecordsAndSpawnsBelowTheHudBar) {
+    for (int scene = 2; scene <= 8; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        ASSERT_TRUE(world().loadSceneNow(scene));
+        frame(1.0 / 60);
+        EXPECT_NE(GameApi::instance(), nullptr);
+        // By registered name: a core test of this program registers a
+        // component of the same name.
+        GameObject* recorder = world().find("Recorder");
+        ASSERT_NE(recorder, nullptr);
+        EXPECT_TRUE(std::any_of(recorder->components().begin(), recorder->components().end(),
+                                [](const auto& c) { return c->type() && c->type()->name == "Recorder"; }));
+        if (scene == 8) continue;  // the defence map's points lie beyond the moving view
+        GameManager::instance()->SetMode(GameMode::Playing);  // the HUD is laid out while it shows
+        frame(1.0 / 60);
+        GameObject* bar = world().find("MenuInGame/HUD/Top Bar");
+        ASSERT_NE(bar, nullptr);
+        const float barBottom = bar->getComponent<RectLayout>()->screenRect().min.y;
+        for (NPCSpawnPoint* point : findObjectsOfType<NPCSpawnPoint>()) {
+            const Vec3 top = point->transform().position() + Vec3{0, point->randomRadius, 0};
+            const Vec3 s = Camera::main()->worldToScreenPoint(top);
+            EXPECT_LT(s.y, barBottom) << point->gameObject()->name << ": its highest pirate is under the bar";
+            EXPECT_GT(s.y, 0) << point->gameObject()->name;
+        }
+    }
 }
 
 }  // namespace

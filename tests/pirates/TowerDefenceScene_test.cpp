@@ -207,6 +207,9 @@ TEST_F(TowerDefenceSceneTest, SitesInViewBelowTheHudAndTheFirstPawnNeverInASite)
         EXPECT_TRUE(s.x > 0 && s.y > 0 && s.x < 540 && s.y < 960) << "in view at the start";
         for (const th::UiRect& r : covers) EXPECT_FALSE(r.contains({s.x, s.y})) << "not under the HUD";
     }
+    // The wave banner is made at the spawner and rises about 1 unit: below the bar.
+    const th::Vec3 banner = th::Camera::main()->worldToScreenPoint(spawner->transform().position() + th::Vec3{0, 1.25f, 0});
+    EXPECT_LT(banner.y, covers[0].min.y) << "the wave banner stays below the HUD bar";
     // The map's own HUD: its name, no cannon gauges, its own intro.
     auto* screens = th::findObjectOfType<MenuInGame>();
     ASSERT_TRUE(screens);
