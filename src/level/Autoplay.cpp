@@ -385,14 +385,16 @@ std::optional<Capture> parseCapture(const std::string& value) {
                         }});
     th::registerOption({.name = "--autoplay-restart",
                         .arg = "",
-                        .help = "with --autoplay: press Restart at every end screen (end the run with --frames)"});
+                        .help = "with --autoplay: press Restart at every end screen (end the run with --frames)",
+                        .needs = "--autoplay"});
     th::registerOption({.name = "--autoplay-towers",
                         .arg = "=PLAN",
                         .help = "with --autoplay on the defence map: a letter per tower site, L long range, R rapid fire, - none",
                         .optionalValue = true,
                         .check = [](const std::string& v) -> std::string {
                             return TowerPlan::parse(v) ? "" : "PLAN is letters L, R and - (one per site), not \"" + v + "\"";
-                        }});
+                        },
+                        .needs = "--autoplay"});
     th::registerOption({.name = "--capture-every",
                         .arg = " N DIR",
                         .help = "a screen capture every N frames into DIR (frame_<number>.png)",
