@@ -96,6 +96,7 @@ T* keptInstance(th::Ref<T>& kept) {
 MenuMainOld* MenuMainOld::instance() { return keptInstance(instance_); }
 
 void MenuMainOld::awake() {
+    fitCanvases();
     if (!instance_.get()) {
         instance_ = this;
         th::dontDestroyOnLoad(gameObject());
@@ -300,7 +301,15 @@ void MenuMainOld::showCanvas(const th::Ref<th::Canvas>& canvas) {
     if (th::Canvas* c = canvas.get()) c->setEnabled(true);
 }
 
+void MenuMainOld::fitCanvases() const {
+    for (const th::Ref<th::Canvas>* c :
+         {&mnuMain, &mnuAvatar, &mnuMode, &mnuLevel, &mnuCorvaneScoreboard, &mnuCorvaneGlobalScoreboard}) {
+        menu_ui::fitCanvas(c->get());
+    }
+}
+
 void MenuMainOld::update() {
+    fitCanvases();
     if (th::world().activeSceneBuildIndex() != 0) return;
     // selectedMenu is read again for each screen, and the screens are tested
     // from the main one outwards, so one release goes back exactly one screen.

@@ -117,6 +117,8 @@ private:
     void closeAllExcept(const AnimatedPanel* keep);
     void moveCamera(bool home);
     static void showCanvas(const th::Ref<th::Canvas>& canvas);
+    /// Every screen's canvas shows its whole layout on this window.
+    void fitCanvases() const;
 
     static inline th::Ref<MenuMainOld> instance_;
 };

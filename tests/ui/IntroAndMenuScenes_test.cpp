@@ -55,6 +55,22 @@ TEST_F(IntroAndMenuScenesTest, AKeySkipsTheWait) {
     EXPECT_EQ(world().activeSceneBuildIndex(), 1);
 }
 
+TEST_F(IntroAndMenuScenesTest, FurtherKeysDuringTheFadeDoNotPutTheMenuOff) {
+    ASSERT_TRUE(world().loadSceneNow(0));
+    frame(0.1);
+    InputFrame key;
+    key.pressKey(Key::Space);
+    frame(0.02, key);
+    // A player hammering keys while the screen fades: the menu still comes
+    // when the first press's fade ends.
+    for (int i = 0; i < 4; ++i) {
+        runFor(0.4);
+        frame(0.02, key);
+    }
+    runFor(0.45);
+    EXPECT_EQ(world().activeSceneBuildIndex(), 1);
+}
+
 // The menu scene's own tests (MenuScene_test.cpp) click through it into the levels.
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/core/Settings.h"
 #include "platform/ui/RectLayout.h"
 #include "progress/ApiResponse.h"
+#include "progress/MenuGlobalScoreboard.h"
 #include "platform/core/SceneLoader.h"
 #include "ui/AnimatedPanel.h"
 #include "ui/Menu.h"
@@ -82,6 +83,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         Menu::CurrentMenu = nullptr;
+        MenuGlobalScoreboard::lastBoard.clear();
         // A save folder of this process and test: test programs of several
         // build folders may run at the same time.
         oldSaveDir_ = persistentDataPath();

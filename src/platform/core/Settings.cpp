@@ -30,6 +30,7 @@ const std::map<std::string, std::string>& Settings::defaults() {
         {"window.fullscreen", "false"},
         {"sound.volume", "1.0"},
         {"capture.dir", ""},
+        {"scenes.buildList", "scenes/build.json"},
     };
     return d;
 }

@@ -10,6 +10,7 @@
 //   window.width        540        window.height  960    window.fullscreen  false
 //   sound.volume        1.0        0 to 1
 //   capture.dir         ""         folder for relative screen-capture paths ("" = working folder)
+//   scenes.buildList    "scenes/build.json"  data file listing the scenes in build order
 #pragma once
 
 #include <map>
