@@ -17,6 +17,16 @@
 #include "progress/MenuGlobalScoreboard.h"
 #include "progress/MenuMain.h"
 #include "progress/SaveData.h"
+#include "platform/draw/Sprite.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "level/NPCWaveSpawner.h"
+#include "progress/GameApi.h"
+#include "progress/MenuReturn.h"
+#include "progress/PlayerProfile.h"
+#include "ui/MenuAvatar.h"
+#include "ui/MenuAvatarSelectItem.h"
+#include "ui/PlayerAvatar.h"
+#include "ui/Scaler.h"
 #include "ui/SceneFadeInOut.h"
 
 namespace th::test {
@@ -126,6 +136,163 @@ TEST_F(MenuSceneTest, TheScoreboardsOpenFromTheLevelSelectAndEscapeWalksBack) {
     EXPECT_FALSE(engine->quitRequested());
     releaseEscape();
     EXPECT_TRUE(engine->quitRequested());
+}
+
+TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads) {
+    using P = PlayerAvatar::PartType;
+    loadMenuScene();
+    click("MainMenu/Panel/Avatar");
+    auto* avatarMenu = screen<MenuAvatar>("MenuAvatar");
+    EXPECT_TRUE(avatarMenu->isCurrentMenu());
+    settle();
+    releaseEscape();  // back one step, as on every screen
+    EXPECT_TRUE(screen<MenuMain>("MainMenu")->isCurrentMenu());
+    settle();
+    click("MainMenu/Panel/Avatar");
+    settle();
+
+    click("MenuAvatar/Panel/Content/Items");
+    auto* items = screen<MenuAvatarSelectItem>("MenuAvatarSelectItem");
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(items->isCurrentMenu());
+    settle();
+    const auto* label = world().find("MenuAvatarSelectItem/PanelSelectItem/Content/PartLabel")->getComponent<UiText>();
+    EXPECT_EQ(label->text, "Hat");
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/PartNext");
+    EXPECT_EQ(label->text, "Hair");
+    ASSERT_GE(items->options.size(), 3u);
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/Next");  // one page step
+    click("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
+    auto* avatar = findObjectOfType<PlayerAvatar>();
+    const Sprite* picked = avatar->partSprite(P::Hair)->sprite;
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked, items->options[2]);
+    EXPECT_TRUE(items->isCurrentMenu()) << "the list stays for the next pick";
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/PartPrevious");
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/PartPrevious");  // Hair, Hat, Head: wraps at the start
+    EXPECT_EQ(label->text, "Head");
+    releaseEscape();
+    EXPECT_TRUE(avatarMenu->isCurrentMenu());
+
+    // A level later (the menu scene is built again) the figure is the same.
+    const std::string name = picked->name;
+    logs.clear();  // the offline service's notes
+    loadMenuScene();
+    EXPECT_EQ(findObjectOfType<PlayerAvatar>()->partSprite(P::Hair)->sprite->name, name);
+    EXPECT_EQ(PlayerProfile::Load().avatarParts.at("Hair").sheetName, "default");
+}
+
+TEST_F(MenuSceneTest, AfterAWonLevelMenuLandsOnTheLocalBoardWithTheNewRowPulsing) {
+    ASSERT_TRUE(world().loadSceneNow(2));
+    runFor(0.5);
+    logs.clear();
+    MenuCorvaneMyScores::latestScore = 0;  // what the level's score keeping leaves
+    auto* spawner = findObjectOfType<NPCWaveSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    spawner->EndGame();  // the last wave is beaten
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::LocalScoreboard);
+    GameManager::instance()->ExitToMenu();  // the end screen's MENU button
+    runFor(2.1);
+    ASSERT_EQ(world().activeSceneBuildIndex(), 1);
+    runFor(0.8);
+    auto* board = screen<MenuCorvaneMyScores>("MyScoresMenu");
+    EXPECT_TRUE(board->isCurrentMenu());
+    EXPECT_TRUE(board->panel()->isInView());
+    EXPECT_TRUE(board->scoresList[0]->getComponent<Scaler>()->enabled());
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::Main);  // spent
+    // Back goes to the level select, then the title screen.
+    releaseEscape();
+    EXPECT_TRUE(screen<MenuCorvane>("LevelMenu")->isCurrentMenu());
+    settle();
+    releaseEscape();
+    EXPECT_TRUE(screen<MenuMain>("MainMenu")->isCurrentMenu());
+}
+
+TEST_F(MenuSceneTest, ARequestIsDroppedWhenAnotherLevelIsPlayedFirst) {
+    ASSERT_TRUE(world().loadSceneNow(7));
+    runFor(0.2);
+    logs.clear();
+    menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);  // open waters ended
+    GameManager::instance()->NewGame(7);                          // RETRY
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::Main);
+    menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);
+    GameManager::instance()->ExitToMenu();
+    runFor(2.1);
+    ASSERT_EQ(world().activeSceneBuildIndex(), 1);
+    runFor(0.1);
+    EXPECT_TRUE(screen<MenuGlobalScoreboard>("GlobalScoresMenu")->isCurrentMenu());
+}
+
+TEST_F(MenuSceneTest, TheWorldBoardSaysWhenTheServiceCannotBeReachedAndKeepsTheOldBoard) {
+    loadMenuScene();
+    click("MainMenu/Panel/Play");
+    settle();
+    click("LevelMenu/Panel/WorldScores");
+    settle();
+    auto* board = screen<MenuGlobalScoreboard>("GlobalScoresMenu");
+    const auto* status = world().find("GlobalScoresMenu/Panel/Status")->getComponent<UiText>();
+    EXPECT_TRUE(status->gameObject()->activeSelf());
+    EXPECT_EQ(status->text, MenuGlobalScoreboard::unreachableText);
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[0].get(), "Username")->text, "");
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[0].get(), "Rank")->text, "1");
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[9].get(), "Rank")->text, "10");
+
+    MenuGlobalScoreboard::lastBoard = R"({"success": true, "data": [{"username": "Ysolde", "final_score": "1234"}]})";
+    releaseEscape();
+    settle();
+    click("LevelMenu/Panel/WorldScores");
+    settle();
+    EXPECT_EQ(status->text, MenuGlobalScoreboard::oldBoardText);
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[0].get(), "Username")->text, "Ysolde");
+}
+
+TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAnswers) {
+    loadMenuScene();
+    click("MainMenu/Panel/NameField");
+    InputFrame erase;
+    erase.pressKey(Key::Backspace);
+    for (std::size_t i = GameManager::instance()->username.size(); i > 0; --i) frame(0.02, erase), frame(0.02);
+    InputFrame typing;
+    typing.text = "Ysolde";
+    frame(0.02, typing);
+    InputFrame enter;
+    enter.pressKey(Key::Return);
+    frame(0.02, enter);
+    frame(0.02);
+    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
+    PlayerProfile kept = PlayerProfile::Load();
+    EXPECT_EQ(kept.username, "Ysolde");
+    EXPECT_TRUE(kept.usernamePending) << "no service in tests: the name is still to be sent";
+
+    GameManager::instance()->username = "Pellam";  // as after a restart
+    logs.clear();
+    loadMenuScene();
+    auto* main = screen<MenuMain>("MainMenu");
+    EXPECT_EQ(main->nameInputField->text(), "Ysolde");
+    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
+
+    // The service answers the look-up with another name: the kept one is
+    // sent instead of being replaced, and counts as heard once answered.
+    main->getUsernameDone(replyOf(R"({"success": true, "message": "", "data": "Pellam"})"));
+    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
+    frames(3);  // the registration goes out (and, offline here, comes back unanswered)
+    const auto* message = menu_ui::textOf(main->usernameStatus.get(), "Message");
+    EXPECT_TRUE(main->usernameStatus->activeSelf());
+    EXPECT_EQ(message->text, "No connection: the name is kept and sent later.");
+    EXPECT_TRUE(PlayerProfile::Load().usernamePending);
+    main->postUsernameDone(replyOf(R"({"success": true, "message": "Welcome aboard"})"));
+    EXPECT_FALSE(PlayerProfile::Load().usernamePending);
+    logs.clear();
+}
+
+TEST_F(MenuSceneTest, LevelScoresKeepClearOfTheButtonsBelowThem) {
+    passLevels(5);
+    loadMenuScene();
+    click("MainMenu/Panel/Play");
+    settle();
+    const UiRect score = world().find("LevelMenu/Panel/Level5/Score")->getComponent<RectLayout>()->screenRect();
+    const UiRect tarnhold = world().find("LevelMenu/Panel/Tarnhold")->getComponent<RectLayout>()->screenRect();
+    EXPECT_GT(score.min.y, tarnhold.max.y) << "level 5's score sits on the TARNHOLD button";
 }
 
 }  // namespace
