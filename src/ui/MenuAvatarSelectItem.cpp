@@ -57,12 +57,13 @@ void MenuAvatarSelectItem::ShowPart(PlayerAvatar::PartType part) {
     optionsOffset = 0;
     options = th::Resources::sprites("Avatar/" + PlayerAvatar::partName(partType) + "/");
     // A part with fewer options than buttons must not show the last part's
-    // pictures on the rest.
-    for (const th::Ref<th::GameObject>& b : optionButtons) {
-        th::GameObject* button = b.get();
-        if (th::UiImage* image = button ? button->getComponentInChildren<th::UiImage>(true) : nullptr) {
-            image->overrideSprite = nullptr;
-        }
+    // pictures on the rest: those buttons are put away.
+    for (std::size_t i = 0; i < optionButtons.size(); ++i) {
+        th::GameObject* button = optionButtons[i].get();
+        if (!button) continue;
+        if (th::UiImage* image = button->getComponentInChildren<th::UiImage>(true)) image->overrideSprite = nullptr;
+        const bool hasOption = i < options.size();
+        if (button->activeSelf() != hasOption) button->setActive(hasOption);
     }
     DisplayOptions();
     if (th::UiText* label = partLabel.get()) label->text = PlayerAvatar::partName(partType);

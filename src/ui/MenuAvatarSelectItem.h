@@ -31,6 +31,7 @@ public:
     PlayerAvatar::PartType partType = PlayerAvatar::PartType::Head;  // whose options are shown (scene data)
     std::vector<const th::Sprite*> options;              // every sprite of every sheet of partType (found on creation)
     int optionsOffset = 0;                               // option shown on the first button; unbounded
+    th::Ref<th::UiText> partLabel;                       // names the part whose options are shown (may be empty)
 
     // --- operations ----------------------------------------------------------------
     /// Shows option i + optionsOffset on button i; a button whose option
@@ -53,12 +54,10 @@ public:
     /// list are emptied. The text `partLabel`, when set, names the part.
     void ShowPart(PlayerAvatar::PartType part);
 
-    th::Ref<th::UiText> partLabel;  // names the part whose options are shown (scene data, may be empty)
-    /// The back key opens the previous menu.
-    void update() override;
-
     // --- hooks -----------------------------------------------------------------------
     /// The menu's creation step, then finds the option buttons and the
     /// options and shows them.
     void awake() override;
+    /// The back key opens the previous menu.
+    void update() override;
 };

@@ -216,6 +216,9 @@ void MenuMainOld::StartLevel(int scene) {
 }
 
 void MenuMainOld::RetryLevel() {
+    // Before the first level there is nothing to play again (scene 0 is
+    // this menu itself).
+    if (level <= 0) return;
     if (GameManager* gm = GameManager::instance()) {
         gm->NewGame(level);
     } else {

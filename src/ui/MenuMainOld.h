@@ -91,7 +91,7 @@ public:
     void CloseAllMenus();
     /// Closes every screen and starts the level at build index `scene`.
     void StartLevel(int scene);
-    /// Starts the level started last again.
+    /// Starts the level started last again; nothing before the first level.
     void RetryLevel();
     /// Quits the application.
     void ExitGame();

@@ -13,6 +13,7 @@
 #include "platform/ui/UiGraphic.h"
 #include "progress/SaveData.h"
 #include "ui/MenuMainOld.h"
+#include "ui/SceneFadeInOut.h"
 #include "ui/ScalerHover.h"
 
 namespace th::test {
@@ -58,23 +59,28 @@ TEST_F(LegacyBuildTest, TheLegacyMenuIsSceneZeroAndWorksThroughALevelAndBack) {
     EXPECT_EQ(m->getSelectedMenu(), AtMenu::CorvaneLevel);
     click(kLevels + "Level4");  // locked
     EXPECT_EQ(m->level, 0);
+    click(kLevels + "Retry");  // nothing played yet
+    runFor(0.2);
+    EXPECT_FALSE(world().sceneLoadPending());
+    EXPECT_FALSE(SceneFadeInOut::instance()->sceneEnding);
     click(kLevels + "Level3");
-    runFor(2.1);
+    EXPECT_EQ(m->level, 4);
+    runFor(2.3);  // the fade-out, then the load
     EXPECT_EQ(world().activeSceneBuildIndex(), 4);  // level 3
     logs.clear();
 
     // The level's MENU comes back to the legacy menu, on the level screen.
     GameManager::instance()->ExitToMenu();
-    runFor(2.1);
+    runFor(2.3);  // the fade-out, then the load
     ASSERT_EQ(world().activeSceneBuildIndex(), 0);
-    runFor(0.7);
+    runFor(2.1);  // the fade-in: its cover takes the pointer until the menu is uncovered
     EXPECT_EQ(MenuMainOld::instance(), m);
     EXPECT_EQ(m->getSelectedMenu(), AtMenu::CorvaneLevel);
     EXPECT_TRUE(world().find(kLevels)->getComponent<AnimatedPanel>()->isInView());
 
-    // Retry starts the level played last again.
-    m->RetryLevel();
-    runFor(2.1);
+    // RETRY starts the level played last again.
+    click(kLevels + "Retry");
+    runFor(2.3);  // the fade-out, then the load
     EXPECT_EQ(world().activeSceneBuildIndex(), 4);
     logs.clear();
     GameManager::instance()->ExitToMenu();

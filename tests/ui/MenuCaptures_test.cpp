@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct CaptureSize {
     int width, height;
     const char* name;
 };
+void PrintTo(const CaptureSize& size, std::ostream* out) { *out << size.name; }
 
 class MenuCaptures : public MenuTest, public ::testing::WithParamInterface<CaptureSize> {
 protected:
