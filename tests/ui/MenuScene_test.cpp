@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/net/LoopbackHttpServer.h"
 #include "MenuTestSupport.h"
 #include "level/GameManager.h"
 #include "platform/ui/RectLayout.h"
@@ -251,7 +252,10 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     click("MainMenu/Panel/NameField");
     InputFrame erase;
     erase.pressKey(Key::Backspace);
-    for (std::size_t i = GameManager::instance()->username.size(); i > 0; --i) frame(0.02, erase), frame(0.02);
+    for (std::size_t i = GameManager::instance()->username.size(); i > 0; --i) {
+        frame(0.02, erase);
+        frame(0.02);
+    }
     InputFrame typing;
     typing.text = "Ysolde";
     frame(0.02, typing);
@@ -262,7 +266,11 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     EXPECT_EQ(GameManager::instance()->username, "Ysolde");
     PlayerProfile kept = PlayerProfile::Load();
     EXPECT_EQ(kept.username, "Ysolde");
-    EXPECT_TRUE(kept.usernamePending) << "no service in tests: the name is still to be sent";
+    EXPECT_TRUE(kept.usernamePending) << "no service here: the name is still to be sent";
+    frames(3);
+    const MenuMain* first = screen<MenuMain>("MainMenu");
+    EXPECT_EQ(menu_ui::textOf(first->usernameStatus.get(), "Message")->text,
+              "No connection: the name is kept and sent later.");
 
     GameManager::instance()->username = "Pellam";  // as after a restart
     logs.clear();
@@ -271,17 +279,25 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     EXPECT_EQ(main->nameInputField->text(), "Ysolde");
     EXPECT_EQ(GameManager::instance()->username, "Ysolde");
 
-    // The service answers the look-up with another name: the kept one is
-    // sent instead of being replaced, and counts as heard once answered.
-    main->getUsernameDone(replyOf(R"({"success": true, "message": "", "data": "Pellam"})"));
-    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
-    frames(3);  // the registration goes out (and, offline here, comes back unanswered)
-    const auto* message = menu_ui::textOf(main->usernameStatus.get(), "Message");
-    EXPECT_TRUE(main->usernameStatus->activeSelf());
-    EXPECT_EQ(message->text, "No connection: the name is kept and sent later.");
-    EXPECT_TRUE(PlayerProfile::Load().usernamePending);
-    main->postUsernameDone(replyOf(R"({"success": true, "message": "Welcome aboard"})"));
+    // At a later start the service answers again: the name it has for the
+    // device does not replace the kept one, which is sent now.
+    LoopbackHttpServer service([](const LoopbackHttpServer::Request& r) {
+        if (r.method == "GET") return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "", "data": "Pellam"})"};
+        return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "Welcome aboard"})"};
+    });
+    Settings::set("service.baseUrl", service.url("/service"));
+    destroyImmediate(GameApi::instance()->gameObject());  // a new run, a new client
+    logs.clear();
+    loadMenuScene();
+    main = screen<MenuMain>("MainMenu");
+    for (int i = 0; i < 200 && PlayerProfile::Load().usernamePending; ++i) frame(0.02);
     EXPECT_FALSE(PlayerProfile::Load().usernamePending);
+    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
+    EXPECT_EQ(main->nameInputField->text(), "Ysolde");
+    bool sent = false;
+    for (const auto& r : service.requests()) sent = sent || (r.method == "POST" && r.body.find("Ysolde") != std::string::npos);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(menu_ui::textOf(main->usernameStatus.get(), "Message")->text, "Welcome aboard");
     logs.clear();
 }
 
