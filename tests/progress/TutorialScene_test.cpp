@@ -17,14 +17,7 @@
 namespace th::test {
 namespace {
 
-class TutorialSceneTest : public MenuTest {
-protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
-        ASSERT_TRUE(world().loadBuildList());
-    }
-};
+class TutorialSceneTest : public ShippedScenesTest {};
 
 TEST_F(TutorialSceneTest, TheFirstLessonPointsAtABoatWhollyInViewBelowTheHud) {
     ASSERT_TRUE(world().loadSceneNow(2));

@@ -23,7 +23,7 @@ class LegacyBuildTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
+        useShippedData();
         Settings::set("scenes.buildList", "scenes/legacy_build.json");
         ASSERT_TRUE(world().loadBuildList());
         Settings::set("scenes.buildList", "scenes/build.json");

@@ -39,7 +39,7 @@ protected:
     }
     void SetUp() override {
         MenuTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
+        useShippedData();
         const char* dir = std::getenv("TARNHOLD_CAPTURE_DIR");
         outDir = dir ? dir : "/tmp/tarnhold-menu-captures";
         std::filesystem::create_directories(outDir);

@@ -33,13 +33,8 @@
 namespace th::test {
 namespace {
 
-class MenuSceneTest : public MenuTest {
+class MenuSceneTest : public ShippedScenesTest {
 protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
-        ASSERT_TRUE(world().loadBuildList());
-    }
     void loadMenuScene() {
         ASSERT_TRUE(world().loadSceneNow(1));
         ASSERT_TRUE(logs.empty()) << logs.front();

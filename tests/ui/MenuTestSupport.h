@@ -127,11 +127,26 @@ protected:
         frame(dt, in);
     }
 
+    /// The game's own data folder and generated art instead of the test data.
+    static void useShippedData() {
+        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
+    }
+
     std::filesystem::path saveDir;
 
 private:
     std::string oldSaveDir_;
     std::string oldServiceUrl_;
+};
+
+/// The shipped scenes, with the game's build list.
+class ShippedScenesTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        useShippedData();
+        ASSERT_TRUE(world().loadBuildList());
+    }
 };
 
 }  // namespace th::test
