@@ -296,7 +296,7 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     logs.clear();
 }
 
-TEST_F(MenuSceneTest, LevelScoresKeepClearOfTheButtonsBelowThem) {
+TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
     passLevels(5);
     loadMenuScene();
     click("MainMenu/Panel/Play");
@@ -304,6 +304,19 @@ TEST_F(MenuSceneTest, LevelScoresKeepClearOfTheButtonsBelowThem) {
     const UiRect score = world().find("LevelMenu/Panel/Level5/Score")->getComponent<RectLayout>()->screenRect();
     const UiRect tarnhold = world().find("LevelMenu/Panel/Tarnhold")->getComponent<RectLayout>()->screenRect();
     EXPECT_GT(score.min.y, tarnhold.max.y) << "level 5's score sits on the TARNHOLD button";
+
+    // Board rows: the score column (and the header above it) ends inside
+    // the row's rounded edge, with room for a five-digit total.
+    for (const char* board : {"MyScoresMenu/Panel/", "GlobalScoresMenu/Panel/"}) {
+        SCOPED_TRACE(board);
+        const std::string b = board;
+        const UiRect row = world().find(b + "Row1")->getComponent<RectLayout>()->screenRect();
+        const UiRect total = world().find(b + "Row1/CollectiveScore")->getComponent<RectLayout>()->screenRect();
+        const UiRect header = world().find(b + "Header/H5")->getComponent<RectLayout>()->screenRect();
+        EXPECT_LT(total.max.x, row.max.x - 15);
+        EXPECT_LT(header.max.x, row.max.x - 15);
+        EXPECT_GE(total.size().x, 150);
+    }
 }
 
 }  // namespace
