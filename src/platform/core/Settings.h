@@ -14,6 +14,7 @@
 //   sound.volume        1.0        0 to 1
 //   capture.dir         ""         folder for relative screen-capture paths ("" = working folder)
 //   net.dnsServers      ""         name servers "address[:port],..." for the HTTP client ("" = the system's)
+//   scenes.buildList    "scenes/build.json"  data file listing the scenes in build order
 #pragma once
 
 #include <map>
