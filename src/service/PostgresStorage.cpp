@@ -1,0 +1,306 @@
+// PostgreSQL engine: a pool of connections per service instance, each with
+// its statements prepared once. Every write is one statement (data-modifying
+// WITH clauses), so it commits as one transaction in one round trip; the
+// server's own group commit serves many instances at once. Board reads can
+// go to a read replica.
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+
+#include "service/Migrations.h"
+#include "service/Storage.h"
+#include "service/StorageSql.h"
+
+namespace th::service {
+namespace {
+
+constexpr const char* kUniqueViolation = "23505";
+constexpr long long kMigrationLock = 0x7461726e;  // advisory lock held while one instance migrates
+
+// $1 device, $2 name, $3 key, $4 platform, $5 level, $6.. $12 numbers.
+// Stores nothing (and returns no row) when the device has no registered name
+// and another device has registered the posted one.
+constexpr const char* kStoreGame =
+    "WITH clash AS ("
+    "  SELECT 1 FROM users o WHERE o.username_key = $3 AND o.device_uid <> $1"
+    "  AND NOT EXISTS (SELECT 1 FROM users m WHERE m.device_uid = $1)),"
+    " g AS ("
+    "  INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps, hits, bonus, final_score)"
+    "  SELECT $1::text, $2::text, $4::text, $5::integer, $6::bigint, $7::bigint, $8::bigint, $9::bigint, $10::bigint,"
+    "  $11::bigint, $12::bigint WHERE NOT EXISTS (SELECT 1 FROM clash)"
+    "  RETURNING id, level, device_uid, final_score),"
+    " b AS ("
+    "  INSERT INTO best_scores (level, device_uid, final_score, game_id) SELECT level, device_uid, final_score, id FROM g"
+    "  ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score, game_id = excluded.game_id"
+    "  WHERE excluded.final_score > best_scores.final_score)"
+    " SELECT id FROM g";
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+struct Statements {
+    const char* name;
+    const char* text;
+};
+constexpr Statements kStatements[] = {
+    {"device_name", sql::kDeviceName}, {"upsert_user", sql::kUpsertUser}, {"store_game", kStoreGame},
+    {"board", sql::kBoard},            {"count_users", sql::kCountUsers}, {"count_games", sql::kCountGames},
+    {"schema_version", sql::kSchemaVersion},
+};
+
+class Connection {
+public:
+    explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {}
+    ~Connection() { PQfinish(conn_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool ok() const { return PQstatus(conn_) == CONNECTION_OK; }
+    std::string error() const {
+        std::string e = conn_ ? PQerrorMessage(conn_) : "out of memory";
+        while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
+        return e;
+    }
+    bool prepare() {
+        for (const auto& s : kStatements) {
+            Result r(PQprepare(conn_, s.name, s.text, 0, nullptr), PQclear);
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
+        }
+        prepared_ = true;
+        return true;
+    }
+    /// A connection that broke (the server restarted, a fail-over) is
+    /// opened again and prepared again on its next use.
+    bool healthy() {
+        if (ok() && prepared_) return true;
+        PQreset(conn_);
+        prepared_ = false;
+        return ok() && prepare();
+    }
+    /// Text without parameters, in the simple protocol (schema steps only).
+    Result exec(const char* text) { return Result(PQexec(conn_, text), PQclear); }
+    /// A one-off statement with bound parameters.
+    Result runText(const char* text, const std::vector<std::string>& params) {
+        std::vector<const char*> values;
+        for (const auto& p : params) values.push_back(p.c_str());
+        return Result(PQexecParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+                      PQclear);
+    }
+    Result run(const char* statement, const std::vector<std::string>& params) {
+        std::vector<const char*> values;
+        for (const auto& p : params) values.push_back(p.c_str());
+        return Result(PQexecPrepared(conn_, statement, static_cast<int>(values.size()), values.data(), nullptr,
+                                     nullptr, 0),
+                      PQclear);
+    }
+
+private:
+    PGconn* conn_;
+    bool prepared_ = false;
+};
+
+/// Connections to one server, lent out one request at a time.
+class Pool {
+public:
+    Pool(std::string url, int size) : url_(std::move(url)), size_(size) {}
+
+    /// Runs `work` on a connection; false when none could be had.
+    bool with(const std::function<bool(Connection&)>& work) {
+        std::unique_ptr<Connection> c;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return !free_.empty() || open_ < size_; });
+            if (!free_.empty()) {
+                c = std::move(free_.back());
+                free_.pop_back();
+            } else {
+                ++open_;
+            }
+        }
+        if (!c) c = std::make_unique<Connection>(url_);
+        bool ok = c->healthy() && work(*c);
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(std::move(c));
+        }
+        cv_.notify_one();
+        return ok;
+    }
+
+private:
+    std::string url_;
+    int size_;
+    int open_ = 0;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::unique_ptr<Connection>> free_;
+};
+
+bool migrate(Connection& c, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + c.error();
+        c.exec("ROLLBACK");
+        return false;
+    };
+    auto command = [&](const char* text, const std::vector<std::string>& params = {}) {
+        ExecStatusType s = PQresultStatus(c.runText(text, params).get());
+        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+    };
+    if (!command("BEGIN")) return fail("cannot begin");
+    // Instances starting together take turns; the later ones find the work done.
+    if (!command("SELECT pg_advisory_xact_lock($1)", {std::to_string(kMigrationLock)})) return fail("cannot lock the schema");
+    if (!command(kCreateMigrationsTable)) return fail("cannot create schema_migrations");
+    Result version = c.runText(sql::kSchemaVersion, {});
+    if (PQresultStatus(version.get()) != PGRES_TUPLES_OK) return fail("cannot read the schema version");
+    int current = std::atoi(PQgetvalue(version.get(), 0, 0));
+    if (current > latestSchemaVersion()) {
+        c.exec("ROLLBACK");
+        if (error) {
+            *error = "the database is at schema version " + std::to_string(current) + ", newer than this program's " +
+                     std::to_string(latestSchemaVersion()) + "; run a newer tarnhold-service";
+        }
+        return false;
+    }
+    for (const Migration& m : migrations()) {
+        if (m.version <= current) continue;
+        // A step holds several statements, which only the simple protocol takes.
+        if (PQresultStatus(c.exec(m.postgres).get()) != PGRES_COMMAND_OK) {
+            return fail("schema step " + std::to_string(m.version) + " failed");
+        }
+        if (!command(sql::kRecordMigration, {std::to_string(m.version), m.description})) {
+            return fail("cannot record schema step " + std::to_string(m.version));
+        }
+    }
+    if (!command("COMMIT")) return fail("cannot commit the schema");
+    return true;
+}
+
+std::int64_t number(const PGresult* r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
+
+class PostgresStorage final : public Storage {
+public:
+    PostgresStorage(const StorageOptions& o)
+        : primary_(o.url, o.connections), replica_(o.readUrl.empty() ? nullptr : std::make_unique<Pool>(o.readUrl, o.connections)) {}
+
+    StoreResult registerName(const std::string& device, const std::string& platform, const Username& name) override {
+        StoreResult out = StoreResult::Failed;
+        primary_.with([&](Connection& c) {
+            Result r = c.run("upsert_user", {device, platform, name.name, name.key});
+            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
+                out = StoreResult::Stored;
+            } else if (const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+                       state && std::string(state) == kUniqueViolation) {
+                out = StoreResult::NameTaken;
+            }
+            return true;
+        });
+        return out;
+    }
+
+    std::optional<std::string> lookupName(const std::string& device, bool* failed) override {
+        std::optional<std::string> out;
+        bool ok = primary_.with([&](Connection& c) {
+            Result r = c.run("device_name", {device});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            if (PQntuples(r.get()) > 0) out = PQgetvalue(r.get(), 0, 0);
+            return true;
+        });
+        if (failed) *failed = !ok;
+        return ok ? out : std::nullopt;
+    }
+
+    StoreResult storeGame(const GamePost& g) override {
+        StoreResult out = StoreResult::Failed;
+        primary_.with([&](Connection& c) {
+            Result r = c.run("store_game", {g.deviceUid, g.username.name, g.username.key, g.platform, std::to_string(g.level),
+                                            std::to_string(g.score), std::to_string(g.wave), std::to_string(g.seconds),
+                                            std::to_string(g.taps), std::to_string(g.hits), std::to_string(g.bonus),
+                                            std::to_string(g.finalScore)});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            out = PQntuples(r.get()) == 1 ? StoreResult::Stored : StoreResult::NameTaken;
+            return true;
+        });
+        return out;
+    }
+
+    std::optional<std::vector<BoardRow>> board(int level, int limit) override {
+        std::vector<BoardRow> rows;
+        bool ok = readPool().with([&](Connection& c) {
+            Result r = c.run("board", {std::to_string(level), std::to_string(limit)});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                rows.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), number(r.get(), i, 2),
+                                number(r.get(), i, 3), number(r.get(), i, 4), number(r.get(), i, 5), number(r.get(), i, 6)});
+            }
+            return true;
+        });
+        if (!ok) return std::nullopt;
+        return rows;
+    }
+
+    std::optional<StorageCounts> counts() override {
+        StorageCounts out;
+        bool ok = primary_.with([&](Connection& c) {
+            Result u = c.run("count_users", {});
+            Result g = c.run("count_games", {});
+            if (PQresultStatus(u.get()) != PGRES_TUPLES_OK || PQresultStatus(g.get()) != PGRES_TUPLES_OK) return false;
+            out.users = number(u.get(), 0, 0);
+            out.games = number(g.get(), 0, 0);
+            return true;
+        });
+        if (!ok) return std::nullopt;
+        return out;
+    }
+
+    int schemaVersion() override {
+        int v = 0;
+        primary_.with([&](Connection& c) {
+            Result r = c.run("schema_version", {});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            v = static_cast<int>(number(r.get(), 0, 0));
+            return true;
+        });
+        return v;
+    }
+
+private:
+    Pool& readPool() { return replica_ ? *replica_ : primary_; }
+
+    Pool primary_;
+    std::unique_ptr<Pool> replica_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> openPostgresStorage(const StorageOptions& options, std::string* error) {
+    if (options.connections < 1) {
+        if (error) *error = "the connection pool needs at least one connection";
+        return nullptr;
+    }
+    Connection first(options.url);
+    if (!first.ok()) {
+        if (error) *error = "cannot connect to PostgreSQL: " + first.error();
+        return nullptr;
+    }
+    std::string why;
+    if (!migrate(first, &why)) {
+        if (error) *error = "PostgreSQL: " + why;
+        return nullptr;
+    }
+    if (!first.prepare()) {
+        if (error) *error = "PostgreSQL: cannot prepare statements: " + first.error();
+        return nullptr;
+    }
+    if (!options.readUrl.empty()) {
+        Connection replica(options.readUrl);
+        if (!replica.ok()) {
+            if (error) *error = "cannot connect to the PostgreSQL read replica: " + replica.error();
+            return nullptr;
+        }
+    }
+    return std::make_unique<PostgresStorage>(options);
+}
+
+}  // namespace th::service
