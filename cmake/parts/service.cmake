@@ -23,7 +23,7 @@ target_link_libraries(tarnhold-service PRIVATE tarnhold_service)
 
 # tests/service/*.cpp are part of tarnhold_tests (the tests/ glob); they talk
 # to the service library in-process and start tarnhold-service for crash tests.
-target_link_libraries(tarnhold_tests PRIVATE tarnhold_service PkgConfig::TARNHOLD_HTTPLIB)
+target_link_libraries(tarnhold_tests PRIVATE tarnhold_service PkgConfig::TARNHOLD_HTTPLIB SQLite::SQLite3 PostgreSQL::PostgreSQL)
 add_dependencies(tarnhold_tests tarnhold-service)
 target_compile_definitions(tarnhold_tests PRIVATE
   TARNHOLD_SERVICE_BIN="$<TARGET_FILE:tarnhold-service>")

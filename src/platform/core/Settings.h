@@ -7,6 +7,7 @@
 //   service.baseUrl     "https://service.tarnhold.example/service"  game-service base address
 //   fullGame.url        "https://tarnhold.example"                  full-game site address
 //   service.cookie      ""                                          cookie sent with game-service requests
+//                                                                   ("" = the one the protocol names)
 //   window.width        540        window.height  960    window.fullscreen  false
 //   sound.volume        1.0        0 to 1
 //   capture.dir         ""         folder for relative screen-capture paths ("" = working folder)
