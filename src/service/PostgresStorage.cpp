@@ -52,7 +52,10 @@ constexpr Statements kStatements[] = {
 
 class Connection {
 public:
-    explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {}
+    explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+        // Notices ("already exists, skipping") are not for the operator's log.
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    }
     ~Connection() { PQfinish(conn_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -179,7 +179,7 @@ protected:
 TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ServiceProcess service(db.url(), dir.file("service.log"));
+        ServiceProcess service(db.url(), dir.file("crash-" + std::to_string(round) + ".log"));
         ASSERT_NE(service.port(), 0);
         Load load(service.port());
         ASSERT_TRUE(waitForAcks(load, 300));
@@ -189,7 +189,7 @@ TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
         expectAllAckedStored(load);
     }
     // And it starts again on what the crashes left.
-    ServiceProcess again(db.url(), dir.file("service.log"));
+    ServiceProcess again(db.url(), dir.file("again.log"));
     httplib::Client c("127.0.0.1", again.port());
     auto r = c.Get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
     ASSERT_TRUE(r);

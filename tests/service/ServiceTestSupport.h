@@ -58,10 +58,10 @@ public:
     explicit PostgresSchema(const std::string& serverUrl) : server_(serverUrl) {
         static std::atomic<int> n{0};
         name_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++n);
-        exec("DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_);
+        exec("SET client_min_messages = warning; DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_);
         url_ = server_ + (server_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
     }
-    ~PostgresSchema() { exec("DROP SCHEMA IF EXISTS " + name_ + " CASCADE"); }
+    ~PostgresSchema() { exec("SET client_min_messages = warning; DROP SCHEMA IF EXISTS " + name_ + " CASCADE"); }
     const std::string& url() const { return url_; }
     /// Runs `sql` on the server (test set-up only); false with a failure message.
     bool exec(const std::string& sql) const {

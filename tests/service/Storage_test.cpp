@@ -28,7 +28,8 @@ protected:
     }
     std::vector<std::string> boardNames(int level, int limit = 100) {
         std::vector<std::string> out;
-        for (const BoardRow& r : storage->board(level, limit).value()) out.push_back(r.username + ":" + std::to_string(r.finalScore));
+        const auto rows = storage->board(level, limit);
+        for (const BoardRow& r : rows.value()) out.push_back(r.username + ":" + std::to_string(r.finalScore));
         return out;
     }
 
@@ -48,8 +49,9 @@ TEST_P(StorageTest, ANameBelongsToOneDeviceWhateverItsCase) {
     EXPECT_EQ(storage->registerName(device(1), "Linux", name("Starbuck")), StoreResult::Stored);
     EXPECT_EQ(storage->registerName(device(2), "Android", name("Ahab")), StoreResult::Stored);
     EXPECT_EQ(storage->counts()->users, 2);
-    // Quotes and SQL travel as plain values.
-    EXPECT_EQ(storage->registerName(device(3), "Linux", name("x'); DROP")), StoreResult::Stored);
+    // Quotes and SQL travel as plain values (the rules refuse such names
+    // before they get here; the storage must not depend on that).
+    EXPECT_EQ(storage->registerName(device(3), "Linux", Username{"x'); DROP", "x'); drop"}), StoreResult::Stored);
     EXPECT_EQ(storage->lookupName(device(3), nullptr), "x'); DROP");
     EXPECT_EQ(storage->counts()->users, 3);
 }
