@@ -4,11 +4,14 @@
 -- reads the open-waters board. Prints one summary line at the end.
 local mode = os.getenv("BENCH_MODE") or "post"
 local counter = 0
-local tag = 0
+-- Globals, not locals: setup() runs in the main state and hands each thread
+-- its own number through thread:set, which writes the thread's globals.
+threads_made = 0
+tag = 0
 
 function setup(thread)
-  tag = tag + 1
-  thread:set("tag", tag)
+  threads_made = threads_made + 1
+  thread:set("tag", threads_made)
 end
 
 function init(args)
@@ -22,12 +25,12 @@ function request()
     return wrk.format("GET", "/service/gameData?platform=Linux&game_sid=tarnhold&level=7",
                       { ["Cookie"] = "FyjewYimvbh" })
   end
-  local device = string.format("%08x%08x%016x", tag or 0, salt, counter)
+  local device = string.format("%06x%02x%08x%016x", tonumber(os.getenv("BENCH_ID") or "0"), tag or 0, salt, counter)
   local score = (counter * 37) % 5000
   local body = "device_uid=" .. device .. "&username=Bench" .. (counter % 997) ..
     "&platform=Linux&game_sid=tarnhold&mode=corvane&level=7&score=" .. score ..
     "&wave=5&seconds=200&taps=40&hits=30&bonus=100&final_score=" .. (score + 100)
-  local address = string.format("198.51.%d.%d", (counter // 250) % 250, counter % 250)
+  local address = string.format("198.51.%d.%d", math.floor(counter / 250) % 250, counter % 250)
   return wrk.format("POST", "/service/corvaneGame", {
     ["Cookie"] = "FyjewYimvbh",
     ["Content-Type"] = "application/x-www-form-urlencoded",

@@ -29,7 +29,7 @@ trap cleanup EXIT
 start_service() {
   local log="$work/$1.log"
   "$build/tarnhold-service" --listen 127.0.0.1:0 --db "$2" --trusted-proxy 127.0.0.1 --threads 96 \
-    --db-connections 24 --quiet 2>"$log" &
+    --db-connections "${BENCH_DB_CONNECTIONS:-48}" --quiet 2>>"$log" &
   pids+=($!)
   for _ in $(seq 200); do
     port="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$log" | head -n 1 | sed 's/.*://' || true)"
@@ -53,7 +53,7 @@ run_wrk() {
   local outs=() wrks=()
   for port in "$@"; do
     local out="$work/wrk-$mode-$port.txt"
-    BENCH_MODE="$mode" wrk -t "$threads" -c "$per" -d "${seconds}s" -s bench/bench_service.lua \
+    BENCH_MODE="$mode" BENCH_ID="$port" wrk -t "$threads" -c "$per" -d "${seconds}s" -s bench/bench_service.lua \
       "http://127.0.0.1:$port" >"$out" 2>&1 &
     wrks+=($!)
     outs+=("$out")
@@ -76,7 +76,7 @@ stop_services
 
 "${as_pg[@]}" "$pg_bin/initdb" -D "$work/pg" -U postgres -A trust >/dev/null
 "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w \
-  -o "-k $work -c listen_addresses= -c max_connections=300 -c shared_buffers=512MB" start >/dev/null
+  -o "-k $work -c listen_addresses= -c max_connections=300 -c shared_buffers=512MB ${BENCH_PG_OPTIONS:-}" start >/dev/null
 db="postgresql://postgres@/postgres?host=$work"
 
 printf '%-28s' "PostgreSQL, 1 instance, posts"

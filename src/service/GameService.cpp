@@ -1,6 +1,7 @@
 #include "service/GameService.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxTargetBytes = 1024;  // path and query of one request
 constexpr std::size_t kLoggedPathChars = 120;
+constexpr int kListenBacklog = 4096;
 
 /// What the request log needs to know about the request on this thread.
 struct RequestNote {
@@ -122,6 +126,27 @@ struct GameService::Impl {
     RateLimiter perDevice, perAddress;
     std::unique_ptr<httplib::Server> server;
     int port = -1;
+    int listenSocket = -1;
+
+    /// Board replies by level, each stamped with the level's change count
+    /// when its rows were read.
+    struct CachedBoard {
+        std::string body;
+        Clock::time_point built;
+        std::uint64_t changes = 0;
+    };
+    std::mutex boardMutex;
+    std::map<int, CachedBoard> boards;
+    std::map<int, std::uint64_t> boardChanges;  // per level; bumped by every change this instance makes
+
+    void boardChanged(std::optional<int> level) {
+        std::lock_guard lock(boardMutex);
+        if (level) {
+            ++boardChanges[*level];
+        } else {
+            for (int l = 0; l <= 16; ++l) ++boardChanges[l];  // a name shows on every level
+        }
+    }
     std::atomic<bool> running{false}, stopRequested{false};
 
     Impl(ServiceConfig c, Storage& s, const std::vector<std::string>& h, RequestLogger l)
@@ -226,7 +251,9 @@ struct GameService::Impl {
         auto name = normaliseUsername(*raw, &why);
         if (!name) return reply(res, 400, false, why);
         switch (storage.registerName(*findField(f, "device_uid"), *findField(f, "platform"), *name)) {
-            case StoreResult::Stored: return reply(res, 200, true, "User name saved.", name->name);
+            case StoreResult::Stored:
+                boardChanged(std::nullopt);
+                return reply(res, 200, true, "User name saved.", name->name);
             case StoreResult::NameTaken: return reply(res, 409, false, "That user name is taken; choose another.");
             case StoreResult::Failed: return storageFailed(res);
         }
@@ -243,7 +270,9 @@ struct GameService::Impl {
         auto game = readGamePost(f, &why);
         if (!game) return reply(res, 400, false, why);
         switch (storage.storeGame(*game)) {
-            case StoreResult::Stored: return reply(res, 200, true, "Game saved.");
+            case StoreResult::Stored:
+                boardChanged(game->level);
+                return reply(res, 200, true, "Game saved.");
             case StoreResult::NameTaken:
                 return reply(res, 409, false, "Another player has registered that user name; choose your own first.");
             case StoreResult::Failed: return storageFailed(res);
@@ -255,7 +284,22 @@ struct GameService::Impl {
         const std::string* levelText = findField(f, "level");
         auto level = levelText ? readCount(*levelText) : std::nullopt;
         if (!level || !isKnownLevel(static_cast<int>(*level))) return reply(res, 400, false, "Unknown level.");
-        auto rows = storage.board(static_cast<int>(*level), config.boardSize);
+        const int l = static_cast<int>(*level);
+        std::uint64_t changes = 0;
+        {
+            std::lock_guard lock(boardMutex);
+            changes = boardChanges[l];
+            auto it = boards.find(l);
+            if (it != boards.end() && it->second.changes == changes &&
+                Clock::now() - it->second.built < std::chrono::milliseconds(config.boardCacheMillis)) {
+                res.status = 200;
+                res.set_content(it->second.body, "application/json");
+                note.message.clear();
+                return;
+            }
+        }
+        Clock::time_point readAt = Clock::now();
+        auto rows = storage.board(l, config.boardSize);
         if (!rows) return storageFailed(res);
         Json data = Json::array();
         for (const BoardRow& r : *rows) {
@@ -263,6 +307,12 @@ struct GameService::Impl {
                             {"wave", r.wave}, {"seconds", r.seconds}, {"final_score", r.finalScore}});
         }
         reply(res, 200, true, "", std::move(data));
+        if (config.boardCacheMillis > 0) {
+            std::lock_guard lock(boardMutex);
+            // Stamped with the count seen before the read: a change made
+            // meanwhile makes the next request read again.
+            boards[l] = {res.body, readAt, changes};
+        }
     }
 
     // --- routing -------------------------------------------------------------------
@@ -344,8 +394,16 @@ bool GameService::bind(std::string* error) {
     s.set_read_timeout(c.readTimeoutSeconds, 0);
     s.set_write_timeout(c.writeTimeoutSeconds, 0);
     s.set_keep_alive_timeout(c.keepAliveSeconds);
-    s.set_keep_alive_max_count(1000);
+    s.set_keep_alive_max_count(100000);
     s.set_tcp_nodelay(true);
+    // The HTTP layer listens with a backlog of 5, which drops connections
+    // that arrive in a burst (a load balancer opening its pool, clients
+    // reconnecting): the socket is kept here and listened on again with a
+    // deep backlog once it is bound.
+    s.set_socket_options([impl](int fd) {
+        httplib::default_socket_options(fd);
+        impl->listenSocket = fd;
+    });
     // Every method and path goes to one dispatcher, after the HTTP layer has
     // read the body (within the size cap).
     auto dispatch = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
@@ -377,6 +435,7 @@ bool GameService::bind(std::string* error) {
         if (!s.bind_to_port(host, c.port)) return fail("cannot listen on " + c.host + ":" + std::to_string(c.port));
         impl_->port = c.port;
     }
+    if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, kListenBacklog);
     return true;
 }
 

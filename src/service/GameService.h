@@ -40,6 +40,8 @@ struct ServiceConfig {
     int keepAliveSeconds = 5;          // an idle kept-alive connection is closed after this
     int threads = 32;                  // connections served at once
     int boardSize = 100;               // rows in a board reply
+    int boardCacheMillis = 1000;       // a board reply is reused this long, unless a post or
+                                       // name change on this instance touched it; 0 = never
 };
 
 /// One log line per request; never holds cookies, queries or bodies.

@@ -1,15 +1,17 @@
 // PostgreSQL engine: a pool of connections per service instance, each with
-// its statements prepared once. Every write is one statement (data-modifying
-// WITH clauses), so it commits as one transaction in one round trip; the
-// server's own group commit serves many instances at once. Board reads can
-// go to a read replica.
+// its statements prepared once. A posted game is one statement (data-modifying
+// WITH clauses); the games that queue up meanwhile are committed together by
+// a few writer connections (GroupCommit.h), so one wait for the server's disk
+// serves many posts. Board reads can go to a read replica.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 
+#include "service/GroupCommit.h"
 #include "service/Migrations.h"
 #include "service/Storage.h"
 #include "service/StorageSql.h"
@@ -182,10 +184,48 @@ bool migrate(Connection& c, std::string* error) {
 
 std::int64_t number(const PGresult* r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
 
+constexpr std::size_t kMaxBatch = 64;  // games per transaction at most
+constexpr int kMaxWriters = 4;         // writer connections per instance: fewer, fuller batches
+
+/// One game, run on a writer connection inside the batch's transaction.
+StoreResult storeOne(Connection& c, const GamePost& g) {
+    Result r = c.run("store_game", {g.deviceUid, g.username.name, g.username.key, g.platform, std::to_string(g.level),
+                                    std::to_string(g.score), std::to_string(g.wave), std::to_string(g.seconds),
+                                    std::to_string(g.taps), std::to_string(g.hits), std::to_string(g.bonus),
+                                    std::to_string(g.finalScore)});
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return StoreResult::Failed;
+    return PQntuples(r.get()) == 1 ? StoreResult::Stored : StoreResult::NameTaken;
+}
+
+std::vector<StoreResult> commitGames(Connection& c, const std::vector<GroupCommit<Connection>::Write*>& batch) {
+    std::vector<StoreResult> results(batch.size(), StoreResult::Failed);
+    if (!c.healthy()) return results;
+    auto command = [&](const char* text) { return PQresultStatus(c.exec(text).get()) == PGRES_COMMAND_OK; };
+    bool ok = command("BEGIN");
+    for (std::size_t i = 0; ok && i < batch.size(); ++i) {
+        results[i] = (*batch[i])(c);
+        ok = results[i] != StoreResult::Failed;
+    }
+    if (ok && command("COMMIT")) return results;
+    command("ROLLBACK");
+    // One write failed and took the transaction with it: the others go
+    // again one by one, so that only the failing one is refused.
+    for (std::size_t i = 0; i < batch.size(); ++i) results[i] = c.healthy() ? (*batch[i])(c) : StoreResult::Failed;
+    return results;
+}
+
+std::vector<std::unique_ptr<Connection>> writerConnections(const std::string& url, int count) {
+    std::vector<std::unique_ptr<Connection>> out;
+    for (int i = 0; i < count; ++i) out.push_back(std::make_unique<Connection>(url));
+    return out;
+}
+
 class PostgresStorage final : public Storage {
 public:
     PostgresStorage(const StorageOptions& o)
-        : primary_(o.url, o.connections), replica_(o.readUrl.empty() ? nullptr : std::make_unique<Pool>(o.readUrl, o.connections)) {}
+        : primary_(o.url, o.connections),
+          replica_(o.readUrl.empty() ? nullptr : std::make_unique<Pool>(o.readUrl, o.connections)),
+          games_(writerConnections(o.url, std::clamp(o.connections / 4, 1, kMaxWriters)), commitGames, kMaxBatch) {}
 
     StoreResult registerName(const std::string& device, const std::string& platform, const Username& name) override {
         StoreResult out = StoreResult::Failed;
@@ -215,17 +255,7 @@ public:
     }
 
     StoreResult storeGame(const GamePost& g) override {
-        StoreResult out = StoreResult::Failed;
-        primary_.with([&](Connection& c) {
-            Result r = c.run("store_game", {g.deviceUid, g.username.name, g.username.key, g.platform, std::to_string(g.level),
-                                            std::to_string(g.score), std::to_string(g.wave), std::to_string(g.seconds),
-                                            std::to_string(g.taps), std::to_string(g.hits), std::to_string(g.bonus),
-                                            std::to_string(g.finalScore)});
-            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
-            out = PQntuples(r.get()) == 1 ? StoreResult::Stored : StoreResult::NameTaken;
-            return true;
-        });
-        return out;
+        return games_.submit([&g](Connection& c) { return storeOne(c, g); });
     }
 
     std::optional<std::vector<BoardRow>> board(int level, int limit) override {
@@ -273,6 +303,7 @@ private:
 
     Pool primary_;
     std::unique_ptr<Pool> replica_;
+    GroupCommit<Connection> games_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // other. Reads run on a small pool of read-only connections beside it.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "service/GroupCommit.h"
 #include "service/Migrations.h"
 #include "service/Storage.h"
 #include "service/StorageSql.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr std::size_t kMaxBatch = 512;  // writes per transaction at most
 constexpr int kBusyMillis = 5000;
+constexpr int kCheckpointMillis = 200;  // how often the log is moved into the database file
 
 class Statement {
 public:
@@ -165,16 +168,17 @@ bool migrate(Connection& c, std::string* error) {
 
 class SqliteStorage final : public Storage {
 public:
-    SqliteStorage(std::string path, std::unique_ptr<Writer> writer)
-        : path_(std::move(path)), writer_(std::move(writer)), thread_([this] { writeLoop(); }) {}
+    SqliteStorage(std::string path, std::unique_ptr<Writer> writer, std::unique_ptr<Connection> checkpointer)
+        : path_(std::move(path)), checkpointer_(std::move(checkpointer)), writes_(workers(std::move(writer)), commitBatch, kMaxBatch),
+          checkpointThread_([this] { checkpointLoop(); }) {}
 
     ~SqliteStorage() override {
         {
-            std::lock_guard lock(queueMutex_);
+            std::lock_guard lock(stopMutex_);
             stopping_ = true;
         }
-        queueCv_.notify_all();
-        thread_.join();  // the loop drains the queue before it ends
+        stopCv_.notify_all();
+        checkpointThread_.join();
     }
 
     StoreResult registerName(const std::string& device, const std::string& platform, const Username& name) override {
@@ -269,55 +273,45 @@ public:
     }
 
 private:
-    struct Job {
-        std::function<StoreResult(Writer&)> run;
-        std::promise<StoreResult> done;
-    };
-
-    StoreResult write(std::function<StoreResult(Writer&)> run) {
-        Job job{std::move(run), {}};
-        std::future<StoreResult> result = job.done.get_future();
-        {
-            std::lock_guard lock(queueMutex_);
-            if (stopping_) return StoreResult::Failed;
-            queue_.push_back(std::move(job));
-        }
-        queueCv_.notify_one();
-        return result.get();
+    static std::vector<std::unique_ptr<Writer>> workers(std::unique_ptr<Writer> writer) {
+        std::vector<std::unique_ptr<Writer>> w;
+        w.push_back(std::move(writer));
+        return w;
     }
 
-    void writeLoop() {
-        Connection& c = *writer_->conn;
-        for (;;) {
-            std::deque<Job> batch;
-            {
-                std::unique_lock lock(queueMutex_);
-                queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;  // stopping, and nothing left to write
-                while (!queue_.empty() && batch.size() < kMaxBatch) {
-                    batch.push_back(std::move(queue_.front()));
-                    queue_.pop_front();
-                }
+    StoreResult write(GroupCommit<Writer>::Write run) { return writes_.submit(std::move(run)); }
+
+    static std::vector<StoreResult> commitBatch(Writer& w, const std::vector<GroupCommit<Writer>::Write*>& batch) {
+        Connection& c = *w.conn;
+        std::vector<StoreResult> results;
+        bool began = c.exec("BEGIN IMMEDIATE");
+        for (auto* run : batch) {
+            StoreResult r = StoreResult::Failed;
+            if (began && c.exec("SAVEPOINT item")) {
+                r = (*run)(w);
+                if (r != StoreResult::Stored) c.exec("ROLLBACK TO item");
+                c.exec("RELEASE item");
             }
-            std::vector<StoreResult> results;
-            bool began = c.exec("BEGIN IMMEDIATE");
-            for (Job& job : batch) {
-                StoreResult r = StoreResult::Failed;
-                if (began && c.exec("SAVEPOINT item")) {
-                    r = job.run(*writer_);
-                    if (r != StoreResult::Stored) c.exec("ROLLBACK TO item");
-                    c.exec("RELEASE item");
-                }
-                results.push_back(r);
+            results.push_back(r);
+        }
+        // Nobody hears "stored" before the commit has reached the file.
+        bool committed = began && c.exec("COMMIT");
+        if (began && !committed) c.exec("ROLLBACK");
+        if (!committed) {
+            for (StoreResult& r : results) {
+                if (r == StoreResult::Stored) r = StoreResult::Failed;
             }
-            // Nobody hears "stored" before the commit has reached the file.
-            bool committed = began && c.exec("COMMIT");
-            if (began && !committed) c.exec("ROLLBACK");
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                StoreResult r = results[i];
-                if (!committed && r == StoreResult::Stored) r = StoreResult::Failed;
-                batch[i].done.set_value(r);
-            }
+        }
+        return results;
+    }
+
+    void checkpointLoop() {
+        std::unique_lock lock(stopMutex_);
+        while (!stopping_) {
+            stopCv_.wait_for(lock, std::chrono::milliseconds(kCheckpointMillis));
+            lock.unlock();
+            checkpointer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+            lock.lock();
         }
     }
 
@@ -345,17 +339,17 @@ private:
     }
 
     std::string path_;
-    std::unique_ptr<Writer> writer_;
+    std::unique_ptr<Connection> checkpointer_;
+    GroupCommit<Writer> writes_;
 
-    std::mutex queueMutex_;
-    std::condition_variable queueCv_;
-    std::deque<Job> queue_;
+    std::mutex stopMutex_;
+    std::condition_variable stopCv_;  // the checkpointer waits here between rounds
     bool stopping_ = false;
 
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<Reader>> readers_;
 
-    std::thread thread_;  // last: starts once everything above is set up
+    std::thread checkpointThread_;  // last: starts once everything above is set up
 };
 
 }  // namespace
@@ -370,7 +364,7 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, bool fullSyn
     // every commit reach the disk before anyone is told it is stored.
     if (!conn->exec("PRAGMA journal_mode = WAL") ||
         !conn->exec(fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL") ||
-        !conn->exec("PRAGMA foreign_keys = ON")) {
+        !conn->exec("PRAGMA foreign_keys = ON") || !conn->exec("PRAGMA wal_autocheckpoint = 0")) {
         if (error) *error = path + ": " + conn->error();
         return nullptr;
     }
@@ -384,7 +378,9 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, bool fullSyn
         if (error) *error = path + ": cannot prepare statements: " + writer->conn->error();
         return nullptr;
     }
-    return std::make_unique<SqliteStorage>(path, std::move(writer));
+    auto checkpointer = openConnection(path, SQLITE_OPEN_READWRITE, error);
+    if (!checkpointer) return nullptr;
+    return std::make_unique<SqliteStorage>(path, std::move(writer), std::move(checkpointer));
 }
 
 }  // namespace th::service

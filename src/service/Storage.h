@@ -60,7 +60,8 @@ struct StorageOptions {
     std::string url;        // "postgresql://..." / "postgres://...", or "sqlite:PATH" / a file path
     std::string readUrl;    // PostgreSQL only: a read replica for the board ("" = the primary)
     int connections = 16;   // PostgreSQL connections per instance (each of primary and replica)
-    bool sqliteFullSync = true;  // SQLite: commits survive power loss, not only a crash of the service
+    bool sqliteFullSync = false;  // SQLite: true = a commit survives power loss too (each waits for the disk);
+                                  // false = it survives any crash of the service, not of the machine
 };
 
 /// The SQLite file used when --db is not given:
