@@ -266,8 +266,12 @@ TEST_F(GameServiceLimitTest, PostingTooFastIsRefusedPerDeviceAndPerAddress) {
     EXPECT_EQ(postFrom("198.51.100.1", 11), 200);
     EXPECT_EQ(postFrom("198.51.100.1", 12), 429);
     EXPECT_EQ(postFrom("198.51.100.2", 13), 200);
+    // The line is written once the reply has gone, so it may come a moment later.
     bool logged = false;
-    for (const auto& line : behindProxy.logLines()) logged = logged || line.find(" 198.51.100.2 POST /service/corvaneGame 200 ") != std::string::npos;
+    for (int tries = 0; !logged && tries < 200; ++tries) {
+        for (const auto& line : behindProxy.logLines()) logged = logged || line.find(" 198.51.100.2 POST /service/corvaneGame 200 ") != std::string::npos;
+        if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_TRUE(logged) << "the log names the client, not the proxy";
 }
 
