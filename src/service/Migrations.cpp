@@ -57,6 +57,12 @@ const std::vector<Migration>& migrations() {
     return steps;
 }
 
+std::string schemaTooNew(int current) {
+    if (current <= latestSchemaVersion()) return "";
+    return "the database is at schema version " + std::to_string(current) + ", newer than this program's " +
+           std::to_string(latestSchemaVersion()) + "; run a newer tarnhold-service";
+}
+
 int latestSchemaVersion() { return migrations().empty() ? 0 : migrations().back().version; }
 
 }  // namespace th::service

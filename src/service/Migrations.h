@@ -4,6 +4,7 @@
 // only ever appended: a released step never changes.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace th::service {
@@ -19,6 +20,10 @@ const std::vector<Migration>& migrations();
 
 /// The version of the last step this program knows.
 int latestSchemaVersion();
+
+/// The refusal for a database that a newer program has migrated past the
+/// last step this one knows; "" when `current` is one this program can use.
+std::string schemaTooNew(int current);
 
 /// Creates the table of applied steps when missing (both dialects accept it).
 inline constexpr const char* kCreateMigrationsTable =

@@ -160,12 +160,9 @@ bool migrate(Connection& c, std::string* error) {
     Result version = c.runText(sql::kSchemaVersion, {});
     if (PQresultStatus(version.get()) != PGRES_TUPLES_OK) return fail("cannot read the schema version");
     int current = std::atoi(PQgetvalue(version.get(), 0, 0));
-    if (current > latestSchemaVersion()) {
+    if (std::string tooNew = schemaTooNew(current); !tooNew.empty()) {
         c.exec("ROLLBACK");
-        if (error) {
-            *error = "the database is at schema version " + std::to_string(current) + ", newer than this program's " +
-                     std::to_string(latestSchemaVersion()) + "; run a newer tarnhold-service";
-        }
+        if (error) *error = tooNew;
         return false;
     }
     for (const Migration& m : migrations()) {

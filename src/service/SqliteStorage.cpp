@@ -146,12 +146,9 @@ bool migrate(Connection& c, std::string* error) {
         if (!version || version.bind().step() != SQLITE_ROW) return fail("cannot read the schema version");
         current = static_cast<int>(version.integer(0));
     }
-    if (current > latestSchemaVersion()) {
+    if (std::string tooNew = schemaTooNew(current); !tooNew.empty()) {
         c.exec("ROLLBACK");
-        if (error) {
-            *error = "the database is at schema version " + std::to_string(current) + ", newer than this program's " +
-                     std::to_string(latestSchemaVersion()) + "; run a newer tarnhold-service";
-        }
+        if (error) *error = tooNew;
         return false;
     }
     for (const Migration& m : migrations()) {
