@@ -18,14 +18,14 @@
 
 namespace th::service {
 
-template <class Worker>
+/// `Worker` holds a connection; `Write` describes one write (a function to
+/// run on the worker, or the data to write).
+template <class Worker, class Write>
 class GroupCommit {
 public:
-    /// One write, run inside the batch's transaction on a worker's connection.
-    using Write = std::function<StoreResult(Worker&)>;
-    /// Runs a batch: begins, runs each write, commits; one result per write
-    /// (a write that ran but was not committed is Failed).
-    using CommitBatch = std::function<std::vector<StoreResult>(Worker&, const std::vector<Write*>&)>;
+    /// Runs a batch: begins, writes each, commits; one result per write (a
+    /// write that was done but not committed is Failed).
+    using CommitBatch = std::function<std::vector<StoreResult>(Worker&, const std::vector<const Write*>&)>;
 
     GroupCommit(std::vector<std::unique_ptr<Worker>> workers, CommitBatch commit, std::size_t maxBatch)
         : workers_(std::move(workers)), commit_(std::move(commit)), maxBatch_(maxBatch) {
@@ -73,7 +73,7 @@ private:
                     queue_.pop_front();
                 }
             }
-            std::vector<Write*> writes;
+            std::vector<const Write*> writes;
             for (Job& j : batch) writes.push_back(&j.write);
             std::vector<StoreResult> results = commit_(worker, writes);
             for (std::size_t i = 0; i < batch.size(); ++i) {

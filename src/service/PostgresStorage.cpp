@@ -1,8 +1,8 @@
 // PostgreSQL engine: a pool of connections per service instance, each with
-// its statements prepared once. A posted game is one statement (data-modifying
-// WITH clauses); the games that queue up meanwhile are committed together by
-// a few writer connections (GroupCommit.h), so one wait for the server's disk
-// serves many posts. Board reads can go to a read replica.
+// its statements prepared once. Posted games queue up and a few writer
+// connections store each batch as one statement (data-modifying WITH
+// clauses over arrays, GroupCommit.h): one round trip and one wait for the
+// server's disk serve many posts. Board reads can go to a read replica.
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -40,6 +40,49 @@ constexpr const char* kStoreGame =
     "  WHERE excluded.final_score > best_scores.final_score)"
     " SELECT id FROM g";
 
+// A batch of games in one statement and one round trip: $1..$12 are arrays
+// with one element per game, in the order of kStoreGame's parameters.
+// Returns the ordinals (from 1) of the games stored; the others clashed
+// with a name registered by another device. Of several games of one device
+// and level in the batch, the best (then the first) competes for the board.
+constexpr const char* kStoreGames =
+    "WITH input AS ("
+    "  SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::integer[], $6::bigint[], $7::bigint[],"
+    "   $8::bigint[], $9::bigint[], $10::bigint[], $11::bigint[], $12::bigint[]) WITH ORDINALITY"
+    "   AS t(device_uid, username, username_key, platform, level, score, wave, seconds, taps, hits, bonus, final_score, n)),"
+    " ok AS ("
+    "  SELECT i.* FROM input i"
+    "  WHERE EXISTS (SELECT 1 FROM users m WHERE m.device_uid = i.device_uid)"
+    "  OR NOT EXISTS (SELECT 1 FROM users o WHERE o.username_key = i.username_key AND o.device_uid <> i.device_uid)),"
+    " g AS ("
+    "  INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps, hits, bonus, final_score)"
+    "  SELECT device_uid, username, platform, level, score, wave, seconds, taps, hits, bonus, final_score FROM ok ORDER BY n"
+    "  RETURNING id, level, device_uid, final_score),"
+    " best AS ("
+    "  SELECT DISTINCT ON (level, device_uid) level, device_uid, final_score, id FROM g"
+    "  ORDER BY level, device_uid, final_score DESC, id),"
+    " b AS ("
+    "  INSERT INTO best_scores (level, device_uid, final_score, game_id) SELECT level, device_uid, final_score, id FROM best"
+    "  ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score, game_id = excluded.game_id"
+    "  WHERE excluded.final_score > best_scores.final_score)"
+    " SELECT n FROM ok";
+
+/// A PostgreSQL array literal of texts: every element quoted, with '"' and
+/// '\\' escaped, so that no value can change the array's shape.
+std::string arrayLiteral(const std::vector<std::string>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ',';
+        out += '"';
+        for (char c : values[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 struct Statements {
@@ -47,7 +90,7 @@ struct Statements {
     const char* text;
 };
 constexpr Statements kStatements[] = {
-    {"device_name", sql::kDeviceName}, {"upsert_user", sql::kUpsertUser}, {"store_game", kStoreGame},
+    {"device_name", sql::kDeviceName}, {"upsert_user", sql::kUpsertUser}, {"store_game", kStoreGame}, {"store_games", kStoreGames},
     {"board", sql::kBoard},            {"count_users", sql::kCountUsers}, {"count_games", sql::kCountGames},
     {"schema_version", sql::kSchemaVersion},
 };
@@ -184,7 +227,7 @@ std::int64_t number(const PGresult* r, int row, int column) { return std::strtol
 constexpr std::size_t kMaxBatch = 64;  // games per transaction at most
 constexpr int kMaxWriters = 4;         // writer connections per instance: fewer, fuller batches
 
-/// One game, run on a writer connection inside the batch's transaction.
+/// One game in a statement of its own (a transaction of its own too).
 StoreResult storeOne(Connection& c, const GamePost& g) {
     Result r = c.run("store_game", {g.deviceUid, g.username.name, g.username.key, g.platform, std::to_string(g.level),
                                     std::to_string(g.score), std::to_string(g.wave), std::to_string(g.seconds),
@@ -194,20 +237,35 @@ StoreResult storeOne(Connection& c, const GamePost& g) {
     return PQntuples(r.get()) == 1 ? StoreResult::Stored : StoreResult::NameTaken;
 }
 
-std::vector<StoreResult> commitGames(Connection& c, const std::vector<GroupCommit<Connection>::Write*>& batch) {
+std::vector<StoreResult> commitGames(Connection& c, const std::vector<const GamePost*>& batch) {
     std::vector<StoreResult> results(batch.size(), StoreResult::Failed);
     if (!c.healthy()) return results;
-    auto command = [&](const char* text) { return PQresultStatus(c.exec(text).get()) == PGRES_COMMAND_OK; };
-    bool ok = command("BEGIN");
-    for (std::size_t i = 0; ok && i < batch.size(); ++i) {
-        results[i] = (*batch[i])(c);
-        ok = results[i] != StoreResult::Failed;
+    if (batch.size() == 1) {
+        results[0] = storeOne(c, *batch[0]);
+        return results;
     }
-    if (ok && command("COMMIT")) return results;
-    command("ROLLBACK");
-    // One write failed and took the transaction with it: the others go
-    // again one by one, so that only the failing one is refused.
-    for (std::size_t i = 0; i < batch.size(); ++i) results[i] = c.healthy() ? (*batch[i])(c) : StoreResult::Failed;
+    std::vector<std::vector<std::string>> columns(12);
+    for (const GamePost* g : batch) {
+        const std::string values[12] = {g->deviceUid, g->username.name, g->username.key, g->platform,
+                                        std::to_string(g->level), std::to_string(g->score), std::to_string(g->wave),
+                                        std::to_string(g->seconds), std::to_string(g->taps), std::to_string(g->hits),
+                                        std::to_string(g->bonus), std::to_string(g->finalScore)};
+        for (int k = 0; k < 12; ++k) columns[k].push_back(values[k]);
+    }
+    std::vector<std::string> params;
+    for (const auto& column : columns) params.push_back(arrayLiteral(column));
+    Result r = c.run("store_games", params);
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+        std::fill(results.begin(), results.end(), StoreResult::NameTaken);
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            long n = std::strtol(PQgetvalue(r.get(), i, 0), nullptr, 10);
+            if (n >= 1 && static_cast<std::size_t>(n) <= batch.size()) results[static_cast<std::size_t>(n - 1)] = StoreResult::Stored;
+        }
+        return results;
+    }
+    // The batch failed as a whole (it is one statement, so nothing of it was
+    // stored): the games go again one by one, so that only a failing one is refused.
+    for (std::size_t i = 0; i < batch.size(); ++i) results[i] = c.healthy() ? storeOne(c, *batch[i]) : StoreResult::Failed;
     return results;
 }
 
@@ -252,7 +310,7 @@ public:
     }
 
     StoreResult storeGame(const GamePost& g) override {
-        return games_.submit([&g](Connection& c) { return storeOne(c, g); });
+        return games_.submit(g);
     }
 
     std::optional<std::vector<BoardRow>> board(int level, int limit) override {
@@ -300,7 +358,7 @@ private:
 
     Pool primary_;
     std::unique_ptr<Pool> replica_;
-    GroupCommit<Connection> games_;
+    GroupCommit<Connection, GamePost> games_;
 };
 
 }  // namespace

@@ -94,6 +94,10 @@ struct Reader {
     bool ok() const { return deviceName && board && countUsers && countGames && schemaVersion; }
 };
 
+struct Writer;
+/// One write, run by the writer inside the batch's transaction.
+using WriteStep = std::function<StoreResult(Writer&)>;
+
 /// The statements the writer runs.
 struct Writer {
     std::unique_ptr<Connection> conn;
@@ -276,9 +280,9 @@ private:
         return w;
     }
 
-    StoreResult write(GroupCommit<Writer>::Write run) { return writes_.submit(std::move(run)); }
+    StoreResult write(WriteStep run) { return writes_.submit(std::move(run)); }
 
-    static std::vector<StoreResult> commitBatch(Writer& w, const std::vector<GroupCommit<Writer>::Write*>& batch) {
+    static std::vector<StoreResult> commitBatch(Writer& w, const std::vector<const WriteStep*>& batch) {
         Connection& c = *w.conn;
         std::vector<StoreResult> results;
         bool began = c.exec("BEGIN IMMEDIATE");
@@ -337,7 +341,7 @@ private:
 
     std::string path_;
     std::unique_ptr<Connection> checkpointer_;
-    GroupCommit<Writer> writes_;
+    GroupCommit<Writer, WriteStep> writes_;
 
     std::mutex stopMutex_;
     std::condition_variable stopCv_;  // the checkpointer waits here between rounds

@@ -109,22 +109,37 @@ TEST_P(StorageTest, ReopeningKeepsTheDataAndAppliesNoStepTwice) {
 }
 
 TEST_P(StorageTest, ManyThreadsPostingAtOnceLoseNothing) {
+    // Posts that arrive together are stored together: each must still get
+    // its own answer. Thread 0 posts under a name another device owns; thread
+    // 1 under a name full of characters that mean something to SQL or arrays.
+    ASSERT_EQ(storage->registerName(device(99), "Linux", name("Owner")), StoreResult::Stored);
     constexpr int kThreads = 8, kEach = 50;
+    const Username odd{"a\"b\\c{},'); --", "a\"b\\c{},'); --"};
     std::vector<std::thread> threads;
-    std::atomic<int> stored{0};
+    std::atomic<int> stored{0}, taken{0};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                if (storage->storeGame(game(device(t), "P" + std::to_string(t) + "x", 7, i)) == StoreResult::Stored) ++stored;
+                GamePost g = game(device(t), t == 0 ? "owner" : "P" + std::to_string(t) + "x", 7, i);
+                if (t == 1) g.username = odd;
+                StoreResult r = storage->storeGame(g);
+                if (r == StoreResult::Stored) ++stored;
+                if (r == StoreResult::NameTaken) ++taken;
             }
         });
     }
     for (auto& t : threads) t.join();
-    EXPECT_EQ(stored, kThreads * kEach);
-    EXPECT_EQ(storage->counts()->games, kThreads * kEach);
+    EXPECT_EQ(stored, (kThreads - 1) * kEach);
+    EXPECT_EQ(taken, kEach);
+    EXPECT_EQ(storage->counts()->games, (kThreads - 1) * kEach);
     auto rows = storage->board(7, 100).value();
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kThreads));
-    for (const auto& r : rows) EXPECT_EQ(r.finalScore, kEach - 1);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kThreads - 1));
+    bool oddShown = false;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.finalScore, kEach - 1);
+        oddShown = oddShown || r.username == odd.name;
+    }
+    EXPECT_TRUE(oddShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres), engineName);
