@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -185,25 +186,49 @@ std::uint64_t worldStateHash(Engine& engine) {
     return h;
 }
 
-int runGame(const RunOptions& options) {
-    Settings::load();
-    for (const auto& s : options.settings) Settings::set(s);
-    if (!options.saveDir.empty()) setPersistentDataPath(options.saveDir);
-    if (!options.dataDir.empty()) setDataSearchPath({options.dataDir, TARNHOLD_GEN_DIR});
-
-    RunOptions run = options;
+struct GameRun::State {
+    RunOptions run;
     std::ifstream replay;
+    std::ofstream record;
+    std::unique_ptr<Engine> engine;
+    std::int64_t frame = 0;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    int exitCode = 0;
+    bool over = false;
+};
+
+GameRun::GameRun(const RunOptions& options) : s_(std::make_unique<State>()) { s_->run = options; }
+GameRun::~GameRun() = default;
+
+Engine* GameRun::engine() { return s_->engine.get(); }
+int GameRun::exitCode() const { return s_->exitCode; }
+bool GameRun::over() const { return s_->over; }
+bool GameRun::paced() const { return !s_->run.fixedDt && !s_->replay.is_open() && !s_->run.headless; }
+
+bool GameRun::fail(int code) {
+    s_->exitCode = code;
+    s_->over = true;
+    return false;
+}
+
+bool GameRun::start() {
+    RunOptions& run = s_->run;
+    Settings::load();
+    for (const auto& s : run.settings) Settings::set(s);
+    if (!run.saveDir.empty()) setPersistentDataPath(run.saveDir);
+    if (!run.dataDir.empty()) setDataSearchPath({run.dataDir, TARNHOLD_GEN_DIR});
+
     if (!run.replayFile.empty()) {
-        replay.open(run.replayFile);
+        s_->replay.open(run.replayFile);
         std::string header;
-        if (!replay || !std::getline(replay, header)) {
+        if (!s_->replay || !std::getline(s_->replay, header)) {
             logError("replay: cannot read " + run.replayFile);
-            return 1;
+            return fail(1);
         }
         auto h = nlohmann::json::parse(header, nullptr, false);
         if (h.is_discarded() || !h.is_object() || h.value("tarnhold-record", 0) != kRecordVersion) {
             logError("replay: " + run.replayFile + " is not a Tarnhold input recording");
-            return 1;
+            return fail(1);
         }
         // A replay repeats the recorded run: same seed, scene and clock.
         run.seed = h.value("seed", std::uint64_t{0});
@@ -216,65 +241,90 @@ int runGame(const RunOptions& options) {
     cfg.screenWidth = Settings::getInt("window.width") > 0 ? Settings::getInt("window.width") : 540;
     cfg.screenHeight = Settings::getInt("window.height") > 0 ? Settings::getInt("window.height") : 960;
     cfg.fullscreen = Settings::getBool("window.fullscreen");
-    Engine engine(cfg);
-    if (!engine.world().loadBuildList()) return 1;
+    s_->engine = std::make_unique<Engine>(cfg);
+    Engine& engine = *s_->engine;
+    if (!engine.world().loadBuildList()) return fail(1);
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
-        return 1;
+        return fail(1);
     }
 
-    std::ofstream record;
     if (!run.recordFile.empty()) {
-        record.open(run.recordFile, std::ios::trunc);
-        if (!record) {
+        s_->record.open(run.recordFile, std::ios::trunc);
+        if (!s_->record) {
             logError("cannot write the input recording " + run.recordFile);
-            return 1;
+            return fail(1);
         }
-        record << nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump()
-               << "\n";
+        s_->record << nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump()
+                   << "\n";
     }
 
     RunHooks& hooks = runHooks();
     if (hooks.started) hooks.started(engine, run);
+    s_->last = std::chrono::steady_clock::now();
+    return true;
+}
 
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    const double kFrameBudget = 1.0 / 60.0;
-    for (std::int64_t frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
-        InputFrame input;
-        double dt = 0;
-        if (replay.is_open()) {
-            std::string line;
-            if (!std::getline(replay, line)) break;  // the recording is over
-            auto j = nlohmann::json::parse(line, nullptr, false);
-            if (j.is_discarded() || !j.contains("dt") || !j["dt"].is_number() || !fromJson(j.value("input", nlohmann::json::object()), input)) {
-                logError("replay: malformed frame " + std::to_string(frame + 1) + " in " + run.replayFile);
-                return 1;
-            }
-            dt = j["dt"].get<double>();
-        } else {
-            engine.pollInput(input);
-            if (hooks.beforeFrame) hooks.beforeFrame(engine, input);
-            if (run.fixedDt) {
-                dt = *run.fixedDt;
-            } else {
-                auto now = Clock::now();
-                dt = std::chrono::duration<double>(now - last).count();
-                last = now;
-            }
+bool GameRun::step() {
+    if (s_->over || !s_->engine) return false;
+    RunOptions& run = s_->run;
+    Engine& engine = *s_->engine;
+    RunHooks& hooks = runHooks();
+    if (run.frames >= 0 && s_->frame >= run.frames) {
+        s_->over = true;
+        return false;
+    }
+    InputFrame input;
+    double dt = 0;
+    if (s_->replay.is_open()) {
+        std::string line;
+        if (!std::getline(s_->replay, line)) {  // the recording is over
+            s_->over = true;
+            return false;
         }
-        if (record.is_open()) record << nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump() << "\n";
-        engine.runFrame(input, dt);
-        if (hooks.afterFrame) hooks.afterFrame(engine);
-        if (engine.quitRequested()) break;
-        if (hooks.finished && hooks.finished(engine)) break;
-        if (!run.fixedDt && !replay.is_open() && !run.headless) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.contains("dt") || !j["dt"].is_number() || !fromJson(j.value("input", nlohmann::json::object()), input)) {
+            logError("replay: malformed frame " + std::to_string(s_->frame + 1) + " in " + run.replayFile);
+            return fail(1);
+        }
+        dt = j["dt"].get<double>();
+    } else {
+        engine.pollInput(input);
+        if (hooks.beforeFrame) hooks.beforeFrame(engine, input);
+        if (run.fixedDt) {
+            dt = *run.fixedDt;
+        } else {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<double>(now - s_->last).count();
+            s_->last = now;
+        }
+    }
+    if (s_->record.is_open()) s_->record << nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump() << "\n";
+    engine.runFrame(input, dt);
+    ++s_->frame;
+    if (hooks.afterFrame) hooks.afterFrame(engine);
+    if (engine.quitRequested() || (hooks.finished && hooks.finished(engine))) {
+        s_->over = true;
+        return false;
+    }
+    return true;
+}
+
+int runGame(const RunOptions& options) {
+    GameRun game(options);
+    if (!game.start()) return game.exitCode();
+    using Clock = std::chrono::steady_clock;
+    const double kFrameBudget = 1.0 / 60.0;
+    while (true) {
+        auto begin = Clock::now();
+        if (!game.step()) break;
+        if (game.paced()) {
             // Pace the window to about 60 frames per second when vsync does not.
-            double spent = std::chrono::duration<double>(Clock::now() - last).count();
+            double spent = std::chrono::duration<double>(Clock::now() - begin).count();
             if (spent < kFrameBudget) std::this_thread::sleep_for(std::chrono::duration<double>(kFrameBudget - spent));
         }
     }
-    return 0;
+    return game.exitCode();
 }
 
 }  // namespace th

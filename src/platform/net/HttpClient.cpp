@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Engine.h"
+#include "platform/net/HttpClientSupport.h"
 
 namespace th {
 namespace {
@@ -21,20 +21,6 @@ long milliseconds(double seconds) {
     if (!(seconds > 0)) seconds = 1;  // zero would mean "no limit" to libcurl
     return static_cast<long>(std::ceil(std::min(seconds, 24.0 * 3600.0) * 1000.0));
 }
-
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
-// Advances the transfers of the current engine once per frame, before any
-// component runs, so that a routine waiting on a request sees it done in the
-// same frame.
-class HttpSystem final : public EngineSystem {
-public:
-    void beginFrame() override { client.poll(); }
-    HttpClient client;
-};
-
-[[maybe_unused]] const bool kRegistered =
-    registerEngineSystem(50, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<HttpSystem>(); });
 
 }  // namespace
 
@@ -107,21 +93,8 @@ struct HttpClient::Impl {
     }
 };
 
-void HttpCall::cancel() {
-    if (done_) return;
-    done_ = true;
-    cancelled_ = true;
-    error_ = "cancelled";
-}
-
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
-
-HttpClient* HttpClient::current() {
-    Engine* e = Engine::current();
-    auto* s = e ? e->system<HttpSystem>() : nullptr;
-    return s ? &s->client : nullptr;
-}
 
 std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
     auto call = std::make_shared<HttpCall>();
@@ -131,10 +104,7 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
         return call;
     };
     if (request.url.empty()) return fail("no address");
-    for (const auto& [name, value] : request.headers) {
-        // A line break would let a value smuggle in headers of its own.
-        if (name.empty() || hasLineBreak(name) || hasLineBreak(value)) return fail("malformed request header");
-    }
+    if (!headersWellFormed(request.headers)) return fail("malformed request header");
     if (!curlReady()) return fail("libcurl could not be initialised");
     if (!impl_->multi) impl_->multi = curl_multi_init();
     if (!impl_->multi) return fail("libcurl could not be initialised");
@@ -201,41 +171,5 @@ void HttpClient::poll() {
 }
 
 std::size_t HttpClient::running() const { return impl_->transfers.size(); }
-
-WaitUntil waitForHttp(std::shared_ptr<HttpCall> call) {
-    return waitUntil([call = std::move(call)] { return !call || call->done(); });
-}
-
-std::string formUrlEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-                    c == '-' || c == '.' || c == '_';
-        if (keep) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string formUrlEncode(const HttpFields& fields) {
-    std::string out;
-    for (const auto& [name, value] : fields) {
-        if (!out.empty()) out += '&';
-        out += formUrlEncode(name);
-        out += '=';
-        out += formUrlEncode(value);
-    }
-    return out;
-}
 
 }  // namespace th

@@ -10,7 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/draw/Font.h"
-#include "platform/sdl/SdlImageCodec.h"
+#include "platform/draw/ImageCodec.h"
 #include "platform/sound/AudioClip.h"
 
 namespace th {

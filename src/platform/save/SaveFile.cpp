@@ -89,6 +89,13 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
     return true;
 }
 
+namespace {
+std::function<void(const std::string&)>& saveWrittenHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+}  // namespace
+
 bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
     std::string temp = path + ".tmp";
     Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
@@ -114,8 +121,11 @@ bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
     // Make the rename itself durable; a failure here leaves a complete file either way.
     Fd dir{::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
+    if (saveWrittenHook()) saveWrittenHook()(path);
     return true;
 }
+
+void setSaveWrittenHook(std::function<void(const std::string& path)> hook) { saveWrittenHook() = std::move(hook); }
 
 std::string moveAside(const std::string& path, std::string& error) {
     for (int n = 1; n <= 1000; ++n) {
