@@ -78,17 +78,33 @@ async function tapScreen(x, y) {
   await page.touchscreen.tap(p.x, p.y);
 }
 
-async function tapUi(objectPath) {
-  const r = await waitFor(`${objectPath} on screen`, async () => {
-    const rect = await uiRect(objectPath);
-    return rect && rect.active ? rect : null;
-  });
-  await tapScreen((r.min[0] + r.max[0]) / 2, (r.min[1] + r.max[1]) / 2);
+async function onScreen(objectPath) {
+  const rect = await uiRect(objectPath);
+  const size = await page.evaluate(() => [canvas.width, canvas.height]);
+  const inside = rect && rect.active && rect.min[0] >= 0 && rect.min[1] >= 0 && rect.max[0] <= size[0] &&
+                 rect.max[1] <= size[1];
+  return inside ? rect : null;
+}
+
+// Taps the middle of a UI object (once it is on the screen) until `done`
+// holds: a tap while a screen still fades or slides in may go unheard, as
+// it would for a player.
+async function tapUntil(objectPath, done, seconds = 30) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    const r = await onScreen(objectPath);
+    if (r) await tapScreen((r.min[0] + r.max[0]) / 2, (r.min[1] + r.max[1]) / 2);
+    for (let i = 0; i < 15; i++) {
+      if (await done()) return;
+      await page.waitForTimeout(100);
+    }
+  }
+  throw new Error(`tapping ${objectPath} had no effect`);
 }
 
 async function openGame(extra) {
   await page.goto(gameUrl(extra));
-  await page.waitForFunction(() => window.Module && Module._th_web_state, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.tarnholdStarted === true, null, { timeout: 60000 });
   await waitFor('the first frame', async () => (await state()).frames > 0, 60);
   const gate = page.locator('#play');
   if (await gate.isVisible()) await gate.tap();
@@ -125,14 +141,14 @@ test('the studio intro reaches the main menu, and a level button and START start
   assert.ok(Math.abs(canvas.width / canvas.height - 9 / 16) < 0.01, 'the canvas is 9:16');
   assert.strictEqual(canvas.width, 390, 'a 390 px wide phone is filled across');
   const buffer = await page.evaluate(() => [canvas.width, canvas.height]);
-  assert.deepStrictEqual(buffer, [1080, 1920], 'the drawing buffer uses the device pixels (capped at 1080 x 1920)');
+  // 390 x 693 CSS pixels at the device's scale, capped at 1080 x 1920.
+  assert.strictEqual(buffer[0], 1080, 'the drawing buffer uses the device pixels');
+  assert.ok(Math.abs(buffer[1] - 1920) <= 1, `a 9:16 drawing buffer (${buffer})`);
 
   await waitFor('the main menu', async () => (await state()).scene === 1, 30);
-  await tapUi('MainMenu/Panel/Play');
-  await tapUi('LevelMenu/Panel/Level1');
-  await waitFor('level 1', async () => (await state()).scene === 2, 20);
-  await tapUi('MenuInGame/Intro Menu/Intro Panel/Start');
-  await waitFor('the tutorial or play', async () => ['Playing', 'Tutorial'].includes(await gameMode()), 20);
+  await tapUntil('MainMenu/Panel/Play', () => onScreen('LevelMenu/Panel/Level1'));
+  await tapUntil('LevelMenu/Panel/Level1', async () => (await state()).scene === 2);
+  await tapUntil('MenuInGame/Intro Menu/Intro Panel/Start', async () => ['Playing', 'Tutorial'].includes(await gameMode()));
 });
 
 test('taps fire the cannons and sink a pirate; the canvas shows the level', async () => {
@@ -142,9 +158,7 @@ test('taps fire the cannons and sink a pirate; the canvas shows the level', asyn
   while (Date.now() < end && !(await sunk())) {
     const mode = await gameMode();
     if (mode === 'Tutorial') {
-      const rect = await uiRect('Tutorial/MessageGUI/Panel/Button Close');
-      if (rect && rect.active) await tapUi('Tutorial/MessageGUI/Panel/Button Close');
-      await page.waitForTimeout(300);
+      await tapUntil('Tutorial/MessageGUI/Panel/Button Close', async () => (await gameMode()) !== 'Tutorial');
       continue;
     }
     const pirates = (await components('NPCBugger')).filter((p) => p.fields.hitpoints > 0);
@@ -191,7 +205,7 @@ test('a reload keeps the coins and the best score', async () => {
   assert.ok(saved > 0, 'the results were written to the browser storage');
   const read = () => page.evaluate(() => {
     const dir = '/tarnhold/save';
-    return FS.readdir(dir).filter((n) => n.endsWith('.gd'))
+    return FS.readdir(dir).filter((n) => n.endsWith('.gd')).sort()
       .map((n) => [n, Array.from(FS.readFile(dir + '/' + n)).join(',')]);
   });
   const before = await read();
