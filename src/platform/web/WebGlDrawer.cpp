@@ -108,34 +108,34 @@ void WebGlDrawer::draw(const DrawList& list, int width, int height) {
     glEnableVertexAttribArray(2);
     glActiveTexture(GL_TEXTURE0);
 
-    GLuint batchTexture = 0;
-    auto flush = [&] {
-        if (batch_.empty()) return;
-        glBindTexture(GL_TEXTURE_2D, batchTexture);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(float)), batch_.data(),
-                     GL_STREAM_DRAW);
-        const GLsizei stride = kFloatsPerVertex * sizeof(float);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size() / kFloatsPerVertex));
-        batch_.clear();
-    };
+    // The frame's vertices go up in one buffer; runs of one texture are one draw each.
+    runs_.clear();
+    batch_.clear();
     for (const DrawCommand& cmd : list.commands) {
         if (cmd.firstVertex + cmd.vertexCount > list.vertices.size()) continue;
         GLuint tex = cmd.texture ? textureFor(cmd.texture) : white_;
         if (!tex) continue;
-        if (tex != batchTexture) {
-            flush();
-            batchTexture = tex;
-        }
+        const auto first = static_cast<GLint>(batch_.size() / kFloatsPerVertex);
+        if (runs_.empty() || runs_.back().texture != tex) runs_.push_back({tex, first, 0});
+        runs_.back().count += static_cast<GLsizei>(cmd.vertexCount);
         const Color& t = cmd.tint;
         for (std::uint32_t i = 0; i < cmd.vertexCount; ++i) {
             const DrawVertex& v = list.vertices[cmd.firstVertex + i];
             batch_.insert(batch_.end(), {v.position.x, v.position.y, v.uv.x, v.uv.y, t.r, t.g, t.b, t.a});
         }
     }
-    flush();
+    if (!batch_.empty()) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(float)), batch_.data(),
+                     GL_STREAM_DRAW);
+        const GLsizei stride = kFloatsPerVertex * sizeof(float);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
+        for (const Run& r : runs_) {
+            glBindTexture(GL_TEXTURE_2D, r.texture);
+            glDrawArrays(GL_TRIANGLES, r.first, r.count);
+        }
+    }
     evictTextures();
 }
 

@@ -1,6 +1,7 @@
 // Draws a DrawList with WebGL (OpenGL ES 2): every command is a run of
 // textured, tinted triangles with straight-alpha blending; runs that share
-// a texture go out in one draw call, the tint riding on the vertices.
+// a texture go out in one draw call, the tint riding on the vertices, and
+// the frame's vertices are uploaded once.
 // Textures are uploaded once per bitmap id and dropped when their bitmap is
 // gone or long unused.
 #pragma once
@@ -37,6 +38,12 @@ private:
     GLint viewScale_ = -1;
     std::unordered_map<std::uint64_t, CachedTexture> textures_;
     std::vector<float> batch_;  // x, y, u, v, r, g, b, a per vertex
+    struct Run {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<Run> runs_;
     std::uint64_t frame_ = 0;
 };
 
