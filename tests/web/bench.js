@@ -24,11 +24,13 @@ function serve() {
   });
 }
 
-function nativeMsPerFrame(origin) {
+function nativeMsPerFrame(origin, size) {
   const exe = path.join(repo, 'build-web/native/tarnhold');
   const save = fs.mkdtempSync('/tmp/tarnhold-bench-');
   const cpu = (n) => {
-    const args = [...runArgs.slice(0, -1), String(n), '--headless', '--save-dir', save, '--set', `service.baseUrl=${origin}/api`];
+    // The browser's drawing buffer size, so both lay out and draw text alike.
+    const args = [...runArgs.slice(0, -1), String(n), '--headless', '--save-dir', save, '--set', `service.baseUrl=${origin}/api`,
+                  '--set', `window.width=${size[0]}`, '--set', `window.height=${size[1]}`];
     const out = execFileSync('bash', ['-c', 'TIMEFORMAT=%U+%S; { time "$0" "$@" >/dev/null 2>&1; } 2>&1', exe, ...args], { encoding: 'utf8' });
     return out.trim().split('\n').pop().split('+').reduce((a, b) => a + Number(b), 0) * 1000;
   };
@@ -59,9 +61,10 @@ function nativeMsPerFrame(origin) {
   await page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000 });
   const stats = await page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
   const webMs = stats.stepMs / stats.frames;
+  const bufferSize = await page.evaluate(() => [canvas.width, canvas.height]);
   await browser.close();
 
-  const nativeMs = nativeMsPerFrame(origin);
+  const nativeMs = nativeMsPerFrame(origin, bufferSize);
   child.kill('SIGTERM');
 
   const gz = ['tarnhold.wasm', 'tarnhold.data', 'tarnhold.js'].map((f) => {
