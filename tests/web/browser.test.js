@@ -201,6 +201,9 @@ test('a reload keeps the coins and the best score', async () => {
   // The bot plays level 1 to its end, which pays coins and stores the best score.
   await openGame('--scene 2 --autoplay=0.9 --seed 7');
   await waitFor('the end of the level', async () => ['LevelComplete', 'GameOver'].includes(await gameMode()), 240);
+  // Every save is copied to the browser's storage as it is made; wait for the last copy.
+  await page.waitForTimeout(500);
+  await waitFor('the storage copy', () => page.evaluate(() => !Module.thStorage.busy && !Module.thStorage.again), 10);
   const saved = await page.evaluate(() => Module.thStorage.writes);
   assert.ok(saved > 0, 'the results were written to the browser storage');
   const read = () => page.evaluate(() => {
