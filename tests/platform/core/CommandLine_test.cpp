@@ -1,8 +1,7 @@
 // The game's command line, and record/replay reproducing a run exactly.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "TempDir.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -69,8 +68,7 @@ TEST(CommandLine, ParsesEngineAndGameOptionsAndRejectsBadOnes) {
 }
 
 TEST(CommandLine, ReplayReproducesARecordedRun) {
-    auto dir = std::filesystem::temp_directory_path() / "tarnhold_replay_test";
-    std::filesystem::create_directories(dir);
+    TempDir dir("tarnhold-replay-");
     std::string recording = (dir / "run.jsonl").string();
 
     RunOptions o;
@@ -104,7 +102,6 @@ TEST(CommandLine, ReplayReproducesARecordedRun) {
 
     EXPECT_NE(recordedHash, 0u);
     EXPECT_EQ(recordedHash, replayedHash);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
