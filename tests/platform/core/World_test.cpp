@@ -19,10 +19,7 @@ TEST_F(WorldTest, HooksRunInFrameOrderWithObjectsMadeAndDestroyedMidFrame) {
     Ref<HookRecorder> cRef(c);
     Ref<GameObject> bObject;
     a->onUpdate = [&](HookRecorder&) {
-        auto* o = world().create("B");
-        auto* b = o->addComponent<HookRecorder>();
-        b->label = "B";
-        bObject = o;
+        bObject = makeRecorder("B")->gameObject();
         world().destroy(c->gameObject());
     };
     frame(0.02);
