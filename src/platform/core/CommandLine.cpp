@@ -189,7 +189,7 @@ int runGame(const RunOptions& options) {
     Settings::load();
     for (const auto& s : options.settings) Settings::set(s);
     if (!options.saveDir.empty()) setPersistentDataPath(options.saveDir);
-    if (!options.dataDir.empty()) setDataSearchPath({options.dataDir, TARNHOLD_GEN_DIR});
+    if (!options.dataDir.empty()) setDataSearchPath({options.dataDir, generatedDataPath()});
 
     RunOptions run = options;
     std::ifstream replay;
