@@ -27,7 +27,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     ${CMAKE_SOURCE_DIR}/tests/progress/SaveDataFuzz_test.cpp
     ${TARNHOLD_FUZZ_SAVE_SOURCES}
     ${CMAKE_SOURCE_DIR}/src/platform/core/Assert.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/core/Files.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/core/Log.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/core/Notice.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/core/Paths.cpp)
   target_include_directories(tarnhold_fuzz_save PRIVATE src tests)
   target_compile_definitions(tarnhold_fuzz_save PRIVATE TARNHOLD_LIBFUZZER

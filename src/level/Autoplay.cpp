@@ -322,7 +322,8 @@ std::optional<Capture> parseCapture(const std::string& value) {
                         }});
     th::registerOption({.name = "--autoplay-restart",
                         .arg = "",
-                        .help = "with --autoplay: press Restart at every end screen (end the run with --frames)"});
+                        .help = "with --autoplay: press Restart at every end screen (end the run with --frames)",
+                        .needs = "--autoplay"});
     th::registerOption({.name = "--capture-every",
                         .arg = " N DIR",
                         .help = "a screen capture every N frames into DIR (frame_<number>.png)",

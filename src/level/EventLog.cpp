@@ -1,6 +1,8 @@
 #include "level/EventLog.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -20,7 +22,9 @@ namespace {
 
 struct LogFile {
     std::ofstream out;
+    std::string path;
     std::int64_t lines = 0;
+    bool failed = false;
 };
 
 LogFile& logFile() {
@@ -52,7 +56,9 @@ bool EventLog::open(const std::string& path) {
     if (f.out.is_open()) f.out.close();
     f.out.clear();
     f.out.open(path, std::ios::trunc);
+    f.path = path;
     f.lines = 0;
+    f.failed = false;
     if (!f.out) {
         th::logError("events: cannot write " + path);
         return false;
@@ -64,6 +70,8 @@ void EventLog::close() {
     LogFile& f = logFile();
     if (f.out.is_open()) f.out.close();
 }
+
+bool EventLog::failed() { return logFile().failed; }
 
 bool EventLog::isOpen() { return logFile().out.is_open(); }
 
@@ -82,6 +90,17 @@ void EventLog::write(std::string_view event, const nlohmann::ordered_json& field
     // One line each, flushed, so a run that is cut short keeps what it logged.
     f.out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     f.out.flush();
+    if (!f.out) {
+        // A log with lines missing would mislead whoever reads it: the run
+        // stops and fails instead.
+        const int error = errno;
+        f.out.close();
+        f.failed = true;
+        th::logError("events: cannot write " + f.path + (error ? std::string(": ") + std::strerror(error) : std::string()) +
+                     "; the log stops at line " + std::to_string(f.lines) + " and the run ends as failed");
+        if (th::Engine* e = th::Engine::current()) e->failRun(1);
+        return;
+    }
     ++f.lines;
 }
 
@@ -281,7 +300,7 @@ std::string checkWritable(const std::string& path) {
     hooks.started = [previous](th::Engine& engine, const th::RunOptions& options) {
         if (previous) previous(engine, options);
         auto it = options.extra.find("--events");
-        if (it != options.extra.end() && !EventLog::open(it->second)) engine.requestQuit();
+        if (it != options.extra.end() && !EventLog::open(it->second)) engine.failRun(1);
     };
     return true;
 }();

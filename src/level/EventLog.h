@@ -50,8 +50,12 @@ public:
     static void close();
     static bool isOpen();
     /// Writes one line: frame, time, event, then `fields` (an object) in
-    /// their order. Nothing happens while no log is open.
+    /// their order. Nothing happens while no log is open. A line that cannot
+    /// be written (a full disk) closes the log with a logged message and
+    /// fails the run (Engine::failRun), so the program exits non-zero.
     static void write(std::string_view event, const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+    /// A write failed since the log was opened.
+    static bool failed();
     /// Lines written since the log was opened.
     static std::int64_t linesWritten();
 };

@@ -168,7 +168,7 @@ void GameManager::Exit() {
 void GameManager::RewardPlayer(int coins) {
     playerRewarded = true;
     SaveData::PlayerData data = SaveData::SaveLoadPlayerData::Load();
-    data.coins += coins;
+    data.coins = SaveData::addCoins(data.coins, coins);
     SaveData::SaveLoadPlayerData::Save(data);
 }
 

@@ -34,9 +34,9 @@ int cellIndexAlong(float offset, float increment, int size) {
 }  // namespace
 
 void TarnholdLevel::start() {
-    if (mapSize <= 0) {
-        th::logError("defence map \"" + gameObject()->name + "\": mapSize " + std::to_string(mapSize) +
-                     " must be 1 or more; no path finding on this map");
+    if (mapSize <= 0 || mapSize > kMaxMapSize) {
+        th::logError("defence map \"" + gameObject()->name + "\": mapSize " + std::to_string(mapSize) + " must be from 1 to " +
+                     std::to_string(kMaxMapSize) + "; no path finding on this map");
         return;
     }
     map_.assign(static_cast<std::size_t>(mapSize), std::vector<int>(static_cast<std::size_t>(mapSize), 0));

@@ -25,7 +25,8 @@ public:
     th::Ref<th::GameObject> debugParent;        // parent of the markers
     th::Ref<th::GameObject> mapBoundary;        // the object whose drawn extent is the map
     pirate_platform::Bounds mapBounds;          // the map's extent, computed at start
-    int mapSize = 128;                          // cells per side of the grid
+    int mapSize = 128;                          // cells per side of the grid, 1 to kMaxMapSize
+    static constexpr int kMaxMapSize = 1024;    // a million cells; the grid and the path finder grow with its square
     float fromX = 0;                            // world x of the grid's lower-left corner
     float fromY = 0;                            // world y of the grid's lower-left corner
     float xIncrement = 0;                       // width of one cell, world units

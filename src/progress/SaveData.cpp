@@ -2,12 +2,15 @@
 #include "progress/SaveData.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Notice.h"
 #include "platform/core/Paths.h"
 #include "platform/save/GenericList.h"
 #include "platform/save/NrbfWriter.h"
 #include "platform/save/SaveFile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -179,7 +182,22 @@ void keepAside(const std::string& path, const std::string& problem) {
     th::logError("save file " + path + " cannot be read (" + problem + "); kept as " + aside + ", starting with a new record");
 }
 
+constexpr const char* kSaveFailureHint = "see the log";
+
+// A failed save is logged and shown to the player, who would otherwise
+// believe the progress kept.
+void saveFailed(const std::string& message) {
+    th::logError(message);
+    th::postPlayerNotice("Progress could not be saved (" + std::string(kSaveFailureHint) + ")");
+}
+
 }  // namespace
+
+std::int32_t addCoins(std::int32_t balance, std::int64_t reward) {
+    const std::int64_t sum = static_cast<std::int64_t>(balance) + std::clamp<std::int64_t>(reward, INT32_MIN, INT32_MAX);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
 
 template <class R>
 bool SaveLoad<R>::Save(const std::string& filePath, const R& data) {
@@ -188,14 +206,14 @@ bool SaveLoad<R>::Save(const std::string& filePath, const R& data) {
     if (unmovedDamaged().count(path)) {
         std::string aside = th::moveAside(path, error);
         if (aside.empty()) {
-            th::logError("not saving " + path + ": the unreadable file there could still not be kept aside (" + error + ")");
+            saveFailed("not saving " + path + ": the unreadable file there could still not be kept aside (" + error + ")");
             return false;
         }
         unmovedDamaged().erase(path);
         th::logError("save file " + path + " that could not be read is kept as " + aside);
     }
     if (!writeRecordFile(path, data, error)) {
-        th::logError("cannot save " + path + ": " + error);
+        saveFailed("cannot save " + path + ": " + error);
         return false;
     }
     return true;

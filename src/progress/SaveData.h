@@ -144,6 +144,12 @@ std::optional<R> readRecordFile(const std::string& path, std::string& error);
 template <class R>
 bool writeRecordFile(const std::string& path, const R& record, std::string& error);
 
+// --- coins ---
+
+/// `balance` plus `reward`, held within the range of the stored 32-bit
+/// balance: a full purse stays full instead of turning negative.
+std::int32_t addCoins(std::int32_t balance, std::int64_t reward);
+
 // --- save/load classes ---
 
 /// Save and Load of one record type. Paths are relative to the persistent
@@ -158,7 +164,8 @@ public:
     static bool Save(const R& data) { return Save(currentFilePath, data); }
     /// Replaces persistent folder + "/" + filePath with `data`, atomically.
     /// A file that Load found unreadable is kept aside first. Returns false
-    /// (the old file untouched, one line logged) when the file cannot be written.
+    /// (the old file untouched, one line logged, a notice on screen) when
+    /// the file cannot be written.
     static bool Save(const std::string& filePath, const R& data);
 
     /// Same as Load(currentFilePath).

@@ -2,7 +2,11 @@
 // corners on layer 11, markers, and a pirate finding its way around.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "PiratesTestSupport.h"
+#include "platform/core/Log.h"
 #include "pirates/TarnholdLevel.h"
 
 namespace pirates_test {
@@ -23,6 +27,21 @@ TEST_F(TarnholdLevelTest, GridOverTheDrawnBoundary) {
     EXPECT_EQ(map->worldToCell({-50, 50, 0}), (std::array<int, 2>{0, 127})) << "off the map: nearest edge cell";
     ASSERT_TRUE(map->pathFinder);
     EXPECT_EQ(map->pathFinder->mapWidth, 128);
+}
+
+// A size the grid cannot be made at (a hundred thousand per side asked for
+// tens of gigabytes) is refused with a message, and the map has no path finder.
+TEST_F(TarnholdLevelTest, AGridSizeOutsideItsBoundsIsRefused) {
+    std::vector<std::string> logs;
+    auto old = th::setLogSink([&](th::LogLevel, std::string_view m) { logs.emplace_back(m); });
+    for (int size : {0, -3, TarnholdLevel::kMaxMapSize + 1, 100000}) {
+        logs.clear();
+        TarnholdLevel* map = makeMap(drawn("Sea", {0, 0, 0}, 20, 10), size);
+        EXPECT_FALSE(map->pathFinder) << size;
+        ASSERT_FALSE(logs.empty()) << size;
+        EXPECT_NE(logs[0].find("mapSize " + std::to_string(size) + " must be from 1 to 1024"), std::string::npos) << logs[0];
+    }
+    th::setLogSink(old);
 }
 
 TEST_F(TarnholdLevelTest, EmptyBoundarySpansItsDrawnDescendants) {

@@ -7,7 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <fstream>
+#include <limits>
+
+#include "level/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/World.h"
 #include <sstream>
 
 namespace {
@@ -299,18 +307,58 @@ TEST_F(SaveLoadTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten) {
     EXPECT_TRUE(SaveData::SaveLoadCorvaneTutorial::Load().corvaneTutorialEnabled);
 }
 
-TEST_F(SaveLoadTest, FailedSaveReportsAndLeavesTheOldFile) {
+TEST_F(SaveLoadTest, FailedSaveReportsOnScreenAndLeavesTheOldFile) {
+    th::Engine engine;
     SaveData::PlayerData first;
     first.coins = 1;
     ASSERT_TRUE(SaveData::SaveLoadPlayerData::Save(first));
-    std::filesystem::create_directory(file("PlayerData3.gd.tmp"));  // the temporary file cannot be created
+    EXPECT_EQ(engine.notice(), "");
     SaveData::PlayerData second;
     second.coins = 2;
-    EXPECT_FALSE(SaveData::SaveLoadPlayerData::Save(second));
+    {
+        th::test::FileSizeLimit full(8);  // the disk is full
+        EXPECT_FALSE(SaveData::SaveLoadPlayerData::Save(second));
+    }
     EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 1);
     ASSERT_EQ(logLines.size(), 1u);
     EXPECT_THAT(logLines[0], HasSubstr("PlayerData3.gd"));
+    EXPECT_THAT(engine.notice(), HasSubstr("Progress could not be saved"));
     EXPECT_FALSE(SaveData::SaveLoadPlayerData::Save("no-such-folder/PlayerData3.gd", second));
+    // The notice goes after a few seconds.
+    for (int i = 0; i < 10; ++i) engine.runFrame({}, 1.0);
+    EXPECT_EQ(engine.notice(), "");
+}
+
+TEST_F(SaveLoadTest, AFifoInPlaceOfASaveIsSetAsideWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(file("CorvaneScores3.gd").c_str(), 0644), 0);
+    EXPECT_FALSE(SaveData::SaveLoadCorvaneLevelScores::Load().loaded);  // returns at once
+    EXPECT_TRUE(std::filesystem::is_fifo(file("CorvaneScores3.gd.damaged-1")));
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_THAT(logLines[0], HasSubstr("not a regular file"));
+}
+
+TEST_F(SaveLoadTest, ALevelsRewardKeepsAFullPurseFull) {
+    th::Engine engine;
+    SaveData::PlayerData rich;
+    rich.coins = std::numeric_limits<std::int32_t>::max();
+    ASSERT_TRUE(SaveData::SaveLoadPlayerData::Save(rich));
+    auto* manager = th::world().create("Game Manager")->addComponent<GameManager>();
+    manager->RewardPlayer(145);
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(SaveDataCoins, RewardsSaturateAtTheEdgesOfTheStoredBalance) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t balance;
+        std::int64_t reward;
+        std::int32_t expected;
+    } cases[] = {
+        {10, 145, 155},       {kMax, 145, kMax},          {kMax - 5, 10, kMax}, {kMin, -1, kMin},
+        {-5, 3, -2},          {0, std::int64_t{1} << 40, kMax}, {kMax, -1, kMax - 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SaveData::addCoins(c.balance, c.reward), c.expected) << c.balance << " + " << c.reward;
 }
 
 // --- JSON form ---

@@ -2,23 +2,23 @@
 // players and support can inspect and repair saves.
 #include "app/tool/ToolCommand.h"
 
+#include "platform/core/Files.h"
 #include "platform/save/NrbfReader.h"
 #include "platform/save/SaveFile.h"
 #include "progress/SaveData.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 namespace {
 
 using nlohmann::json;
 
+// Messages quote names and bytes from the file: escaped, so none reaches the terminal raw.
 int fail(const std::string& message) {
-    std::fprintf(stderr, "tarnhold-tool save: %s\n", message.c_str());
+    std::fprintf(stderr, "tarnhold-tool save: %s\n", th::escapeForDisplay(message).c_str());
     return 1;
 }
 
@@ -115,14 +115,7 @@ bool readJsonArgument(const std::string& arg, json& out, std::string& error) {
     if (arg == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), {});
     } else if (!arg.empty() && arg[0] == '@') {
-        std::ifstream in(arg.substr(1), std::ios::binary);
-        if (!in) {
-            error = "cannot open " + arg.substr(1);
-            return false;
-        }
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
+        if (!th::readRegularFile(arg.substr(1), text, error, th::maxSaveFileBytes)) return false;
     } else {
         text = arg;
     }

@@ -1,10 +1,17 @@
 #include "platform/core/CommandLine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +21,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Settings.h"
+#include "platform/save/SaveFile.h"
 
 namespace th {
 namespace {
@@ -23,17 +31,25 @@ std::vector<OptionSpec>& gameOptions() {
     return o;
 }
 
+// A finite number, the whole word.
 bool parseNumber(const std::string& s, double& out) {
+    errno = 0;
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0';
+    return !s.empty() && end && *end == '\0' && errno != ERANGE && std::isfinite(out);
 }
 
-bool parseInt(const std::string& s, std::int64_t& out) {
+// A whole number from 0 to `max`, the whole word, digits only.
+bool parseCount(const std::string& s, std::uint64_t max, std::uint64_t& out) {
+    if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
     char* end = nullptr;
-    out = std::strtoll(s.c_str(), &end, 10);
-    return !s.empty() && end && *end == '\0';
+    out = std::strtoull(s.c_str(), &end, 10);
+    return end && *end == '\0' && errno != ERANGE && out <= max;
 }
+
+// Largest recording/replay line read; a frame's input is far smaller.
+constexpr std::size_t kMaxReplayLine = 1 << 20;
 
 constexpr int kRecordVersion = 1;
 
@@ -93,7 +109,7 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::int64_t n = 0;
+        std::uint64_t n = 0;
         double d = 0;
         if (a == "--help" || a == "-h") {
             o.help = true;
@@ -102,13 +118,16 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
         } else if (a == "--scene" || a == "--frames" || a == "--seed") {
             auto v = need(i, a);
             if (!v) return std::nullopt;
-            if (!parseInt(*v, n) || n < 0) {
-                error = a + " needs a whole number of 0 or more, not \"" + *v + "\"";
+            const std::uint64_t max = a == "--scene"    ? static_cast<std::uint64_t>(INT_MAX)
+                                      : a == "--frames" ? static_cast<std::uint64_t>(INT64_MAX)
+                                                        : UINT64_MAX;
+            if (!parseCount(*v, max, n)) {
+                error = a + " needs a whole number from 0 to " + std::to_string(max) + ", not \"" + *v + "\"";
                 return std::nullopt;
             }
             if (a == "--scene") o.scene = static_cast<int>(n);
-            if (a == "--frames") o.frames = n;
-            if (a == "--seed") o.seed = static_cast<std::uint64_t>(n);
+            if (a == "--frames") o.frames = static_cast<std::int64_t>(n);
+            if (a == "--seed") o.seed = n;
         } else if (a == "--fixed-dt") {
             auto v = need(i, a);
             if (!v) return std::nullopt;
@@ -125,8 +144,13 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             if (a == "--record-input") o.recordFile = *v;
             if (a == "--replay") o.replayFile = *v;
             if (a == "--set") {
-                if (v->find('=') == std::string::npos || v->front() == '=') {
+                const auto eq = v->find('=');
+                if (eq == std::string::npos || eq == 0) {
                     error = "--set needs KEY=VALUE, not \"" + *v + "\"";
+                    return std::nullopt;
+                }
+                if (std::string problem = Settings::check(v->substr(0, eq), v->substr(eq + 1)); !problem.empty()) {
+                    error = "--set: " + problem;
                     return std::nullopt;
                 }
                 o.settings.push_back(*v);
@@ -166,6 +190,12 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
         error = "--record-input and --replay cannot be used together";
         return std::nullopt;
     }
+    for (const auto& spec : gameOptions()) {
+        if (!spec.needs.empty() && o.extra.count(spec.name) && !o.extra.count(spec.needs)) {
+            error = spec.name + " only works with " + spec.needs;
+            return std::nullopt;
+        }
+    }
     return o;
 }
 
@@ -185,53 +215,141 @@ std::uint64_t worldStateHash(Engine& engine) {
     return h;
 }
 
+namespace {
+
+// The header line of an input recording: what the replay must repeat.
+bool readReplayHeader(const std::string& file, const std::string& line, RunOptions& run, std::string& error) {
+    auto h = nlohmann::json::parse(line, nullptr, false);
+    if (h.is_discarded() || !h.is_object() || !h.contains("tarnhold-record")) {
+        error = file + " is not a Tarnhold input recording";
+        return false;
+    }
+    const auto& version = h["tarnhold-record"];
+    if (!version.is_number_integer() || version.get<std::int64_t>() != kRecordVersion) {
+        error = file + ": recording version " + version.dump() + " is not the version this game reads (" +
+                std::to_string(kRecordVersion) + ")";
+        return false;
+    }
+    const auto seed = h.find("seed");
+    if (seed != h.end() && !seed->is_number_unsigned()) {
+        error = file + ": \"seed\" must be a whole number from 0 to " + std::to_string(UINT64_MAX) + ", not " + seed->dump();
+        return false;
+    }
+    const auto scene = h.find("scene");
+    if (scene != h.end() && (!scene->is_number_unsigned() || scene->get<std::uint64_t>() > INT_MAX)) {
+        error = file + ": \"scene\" must be a build index, not " + scene->dump();
+        return false;
+    }
+    // A replay repeats the recorded run: same seed, scene and clock.
+    run.seed = seed != h.end() ? seed->get<std::uint64_t>() : 0;
+    run.scene = scene != h.end() ? static_cast<int>(scene->get<std::uint64_t>()) : 0;
+    return true;
+}
+
+// Writes the input recording a line at a time; a line that cannot be
+// written ends the run instead of leaving a recording with frames missing.
+class RecordWriter {
+public:
+    bool open(const std::string& path) {
+        path_ = path;
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) logError("cannot write the input recording " + path + ": " + std::strerror(errno));
+        return file_ != nullptr;
+    }
+    bool isOpen() const { return file_ != nullptr; }
+    bool line(const std::string& text) {
+        if (!file_) return false;
+        if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF || std::fflush(file_) != 0) {
+            logError("cannot write the input recording " + path_ + ": " + std::strerror(errno) + "; it is incomplete");
+            close();
+            return false;
+        }
+        return true;
+    }
+    bool close() {
+        if (!file_) return true;
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!ok) logError("cannot write the input recording " + path_ + ": " + std::strerror(errno));
+        return ok;
+    }
+    ~RecordWriter() { close(); }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace
+
 int runGame(const RunOptions& options) {
     Settings::load();
-    for (const auto& s : options.settings) Settings::set(s);
+    for (const auto& s : options.settings) {
+        if (!Settings::set(s)) return 1;
+    }
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(options.dataDir, ec)) {
+            logError("--data " + options.dataDir + ": no such folder");
+            return 1;
+        }
+        setDataSearchPath({options.dataDir, generatedDataPath()});
+    }
     if (!options.saveDir.empty()) setPersistentDataPath(options.saveDir);
-    if (!options.dataDir.empty()) setDataSearchPath({options.dataDir, generatedDataPath()});
+
+    // One running game per save folder: a second one would overwrite the
+    // first one's progress with what it read at its own start.
+    FolderLock saveLock;
+    std::string lockMessage;
+    switch (saveLock.acquire(persistentDataPath(), lockMessage)) {
+        case FolderLock::Result::Held: break;
+        case FolderLock::Result::Busy: logError(lockMessage); return 1;
+        case FolderLock::Result::Unavailable: logWarning(lockMessage); break;
+    }
 
     RunOptions run = options;
     std::ifstream replay;
     if (!run.replayFile.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(run.replayFile, ec)) {
+            logError("replay: " + run.replayFile + " is not a readable file");
+            return 1;
+        }
         replay.open(run.replayFile);
-        std::string header;
+        std::string header, error;
         if (!replay || !std::getline(replay, header)) {
             logError("replay: cannot read " + run.replayFile);
             return 1;
         }
-        auto h = nlohmann::json::parse(header, nullptr, false);
-        if (h.is_discarded() || !h.is_object() || h.value("tarnhold-record", 0) != kRecordVersion) {
-            logError("replay: " + run.replayFile + " is not a Tarnhold input recording");
+        if (!readReplayHeader(run.replayFile, header, run, error)) {
+            logError("replay: " + error);
             return 1;
         }
-        // A replay repeats the recorded run: same seed, scene and clock.
-        run.seed = h.value("seed", std::uint64_t{0});
-        run.scene = h.value("scene", 0);
     }
 
     EngineConfig cfg;
     cfg.headless = run.headless;
     cfg.seed = run.seed;
-    cfg.screenWidth = Settings::getInt("window.width") > 0 ? Settings::getInt("window.width") : 540;
-    cfg.screenHeight = Settings::getInt("window.height") > 0 ? Settings::getInt("window.height") : 960;
+    cfg.screenWidth = Settings::getInt("window.width");
+    cfg.screenHeight = Settings::getInt("window.height");
     cfg.fullscreen = Settings::getBool("window.fullscreen");
     Engine engine(cfg);
     if (!engine.world().loadBuildList()) return 1;
+    const int scenes = static_cast<int>(engine.world().buildList().size());
+    if (run.scene >= scenes) {
+        logError("cannot start: there is no scene " + std::to_string(run.scene) + "; scenes/build.json lists scenes 0 to " +
+                 std::to_string(scenes - 1));
+        return 1;
+    }
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
         return 1;
     }
 
-    std::ofstream record;
+    RecordWriter record;
     if (!run.recordFile.empty()) {
-        record.open(run.recordFile, std::ios::trunc);
-        if (!record) {
-            logError("cannot write the input recording " + run.recordFile);
-            return 1;
-        }
-        record << nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump()
-               << "\n";
+        if (!record.open(run.recordFile)) return 1;
+        if (!record.line(nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump())) return 1;
     }
 
     RunHooks& hooks = runHooks();
@@ -246,12 +364,18 @@ int runGame(const RunOptions& options) {
         if (replay.is_open()) {
             std::string line;
             if (!std::getline(replay, line)) break;  // the recording is over
-            auto j = nlohmann::json::parse(line, nullptr, false);
-            if (j.is_discarded() || !j.contains("dt") || !j["dt"].is_number() || !fromJson(j.value("input", nlohmann::json::object()), input)) {
+            auto j = line.size() > kMaxReplayLine ? nlohmann::json() : nlohmann::json::parse(line, nullptr, false);
+            const bool dtOk = j.is_object() && j.contains("dt") && j["dt"].is_number() && std::isfinite(j["dt"].get<double>()) &&
+                              j["dt"].get<double>() >= 0;
+            if (!dtOk || !fromJson(j.value("input", nlohmann::json::object()), input)) {
                 logError("replay: malformed frame " + std::to_string(frame + 1) + " in " + run.replayFile);
                 return 1;
             }
             dt = j["dt"].get<double>();
+            // The hooks see the frame (captures, watchers); what they would
+            // add to the input is not played: the recording is.
+            InputFrame ignored = input;
+            if (hooks.beforeFrame) hooks.beforeFrame(engine, ignored);
         } else {
             engine.pollInput(input);
             if (hooks.beforeFrame) hooks.beforeFrame(engine, input);
@@ -263,7 +387,7 @@ int runGame(const RunOptions& options) {
                 last = now;
             }
         }
-        if (record.is_open()) record << nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump() << "\n";
+        if (record.isOpen() && !record.line(nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump())) return 1;
         engine.runFrame(input, dt);
         if (hooks.afterFrame) hooks.afterFrame(engine);
         if (engine.quitRequested()) break;
@@ -274,7 +398,8 @@ int runGame(const RunOptions& options) {
             if (spent < kFrameBudget) std::this_thread::sleep_for(std::chrono::duration<double>(kFrameBudget - spent));
         }
     }
-    return 0;
+    if (!record.close()) return 1;
+    return engine.exitCode();
 }
 
 }  // namespace th

@@ -40,6 +40,7 @@ struct OptionSpec {
     bool optionalValue = false;  // "--autoplay" or "--autoplay=0.7"
     int values = 1;              // words a takesValue option takes, joined by spaces in extra ("--capture-every N DIR": 2)
     std::function<std::string(const std::string&)> check = nullptr;  // message for a bad value, "" when it is fine
+    std::string needs = "";      // another option this one only works with ("--autoplay")
 };
 
 /// Adds a game option; call from a static initialiser.
@@ -59,7 +60,11 @@ struct RunHooks {
 RunHooks& runHooks();
 
 /// Sets up folders, settings and the engine, then runs frames until quit,
-/// the frame limit, the end of a replay or a finished hook. Returns the exit code.
+/// the frame limit, the end of a replay or a finished hook. Returns the exit
+/// code: 0, or 1 after a clear message when the run could not start or
+/// failed (Engine::failRun, an input recording that could not be written).
+/// A replay runs the hooks' beforeFrame too (so captures and watchers see
+/// every frame), but the frames get the recorded input.
 int runGame(const RunOptions& options);
 
 /// A hash of every registered field of every object: equal hashes after the

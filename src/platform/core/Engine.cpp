@@ -1,5 +1,7 @@
 #include "platform/core/Engine.h"
 
+#include "platform/core/Notice.h"
+
 #include <algorithm>
 
 #include "platform/core/Assert.h"
@@ -36,6 +38,7 @@ Engine* Engine::current() { return currentEngine(); }
 Engine::Engine(EngineConfig config) : config_(std::move(config)), clock_(config_.fixedStep, config_.maxFrameStep) {
     TH_ASSERT(!currentEngine(), "only one th::Engine may exist at a time: destroy the old one first");
     currentEngine() = this;
+    setNoticeSink([this](std::string text, double seconds) { postNotice(std::move(text), seconds); });
     Random::seed(config_.seed);
     Input::setFrame({});
     world_ = std::make_unique<World>();
@@ -54,7 +57,18 @@ Engine::~Engine() {
     world_.reset();
     while (!systems_.empty()) systems_.pop_back();
     Input::setFrame({});
+    setNoticeSink(nullptr);
     currentEngine() = nullptr;
+}
+
+void Engine::postNotice(std::string text, double seconds) {
+    notice_ = std::move(text);
+    noticeUntil_ = clock_.realTimePrecise() + seconds;
+}
+
+const std::string& Engine::notice() const {
+    static const std::string none;
+    return clock_.realTimePrecise() < noticeUntil_ ? notice_ : none;
 }
 
 void Engine::sceneLoaded() {

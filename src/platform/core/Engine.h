@@ -99,6 +99,20 @@ public:
 
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
+    /// Ends the run as a failure: quits after this frame and the program
+    /// exits with `code` (the first failure's code stays).
+    void failRun(int code = 1) {
+        quit_ = true;
+        if (exitCode_ == 0) exitCode_ = code;
+    }
+    int exitCode() const { return exitCode_; }
+
+    /// A short line for the player about something the game could not do
+    /// (progress that could not be saved), shown on top of the screen for
+    /// `seconds` of real time; a newer notice replaces an older one.
+    void postNotice(std::string text, double seconds = 5);
+    /// The notice to show now, or "" once it has run out.
+    const std::string& notice() const;
 
     /// Called by the world when a scene has replaced the loaded one.
     void sceneLoaded();
@@ -109,6 +123,9 @@ private:
     std::unique_ptr<World> world_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     bool quit_ = false;
+    int exitCode_ = 0;
+    std::string notice_;
+    double noticeUntil_ = 0;  // real time the notice goes
 };
 
 }  // namespace th

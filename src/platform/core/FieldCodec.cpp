@@ -6,7 +6,7 @@
 namespace th {
 
 void LoadContext::fail(const std::string& message) const {
-    throw DataError(file + ": " + pointer() + ": " + message);
+    throw DataError(file + ": " + pointer() + ": " + message + (object.empty() ? std::string() : " (in object " + object + ")"));
 }
 
 std::string LoadContext::pointer() const {

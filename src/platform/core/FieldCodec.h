@@ -39,8 +39,11 @@ struct LoadContext {
     /// The object with this "id" in the same file (or a live object for
     /// references kept by a copy); nullptr when there is none.
     std::function<GameObject*(const Json& ref)> findObject;
+    /// The object being built, as messages name it ("\"Sea\"", or the JSON
+    /// of a name that is not text); empty outside an object.
+    std::string object;
 
-    /// Throws DataError naming the file and the current JSON path.
+    /// Throws DataError naming the file, the current JSON path and the object.
     [[noreturn]] void fail(const std::string& message) const;
     std::string pointer() const;
 

@@ -1,6 +1,9 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/core/Files.h"
 
 namespace th {
 namespace {
@@ -28,11 +31,13 @@ const char* levelName(LogLevel level) {
 
 void log(LogLevel level, std::string_view message) {
     if (level < minimumLevel()) return;
+    // Messages quote names and bytes from files; none may steer the terminal.
+    const std::string safe = escapeForDisplay(message);
     if (sink()) {
-        sink()(level, message);
+        sink()(level, safe);
         return;
     }
-    std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "[%s] %s\n", levelName(level), safe.c_str());
 }
 
 LogSink setLogSink(LogSink s) {

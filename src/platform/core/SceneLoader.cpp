@@ -1,11 +1,10 @@
 #include "platform/core/SceneLoader.h"
 
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "platform/core/FieldCodec.h"
+#include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Template.h"
 #include "platform/core/TypeRegistry.h"
@@ -14,6 +13,8 @@
 
 namespace th {
 namespace {
+
+constexpr std::size_t kMaxDataFileBytes = 64u << 20;
 
 // Objects of one file share an id scope ("#id" references).
 struct Scope {
@@ -26,6 +27,38 @@ struct PendingFields {
     const Json* fields;
     std::shared_ptr<Scope> scope;
     std::vector<std::string> path;
+    std::string object;
+};
+
+// How messages name the object described by `j`.
+std::string objectLabel(const Json& j) {
+    if (!j.is_object() || !j.contains("name")) return "";
+    const Json& name = j["name"];
+    return name.is_string() ? Json(name.get<std::string>()).dump() : name.dump();
+}
+
+// Sets the object messages name for the lifetime of the guard.
+struct ObjectStep {
+    LoadContext& ctx;
+    std::string previous;
+    ObjectStep(LoadContext& c, std::string label) : ctx(c), previous(std::move(c.object)) { ctx.object = std::move(label); }
+    ~ObjectStep() { ctx.object = std::move(previous); }
+    ObjectStep(const ObjectStep&) = delete;
+    ObjectStep& operator=(const ObjectStep&) = delete;
+};
+
+// Counts one level of nesting for the lifetime of the guard.
+struct NestingStep {
+    int& depth;
+    NestingStep(int& d, int max, LoadContext& ctx) : depth(d) {
+        if (++depth > max) {
+            --depth;
+            ctx.fail("objects nested more than " + std::to_string(max) + " deep");
+        }
+    }
+    ~NestingStep() { --depth; }
+    NestingStep(const NestingStep&) = delete;
+    NestingStep& operator=(const NestingStep&) = delete;
 };
 
 }  // namespace
@@ -77,12 +110,20 @@ public:
 private:
     GameObject* build(const Json& j, GameObject* parent, const std::shared_ptr<Scope>& scope, LoadContext& ctx) {
         if (!j.is_object()) ctx.fail("expected an object description");
+        ObjectStep named(ctx, objectLabel(j));
         if (j.contains("template")) return buildInstance(j, parent, scope, ctx);
+        // Each level costs stack while it is built, copied and destroyed.
+        NestingStep nested(nesting_, kMaxNesting, ctx);
         static const char* kKeys[] = {"name", "id", "tag", "layer", "active", "position", "rotation",
                                       "scale", "components", "children"};
         checkKeys(j, kKeys, std::size(kKeys), ctx);
 
-        GameObject* o = world().create(j.value("name", std::string("GameObject")));
+        std::string name = "GameObject";
+        if (j.contains("name")) {
+            LoadContext::Step step(ctx, "name");
+            FieldCodec<std::string>::read(name, j["name"], ctx);
+        }
+        GameObject* o = world().create(std::move(name));
         o->loading_ = true;
         created_.emplace_back(o);
         if (parent) o->transform().setParent(&parent->transform(), false);
@@ -137,6 +178,7 @@ private:
         LoadContext innerCtx;
         innerCtx.file = t->path();
         innerCtx.findObject = resolver(inner);
+        innerCtx.object = ctx.object;
         GameObject* o = build(t->object(), parent, inner, innerCtx);
         --depth_;
         if (j.contains("name")) {
@@ -156,7 +198,7 @@ private:
                 }
                 if (!target) ctx.fail("the template's root has no component " + it.key());
                 if (!it.value().is_object()) ctx.fail("expected an object of fields");
-                pending_.push_back({target, &it.value(), scope, ctx.path});
+                pending_.push_back({target, &it.value(), scope, ctx.path, ctx.object});
             }
         }
         return o;
@@ -221,7 +263,7 @@ private:
         if (j.contains("fields")) {
             LoadContext::Step step(ctx, "fields");
             if (!j["fields"].is_object()) ctx.fail("expected an object of fields");
-            pending_.push_back({c, &j["fields"], scope, ctx.path});
+            pending_.push_back({c, &j["fields"], scope, ctx.path, ctx.object});
         }
     }
 
@@ -230,6 +272,7 @@ private:
             LoadContext ctx;
             ctx.file = p.scope->file;
             ctx.path = p.path;
+            ctx.object = p.object;
             ctx.findObject = resolver(p.scope);
             const TypeInfo* info = p.component->type();
             for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
@@ -282,10 +325,12 @@ private:
     }
 
     static constexpr int kMaxTemplateDepth = 32;
+    static constexpr int kMaxNesting = 64;  // objects within objects, across templates too
     const BuildOptions& opt_;
     std::vector<Ref<GameObject>> created_;
     std::vector<PendingFields> pending_;
     int depth_ = 0;
+    int nesting_ = 0;
 };
 
 std::vector<GameObject*> buildSceneObjects(const Json& scene, const BuildOptions& options) {
@@ -380,16 +425,18 @@ Json dumpObject(const GameObject& root) {
 
 Json readDataFile(const std::string& relativePath) {
     std::string full = findDataFile(relativePath);
-    if (full.empty()) throw DataError(relativePath + ": file not found in the data folders");
-    std::ifstream in(full, std::ios::binary);
-    if (!in) throw DataError(relativePath + ": cannot be opened");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    Json j = Json::parse(buffer.str(), nullptr, false);
+    if (full.empty()) {
+        std::string folders;
+        for (const auto& f : dataSearchPath()) folders += (folders.empty() ? "" : ", ") + f;
+        throw DataError(relativePath + ": file not found in the data folders (" + folders + ")");
+    }
+    std::string text, error;
+    if (!readRegularFile(full, text, error, kMaxDataFileBytes)) throw DataError(relativePath + ": " + error);
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         // Parse again with exceptions on for the position of the fault.
         try {
-            Json again = Json::parse(buffer.str());
+            Json again = Json::parse(text);
         } catch (const Json::parse_error& e) {
             throw DataError(relativePath + ": not valid JSON: " + e.what());
         }

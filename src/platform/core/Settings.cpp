@@ -1,12 +1,13 @@
 #include "platform/core/Settings.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -18,7 +19,76 @@ std::map<std::string, std::string>& values() {
     return v;
 }
 
+// What a known key accepts; keys not listed take any text.
+struct Rule {
+    enum Kind { Number, Whole, Flag } kind;
+    double min = 0, max = 0;
+};
+
+const std::map<std::string, Rule>& rules() {
+    // The window's size also sizes every screen capture: 4096 x 4096 pixels
+    // is 64 MiB a frame, the most a capture may ask for.
+    static const std::map<std::string, Rule> r = {
+        {"window.width", {Rule::Whole, 16, 4096}},
+        {"window.height", {Rule::Whole, 16, 4096}},
+        {"window.fullscreen", {Rule::Flag}},
+        {"sound.volume", {Rule::Number, 0, 1}},
+    };
+    return r;
+}
+
+std::string formatBound(double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
+
 }  // namespace
+
+std::string Settings::check(const std::string& key, const std::string& value) {
+    auto it = rules().find(key);
+    if (it == rules().end()) return "";
+    const Rule& rule = it->second;
+    const std::string range = formatBound(rule.min) + " to " + formatBound(rule.max);
+    if (rule.kind == Rule::Flag) {
+        static const char* kWords[] = {"true", "false", "1", "0", "yes", "no"};
+        for (const char* w : kWords) {
+            if (value == w) return "";
+        }
+        return "setting " + key + " must be true or false, not \"" + value + "\"";
+    }
+    errno = 0;
+    char* end = nullptr;
+    const double d = std::strtod(value.c_str(), &end);
+    const bool number = !value.empty() && end && *end == '\0' && errno != ERANGE && std::isfinite(d);
+    if (!number || (rule.kind == Rule::Whole && std::floor(d) != d)) {
+        return "setting " + key + " must be a " + (rule.kind == Rule::Whole ? "whole number" : "number") + " from " +
+               range + ", not \"" + value + "\"";
+    }
+    if (d < rule.min || d > rule.max) return "setting " + key + " must be from " + range + ", not " + value;
+    return "";
+}
+
+bool Settings::known(const std::string& key) { return defaults().count(key) > 0; }
+
+bool Settings::assign(const std::string& key, const std::string& value, const std::string& where) {
+    if (!known(key)) logWarning(where + "unknown setting \"" + key + "\" (known: " + knownKeys() + "); ignored by the game");
+    if (std::string problem = check(key, value); !problem.empty()) {
+        logWarning(where + problem + "; keeping \"" + get(key) + "\"");
+        return false;
+    }
+    values()[key] = value;
+    return true;
+}
+
+std::string Settings::knownKeys() {
+    std::string out;
+    for (const auto& [k, v] : defaults()) out += (out.empty() ? "" : ", ") + k;
+    return out;
+}
 
 const std::map<std::string, std::string>& Settings::defaults() {
     static const std::map<std::string, std::string> d = {
@@ -30,6 +100,7 @@ const std::map<std::string, std::string>& Settings::defaults() {
         {"window.fullscreen", "false"},
         {"sound.volume", "1.0"},
         {"capture.dir", ""},
+        {"net.dnsServers", ""},
     };
     return d;
 }
@@ -37,21 +108,24 @@ const std::map<std::string, std::string>& Settings::defaults() {
 bool Settings::load(const std::string& file) {
     std::string path = file.empty() ? configPath() + "/settings.json" : file;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
-    std::ifstream in(path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    auto j = nlohmann::json::parse(buffer.str(), nullptr, false);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+    std::string text, error;
+    if (!readRegularFile(path, text, error, kMaxSettingsFileBytes)) {
+        logWarning(error + "; using the defaults");
+        return false;
+    }
+    auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         logWarning(path + ": not a JSON object of settings; using the defaults");
         return false;
     }
+    const std::string where = path + ": ";
     for (auto it = j.begin(); it != j.end(); ++it) {
         const auto& v = it.value();
         if (v.is_string()) {
-            values()[it.key()] = v.get<std::string>();
+            assign(it.key(), v.get<std::string>(), where);
         } else if (v.is_number() || v.is_boolean()) {
-            values()[it.key()] = v.dump();
+            assign(it.key(), v.dump(), where);
         } else {
             logWarning(path + ": setting \"" + it.key() + "\" must be a string, number or boolean; ignored");
         }
@@ -62,11 +136,10 @@ bool Settings::load(const std::string& file) {
 bool Settings::set(const std::string& assignment) {
     auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) return false;
-    values()[assignment.substr(0, eq)] = assignment.substr(eq + 1);
-    return true;
+    return assign(assignment.substr(0, eq), assignment.substr(eq + 1), "--set: ");
 }
 
-void Settings::set(const std::string& key, const std::string& value) { values()[key] = value; }
+void Settings::set(const std::string& key, const std::string& value) { assign(key, value, ""); }
 
 void Settings::reset() { values() = defaults(); }
 

@@ -1,15 +1,19 @@
 // Settings of the installation: read from settings.json in the config
 // folder (a flat JSON object of string, number or boolean values) and
 // overridden by --set key=value. A missing file means defaults; a broken one
-// is reported and ignored.
+// is reported and ignored. An unknown key is kept with a warning; a value a
+// known key cannot take (not a number, NaN, infinite, out of its range) is
+// refused with a warning and the key keeps its value.
 //
 // Known keys and defaults:
 //   service.baseUrl     "https://service.tarnhold.example/service"  game-service base address
 //   fullGame.url        "https://tarnhold.example"                  full-game site address
 //   service.cookie      ""                                          cookie sent with game-service requests
-//   window.width        540        window.height  960    window.fullscreen  false
+//   window.width        540        window.height  960    (16 to 4096 pixels each)
+//   window.fullscreen   false
 //   sound.volume        1.0        0 to 1
 //   capture.dir         ""         folder for relative screen-capture paths ("" = working folder)
+//   net.dnsServers      ""         name servers "address[:port],..." for the HTTP client ("" = the system's)
 #pragma once
 
 #include <map>
@@ -22,9 +26,13 @@ public:
     /// Reads `file` (default: configPath()/settings.json). Returns false when
     /// the file exists but is broken (defaults stay, a message is logged).
     static bool load(const std::string& file = {});
-    /// Overrides from the command line ("key=value"); false when malformed.
+    /// Overrides from the command line ("key=value"); false when malformed
+    /// or when the value is refused.
     static bool set(const std::string& assignment);
     static void set(const std::string& key, const std::string& value);
+    /// Why `value` cannot be the value of `key`; "" when it can (any value of an unknown key can).
+    static std::string check(const std::string& key, const std::string& value);
+    static bool known(const std::string& key);
     static void reset();
 
     static std::string get(const std::string& key);
@@ -33,6 +41,10 @@ public:
     static bool getBool(const std::string& key);
 
     static const std::map<std::string, std::string>& defaults();
+
+private:
+    static bool assign(const std::string& key, const std::string& value, const std::string& where);
+    static std::string knownKeys();
 };
 
 }  // namespace th

@@ -425,6 +425,10 @@ bool World::loadBuildList() {
             }
             list.push_back(s.get<std::string>());
         }
+        if (list.empty()) {
+            logError("scenes/build.json: its \"scenes\" list is empty; it must name at least one scene file");
+            return false;
+        }
         buildList_ = std::move(list);
         return true;
     } catch (const DataError& e) {
@@ -469,24 +473,34 @@ bool World::replaceScene(const std::string& path, int buildIndex) {
         logError(e.what());
         return false;
     }
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
-        if (o && !o->parent_ && o->scene_ != kDontDestroyScene) destroyImmediate(o);
-    }
-    destroyQueue_.clear();
-    compact();
-    activeScene_ = SceneInfo{newSceneHandle(), buildIndex, path, path};
-    if (auto slash = path.rfind('/'); slash != std::string::npos) activeScene_.name = path.substr(slash + 1);
-    if (auto dot = activeScene_.name.rfind('.'); dot != std::string::npos) activeScene_.name.resize(dot);
-    if (Engine* e = Engine::current()) e->sceneLoaded();
+    // The new scene is built, still asleep, before the old one goes: a file
+    // that fails to build leaves the loaded scene as it was.
+    const int handle = newSceneHandle();
     BuildOptions opt;
     opt.file = path;
-    opt.scene = activeScene_.handle;
+    opt.scene = handle;
+    opt.wake = false;
+    std::vector<Ref<GameObject>> roots;
     try {
-        buildSceneObjects(scene, opt);
+        for (GameObject* r : buildSceneObjects(scene, opt)) roots.emplace_back(r);
     } catch (const DataError& e) {
         logError(e.what());
         return false;
+    }
+    // Objects the old scene's onDestroy hooks create join the old scene and
+    // go with it.
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o && !o->parent_ && o->scene_ != kDontDestroyScene && o->scene_ != handle) destroyImmediate(o);
+    }
+    destroyQueue_.clear();
+    compact();
+    activeScene_ = SceneInfo{handle, buildIndex, path, path};
+    if (auto slash = path.rfind('/'); slash != std::string::npos) activeScene_.name = path.substr(slash + 1);
+    if (auto dot = activeScene_.name.rfind('.'); dot != std::string::npos) activeScene_.name.resize(dot);
+    if (Engine* e = Engine::current()) e->sceneLoaded();
+    for (auto& r : roots) {
+        if (r) wake(r.get());
     }
     return true;
 }

@@ -1,12 +1,15 @@
 #include "platform/net/DeviceId.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
+#include <span>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/save/SaveFile.h"
 
 namespace th {
 namespace {
@@ -23,28 +26,22 @@ std::string makeIdentifier() {
     return id;
 }
 
+// The first line of the file; "" when it cannot be read (a FIFO or a
+// device in its place is refused without waiting).
 std::string readIdentifier(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    if (in) std::getline(in, text);
-    return text;
+    std::string text, error;
+    if (!readRegularFile(file.string(), text, error, 4096)) return {};
+    return text.substr(0, text.find('\n'));
 }
 
-// Written beside the file and renamed over it, so that a run cut short never
+// Written atomically (see writeFileAtomic), so that a run cut short never
 // leaves half an id behind (which would change the id on the next run).
 bool storeIdentifier(const std::string& folder, const std::filesystem::path& file, const std::string& id) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << id << '\n';
-        out.close();
-        if (!out) return false;
-    }
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
+    const std::string line = id + "\n";
+    std::string error;
+    return writeFileAtomic(file.string(), std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), error);
 }
 
 }  // namespace
@@ -67,7 +64,7 @@ std::string deviceIdentifier() {
 
     std::filesystem::path file = std::filesystem::path(folder) / kDeviceIdFile;
     std::error_code ec;
-    bool exists = std::filesystem::exists(file, ec);
+    bool exists = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
     std::string id = exists ? readIdentifier(file) : std::string();
     if (!isDeviceIdentifier(id)) {
         if (exists) logWarning(file.string() + ": not a device identifier; a new one is made");

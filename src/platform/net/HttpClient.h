@@ -11,6 +11,11 @@
 //   co_await th::waitForHttp(call);
 //   if (call->ok()) use(call->status(), call->text());
 //
+// Host names are looked up by the client's own resolver (c-ares), advanced
+// on each poll without waiting, so no frame waits on the network and the
+// client goes at once with requests in flight. The setting net.dnsServers
+// ("address[:port],...") replaces the system's name servers.
+//
 // Safety: certificate and host-name checks for HTTPS are always on (there is
 // no switch), redirects are not followed, only http and https are spoken,
 // replies are cut off at a size limit, and the client writes nothing to the

@@ -47,7 +47,13 @@ struct ColliderEntry2D {
     float rayFraction = 0;        // nearest fixture hit of that ray
     b2Vec2 rayPoint, rayNormal;
     std::size_t index = 0;        // position in PhysicsWorld2D::entries_
+    bool outside = false;         // beyond the world's bounds: the body is switched off
 };
+
+/// Largest distance from the origin, in world units, at which colliders take
+/// part; farther ones (and outlines larger than this) are left out of the
+/// physics world, whose bounding boxes would overflow.
+inline constexpr float kPhysicsWorldLimit = 1.0e6f;
 
 class PhysicsWorld2D final : public EngineSystem {
 public:
@@ -80,6 +86,7 @@ private:
 
     void buildPending();
     void build(ColliderEntry2D& e);
+    void placeWithinWorld(ColliderEntry2D& e);  // the body's pose, switched off beyond the world's bounds
     void rebuildFixtures(ColliderEntry2D& e);
     void readPose(const Collider2D& c, Vec2& position, float& angle, Vec2& scale) const;
     bool visible(const ColliderEntry2D& e, std::uint32_t mask) const;

@@ -14,6 +14,11 @@
 namespace th::detail {
 namespace {
 
+bool withinWorld(Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kPhysicsWorldLimit &&
+           std::fabs(p.y) <= kPhysicsWorldLimit;
+}
+
 PhysicsWorld2D*& currentWorld() {
     static PhysicsWorld2D* w = nullptr;
     return w;
@@ -148,11 +153,25 @@ void PhysicsWorld2D::build(ColliderEntry2D& e) {
     // Static bodies: the world never moves anything and SetTransform places
     // them; Box2D's solver then has nothing to do.
     def.type = b2_staticBody;
-    def.position = toB2(e.position);
-    def.angle = e.angle;
+    def.position = withinWorld(e.position) ? toB2(e.position) : b2Vec2(0, 0);
+    def.angle = std::isfinite(e.angle) ? e.angle : 0;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&e);
     e.body = world_.CreateBody(&def);
+    placeWithinWorld(e);
     rebuildFixtures(e);
+}
+
+void PhysicsWorld2D::placeWithinWorld(ColliderEntry2D& e) {
+    const bool outside = !withinWorld(e.position) || !std::isfinite(e.angle);
+    if (outside != e.outside) {
+        e.outside = outside;
+        if (outside) {
+            logWarning("physics: \"" + e.collider->gameObject()->name + "\" is outside the physics world (" +
+                       std::to_string(e.position.x) + ", " + std::to_string(e.position.y) + "); its collider is off until it returns");
+        }
+        e.body->SetEnabled(!outside);
+    }
+    if (!outside) e.body->SetTransform(toB2(e.position), e.angle);
 }
 
 void PhysicsWorld2D::rebuildFixtures(ColliderEntry2D& e) {
@@ -165,8 +184,7 @@ void PhysicsWorld2D::rebuildFixtures(ColliderEntry2D& e) {
         b2CircleShape circle;
         circle.m_p = b2Vec2(s.points[0].x * e.scale.x, s.points[0].y * e.scale.y);
         circle.m_radius = s.radius * std::max(std::fabs(e.scale.x), std::fabs(e.scale.y));
-        if (circle.m_radius > 0 && std::isfinite(circle.m_radius) && std::isfinite(circle.m_p.x) &&
-            std::isfinite(circle.m_p.y)) {
+        if (circle.m_radius > 0 && circle.m_radius <= kPhysicsWorldLimit && withinWorld({circle.m_p.x, circle.m_p.y})) {
             def.shape = &circle;
             e.body->CreateFixture(&def);
         }
@@ -174,7 +192,10 @@ void PhysicsWorld2D::rebuildFixtures(ColliderEntry2D& e) {
     }
     if (s.kind != ColliderShape2D::Kind::Polygon) return;
     std::vector<Vec2> scaled(s.points.size());
-    for (std::size_t i = 0; i < s.points.size(); ++i) scaled[i] = {s.points[i].x * e.scale.x, s.points[i].y * e.scale.y};
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        scaled[i] = {s.points[i].x * e.scale.x, s.points[i].y * e.scale.y};
+        if (!withinWorld(scaled[i])) return;  // an outline too large for the world has no fixtures
+    }
     if (!convexPieces(scaled, scratchPieces_)) {
         logWarning("physics: collider outline of \"" + e.collider->gameObject()->name +
                    "\" crosses itself; using its convex hull");
@@ -204,7 +225,7 @@ void PhysicsWorld2D::sync() {
         if (position != e.position || angle != e.angle) {
             e.position = position;
             e.angle = angle;
-            e.body->SetTransform(toB2(position), angle);
+            placeWithinWorld(e);
         }
         e.collider->localShape(scratchShape_);
         if (scale != e.scale || scratchShape_ != e.shape) {
@@ -247,7 +268,7 @@ void PhysicsWorld2D::collect(const b2AABB& box, std::vector<ColliderEntry2D*>& o
 
 void PhysicsWorld2D::overlapPoint(Vec2 p, std::uint32_t mask, std::vector<ColliderHit2D>& out) {
     out.clear();
-    if (!finite(p)) return;
+    if (!withinWorld(p)) return;  // no collider takes part out there
     buildPending();
     b2AABB box;
     box.lowerBound = box.upperBound = toB2(p);
@@ -260,7 +281,8 @@ void PhysicsWorld2D::overlapPoint(Vec2 p, std::uint32_t mask, std::vector<Collid
 
 void PhysicsWorld2D::overlapCircle(Vec2 c, float r, std::uint32_t mask, std::vector<ColliderHit2D>& out) {
     out.clear();
-    if (!finite(c) || !std::isfinite(r) || r < 0) return;
+    if (!withinWorld(c) || !std::isfinite(r) || r < 0) return;
+    r = std::min(r, 2 * kPhysicsWorldLimit);  // already covers the whole world
     buildPending();
     b2CircleShape circle;
     circle.m_p = toB2(c);
@@ -286,7 +308,7 @@ void PhysicsWorld2D::overlapCircle(Vec2 c, float r, std::uint32_t mask, std::vec
 void PhysicsWorld2D::raycast(Vec2 origin, Vec2 direction, float distance, std::uint32_t mask,
                              std::vector<RaycastHit2D>& out) {
     out.clear();
-    if (!finite(origin) || !finite(direction) || std::isnan(distance)) return;
+    if (!withinWorld(origin) || !finite(direction) || std::isnan(distance)) return;
     buildPending();
     distance = std::clamp(distance, 0.0f, Physics2D::kMaxRayDistance);
     const float length = direction.length();

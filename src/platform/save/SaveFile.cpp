@@ -1,6 +1,11 @@
 #include "platform/save/SaveFile.h"
 
+#include "platform/core/Files.h"
+
 #include <algorithm>
+#include <atomic>
+#include <dirent.h>
+#include <sys/file.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +39,8 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+constexpr const char* kTempMark = ".tmp.";  // "<file>.tmp.<pid>.<serial>"
+
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -50,48 +57,21 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error, std::size_t maxBytes) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) {
-        error = systemError("cannot open", path);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0) {
-        error = systemError("cannot inspect", path);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + " is not a regular file";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        error = path + " is " + std::to_string(st.st_size) + " bytes, more than a save file can be (" + std::to_string(maxBytes) + ")";
-        return false;
-    }
-    out.assign(static_cast<std::size_t>(st.st_size), 0);
-    std::size_t done = 0;
-    // Read to the end even if the file changed size since fstat, but never past the limit.
-    for (;;) {
-        if (done == out.size()) {
-            if (out.size() >= maxBytes) break;
-            out.resize(std::min(maxBytes, out.size() + 4096));
-        }
-        ssize_t n = ::read(f.fd, out.data() + done, out.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = systemError("cannot read", path);
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    out.resize(done);
-    return true;
+    return readRegularFile(path, out, error, maxBytes);
 }
 
 bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-    std::string temp = path + ".tmp";
-    Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    // The temporary file is created exclusively under a name of this process
+    // and never through a link, so neither a planted link nor a second copy
+    // of the game writing the same file can redirect or mix up the bytes.
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    Fd f;
+    for (int attempt = 0; attempt < 16 && f.fd < 0; ++attempt) {
+        temp = path + kTempMark + std::to_string(::getpid()) + "." + std::to_string(serial++);
+        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (f.fd < 0 && errno != EEXIST) break;
+    }
     if (f.fd < 0) {
         error = systemError("cannot create", temp);
         return false;
@@ -128,6 +108,66 @@ std::string moveAside(const std::string& path, std::string& error) {
     }
     error = "no free name to keep " + path + " aside";
     return {};
+}
+
+struct FolderLock::State {
+    int fd = -1;
+};
+
+FolderLock::FolderLock() : state_(std::make_unique<State>()) {}
+
+FolderLock::~FolderLock() {
+    // Closing the descriptor releases the lock; the file stays for the next owner.
+    if (state_->fd >= 0) ::close(state_->fd);
+}
+
+FolderLock::Result FolderLock::acquire(const std::string& folder, std::string& message) {
+    const std::string path = folder + "/" + kLockFileName;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        message = systemError("cannot create the lock file", path) + "; going on without one";
+        return Result::Unavailable;
+    }
+    Fd file{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        message = path + " is not a regular file; going on without a lock";
+        return Result::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            message = systemError("cannot lock", path) + "; going on without a lock";
+            return Result::Unavailable;
+        }
+        char owner[32] = {};
+        ssize_t n = ::pread(fd, owner, sizeof owner - 1, 0);
+        std::string pid = n > 0 ? std::string(owner, static_cast<std::size_t>(n)) : std::string();
+        pid.erase(std::remove_if(pid.begin(), pid.end(), [](char c) { return c < '0' || c > '9'; }), pid.end());
+        message = "the save folder " + folder + " is in use by another running copy of the game" +
+                  (pid.empty() ? std::string() : " (process " + pid + ")") +
+                  "; close that copy first, or start this one with another --save-dir";
+        return Result::Busy;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) writeAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(pid.data()), pid.size()));
+    state_->fd = file.release();
+    removeStaleTemporaries(folder);
+    return Result::Held;
+}
+
+bool FolderLock::held() const { return state_->fd >= 0; }
+
+void FolderLock::removeStaleTemporaries(const std::string& folder) {
+    // Only the owner of the folder writes into it, so every temporary file
+    // there was left by a copy that stopped in the middle of a save.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name.find(kTempMark) == std::string_view::npos) continue;
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace th

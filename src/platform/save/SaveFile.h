@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
                    std::size_t maxBytes = maxSaveFileBytes);
 
 /// Replaces the file at `path` with `bytes` atomically: writes a temporary
-/// file in the same folder, flushes it to the device, then renames it over
+/// file in the same folder ("<path>.tmp.<process>.<n>", created exclusively
+/// and never through a link), flushes it to the device, then renames it over
 /// the old one, so a crash leaves the old file or the new one and never half
 /// of one. On failure the old file is untouched, the temporary file is
 /// removed, and `error` says why.
@@ -28,5 +30,35 @@ bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
 /// Renames `path` to the first free name "<path>.damaged-<n>" (n from 1) and
 /// returns that name, or an empty string (and `error`) when it cannot.
 std::string moveAside(const std::string& path, std::string& error);
+
+/// Name of the lock file in a save folder.
+inline constexpr const char* kLockFileName = ".tarnhold-lock";
+
+/// One running game's hold on its save folder: an exclusive lock on the
+/// folder's lock file, released when the object goes (and by the system
+/// when the process ends in any way). A second copy of the game on the same
+/// folder is told so instead of overwriting the first one's saves.
+class FolderLock {
+public:
+    enum class Result {
+        Held,         // the lock is ours
+        Busy,         // another process holds it; `message` says which and what to do
+        Unavailable,  // no lock could be made (read-only folder, no lock support); `message` says why
+    };
+    FolderLock();
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    /// Takes the lock of `folder` without waiting. Once held, temporary files
+    /// that stopped copies left behind are removed.
+    Result acquire(const std::string& folder, std::string& message);
+    bool held() const;
+
+private:
+    static void removeStaleTemporaries(const std::string& folder);
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace th

@@ -1,11 +1,23 @@
 // The game's command line, and record/replay reproducing a run exactly.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "TempDir.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Settings.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/save/SaveFile.h"
 
 namespace th::test {
 namespace {
@@ -30,6 +42,12 @@ TH_COMPONENT_NAMED(th::test::Wanderer, "Wanderer", Wanderer) { type.field("trave
 
 namespace th::test {
 namespace {
+
+// Restores the run hooks (the game's own among them) when it goes.
+struct HooksKept {
+    RunHooks saved = runHooks();
+    ~HooksKept() { runHooks() = saved; }
+};
 
 TEST(CommandLine, ParsesEngineAndGameOptionsAndRejectsBadOnes) {
     static bool reg = registerOption({"--autoplay-test", "[=SKILL]", "test option", false, true});
@@ -57,12 +75,32 @@ TEST(CommandLine, ParsesEngineAndGameOptionsAndRejectsBadOnes) {
         {{"--set", "novalue"}, "KEY=VALUE"},
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--record-input", "a", "--replay", "b"}, "cannot be used together"},
+        {{"--fixed-dt", "nan"}, "seconds above 0"},
+        {{"--fixed-dt", "inf"}, "seconds above 0"},
+        {{"--fixed-dt", "1e999"}, "seconds above 0"},
+        {{"--seed", "18446744073709551616"}, "--seed needs a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "-1"}, "--seed needs a whole number"},
+        {{"--scene", "4294967298"}, "--scene needs a whole number from 0 to 2147483647"},
+        {{"--frames", "+5"}, "--frames needs a whole number"},
+        {{"--set", "sound.volume=nan"}, "setting sound.volume must be a number from 0 to 1, not \"nan\""},
+        {{"--set", "sound.volume=2"}, "setting sound.volume must be from 0 to 1"},
+        {{"--set", "window.width=100000"}, "setting window.width must be from 16 to 4096"},
+        {{"--set", "window.height=inf"}, "setting window.height must be a whole number"},
+        {{"--set", "window.fullscreen=maybe"}, "must be true or false"},
+        {{"--autoplay-restart"}, "--autoplay-restart only works with --autoplay"},
     };
     for (const auto& b : bad) {
         error.clear();
         EXPECT_FALSE(parseCommandLine(b.args, error));
         EXPECT_NE(error.find(b.message), std::string::npos) << error;
     }
+    // Seeds keep all 64 bits: large ones are not folded into one.
+    auto big = parseCommandLine({"--seed", "9223372036854775808"}, error);
+    auto bigger = parseCommandLine({"--seed", "18446744073709551615"}, error);
+    ASSERT_TRUE(big && bigger);
+    EXPECT_EQ(big->seed, 9223372036854775808ull);
+    EXPECT_EQ(bigger->seed, 18446744073709551615ull);
+    EXPECT_TRUE(parseCommandLine({"--autoplay", "--autoplay-restart"}, error)) << error;
     EXPECT_NE(usage().find("--autoplay-test[=SKILL]"), std::string::npos);
     EXPECT_NE(usage().find("--replay FILE"), std::string::npos);
 }
@@ -81,6 +119,7 @@ TEST(CommandLine, ReplayReproducesARecordedRun) {
     o.saveDir = dir.string();
 
     std::uint64_t recordedHash = 0, replayedHash = 0;
+    HooksKept kept;
     auto& hooks = runHooks();
     hooks.beforeFrame = [](Engine& e, InputFrame& in) {
         // Press on a pattern of frames, so the recording holds real input.
@@ -98,10 +137,131 @@ TEST(CommandLine, ReplayReproducesARecordedRun) {
     r.seed = 1;   // the recording's seed and scene win
     r.scene = 0;
     ASSERT_EQ(runGame(r), 0);
-    hooks = RunHooks{};
 
     EXPECT_NE(recordedHash, 0u);
     EXPECT_EQ(recordedHash, replayedHash);
+}
+
+// Runs of the game from a scratch folder: data, saves and files of a test.
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = uniqueTempDir("tarnhold-run-");
+        std::filesystem::create_directories(dir / "save");
+        oldSink_ = setLogSink([this](LogLevel, std::string_view m) { logs.emplace_back(m); });
+        oldPath_ = dataSearchPath();
+        options.headless = true;
+        options.frames = 20;
+        options.fixedDt = 0.016;
+        options.dataDir = std::string(TARNHOLD_TEST_DIR) + "/platform/core/data";
+        options.saveDir = (dir / "save").string();
+    }
+    void TearDown() override {
+        setLogSink(oldSink_);
+        setDataSearchPath(oldPath_);
+        Settings::reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    bool logged(const std::string& part) const {
+        return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    std::filesystem::path dir;
+    RunOptions options;
+    std::vector<std::string> logs;
+
+private:
+    LogSink oldSink_;
+    std::vector<std::string> oldPath_;
+};
+
+TEST_F(RunTest, RunsThatCannotStartSayWhyAndFail) {
+    const std::string emptyData = (dir / "empty-data").string();
+    write("empty-data/scenes/build.json", R"({"scenes": []})");
+    const std::string record = write("r.jsonl", "");
+    struct Case {
+        const char* what;
+        std::function<void(RunOptions&)> change;
+        std::string message;
+    } cases[] = {
+        {"a missing data folder", [&](RunOptions& o) { o.dataDir = (dir / "nowhere").string(); },
+         "--data " + (dir / "nowhere").string() + ": no such folder"},
+        {"an empty build list", [&](RunOptions& o) { o.dataDir = emptyData; },
+         "scenes/build.json: its \"scenes\" list is empty"},
+        {"a scene past the build list", [](RunOptions& o) { o.scene = 7; },
+         "there is no scene 7; scenes/build.json lists scenes 0 to 2"},
+        {"a replay whose seed is text",
+         [&](RunOptions& o) { o.replayFile = write("r1.jsonl", R"({"scene":2,"seed":"x","tarnhold-record":1})" "\n"); },
+         "\"seed\" must be a whole number from 0 to 18446744073709551615, not \"x\""},
+        {"a replay whose version is text",
+         [&](RunOptions& o) { o.replayFile = write("r2.jsonl", R"({"scene":2,"seed":1,"tarnhold-record":"1"})" "\n"); },
+         "recording version \"1\" is not the version this game reads (1)"},
+        {"a replay whose scene is negative",
+         [&](RunOptions& o) { o.replayFile = write("r3.jsonl", R"({"scene":-2,"seed":1,"tarnhold-record":1})" "\n"); },
+         "\"scene\" must be a build index, not -2"},
+        {"a replay frame whose delta is not a number",
+         [&](RunOptions& o) { o.replayFile = write("r4.jsonl", R"({"scene":0,"seed":1,"tarnhold-record":1})" "\n" R"({"dt":"x"})" "\n"); },
+         "replay: malformed frame 1"},
+        {"an input recording on a full disk", [](RunOptions& o) { o.recordFile = "/dev/full"; },
+         "cannot write the input recording /dev/full: No space left on device"},
+    };
+    (void)record;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        RunOptions o = options;
+        c.change(o);
+        EXPECT_EQ(runGame(o), 1);
+        EXPECT_TRUE(logged(c.message)) << (logs.empty() ? "(nothing logged)" : logs.back());
+    }
+}
+
+TEST_F(RunTest, ASecondCopyOnTheSameSaveFolderIsTurnedAway) {
+    FolderLock running;  // the first copy
+    std::string message;
+    ASSERT_EQ(running.acquire(options.saveDir, message), FolderLock::Result::Held);
+    EXPECT_EQ(runGame(options), 1);
+    EXPECT_TRUE(logged("the save folder " + options.saveDir + " is in use by another running copy of the game"));
+}
+
+TEST_F(RunTest, SettingsWarnAboutUnknownKeysAndRefuseValuesTheyCannotTake) {
+    const std::string file = write("settings.json", R"({"sound.volum": 0.5, "window.width": 1e9, "sound.volume": 0.25})");
+    logs.clear();
+    EXPECT_TRUE(Settings::load(file));
+    EXPECT_TRUE(logged("unknown setting \"sound.volum\""));
+    EXPECT_TRUE(logged("setting window.width must be from 16 to 4096, not 1000000000.0; keeping \"540\""));
+    EXPECT_EQ(Settings::getInt("window.width"), 540);
+    EXPECT_FLOAT_EQ(Settings::getFloat("sound.volume"), 0.25f);
+    EXPECT_FALSE(Settings::set("sound.volume=nan"));
+    EXPECT_FLOAT_EQ(Settings::getFloat("sound.volume"), 0.25f);
+    EXPECT_TRUE(Settings::set("my.own=1"));
+    EXPECT_TRUE(logged("--set: unknown setting \"my.own\""));
+
+    // A FIFO in place of the file is refused at once.
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+    EXPECT_FALSE(Settings::load((dir / "fifo.json").string()));
+    EXPECT_TRUE(logged("not a regular file"));
+}
+
+TEST_F(RunTest, AReplayIsCapturedEveryNFramesLikeAPlayedRun) {
+    HooksKept kept;
+    options.recordFile = (dir / "run.jsonl").string();
+    ASSERT_EQ(runGame(options), 0);
+    std::string error;
+    auto replay = parseCommandLine({"--headless", "--replay", options.recordFile, "--capture-every", "5", (dir / "shots").string(),
+                                    "--save-dir", options.saveDir, "--data", options.dataDir},
+                                   error);
+    ASSERT_TRUE(replay) << error;
+    ASSERT_EQ(runGame(*replay), 0);
+    std::vector<std::string> shots;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "shots")) shots.push_back(e.path().filename().string());
+    std::sort(shots.begin(), shots.end());
+    EXPECT_EQ(shots, (std::vector<std::string>{"frame_000005.png", "frame_000010.png", "frame_000015.png", "frame_000020.png"}));
 }
 
 }  // namespace

@@ -1,15 +1,42 @@
-// Scene files: building objects from data, template instances and refusing broken data.
+// Scene files: building objects from data, template instances, and files
+// that fail to build (the message names the file, the JSON path and the
+// object, and the loaded scene stays as it was).
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CoreTestComponents.h"
 #include "CoreTestSupport.h"
+#include "TempDir.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/World.h"
 
 namespace th::test {
 namespace {
 
-class SceneLoaderTest : public JournalTest {};
+class SceneLoaderTest : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        folder_ = uniqueTempDir("tarnhold-scenes-");
+        std::filesystem::create_directories(folder_ / "scenes");
+        auto path = dataSearchPath();
+        path.insert(path.begin(), folder_.string());
+        setDataSearchPath(path);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        std::filesystem::remove_all(folder_);
+    }
+    void writeScene(const std::string& name, const std::string& json) {
+        std::ofstream(folder_ / "scenes" / name) << json;
+    }
+    std::filesystem::path folder_;
+};
 
 // Each broken file is refused with the file and the JSON path named, and
 // leaves no object behind.
@@ -55,6 +82,77 @@ TEST_F(SceneLoaderTest, SceneFilesInstanceTemplatesWithOverrides) {
     EXPECT_EQ(b->getComponent<Linker>()->target.get(), world().find("Goal")) << "overrides use the scene's ids";
     EXPECT_EQ(a->getComponent<Linker>()->target.get(), a->children()[0]) << "the template's own ids stay inside";
     EXPECT_EQ(b->transform().position(), Vec3(2, 3, 0));
+}
+
+// `depth` objects, each the only child of the one before.
+std::string nested(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"name": "n", "children": [)";
+    s += "{}";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s;
+}
+
+TEST_F(SceneLoaderTest, ABrokenSceneLoadedMidRunLeavesThePlayerWhereTheyWere) {
+    struct Case {
+        const char* what;
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {"a name that is not text", R"({"objects": [ {"name": "Ship"}, {"name": 5, "children": [ {"name": "Mast"} ]} ]})",
+         "broken.json: /objects/1/name: expected a string (in object 5)"},
+        {"a fault in a named object's fields",
+         R"({"objects": [ {"name": "Sea", "components": [ {"type": "HookRecorder", "fields": {"label": 3}} ]} ]})",
+         "broken.json: /objects/0/components/0/fields/label: expected a string (in object \"Sea\")"},
+        {"a fault in a child", R"({"objects": [ {"name": "Sea", "children": [ {"name": "Wave", "layer": 99} ]} ]})",
+         "/objects/0/children/0/layer: layers are 0 to 31 (in object \"Wave\")"},
+        {"objects nested 40,000 deep", R"({"objects": [ )" + nested(40000) + "]}", "objects nested more than 64 deep"},
+    };
+    ASSERT_TRUE(world().loadBuildList());
+    ASSERT_TRUE(world().loadSceneNow(0));
+    Ref<GameObject> keeper(world().find("Keeper")), temp(world().find("Temp"));
+    ASSERT_TRUE(keeper && temp);
+    const int scene = world().activeScene().handle;
+    const std::size_t objects = world().objectCount();
+    frames(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        writeScene("broken.json", c.json);
+        EXPECT_FALSE(world().loadSceneFileNow("scenes/broken.json"));
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find(c.message), std::string::npos) << logs[0];
+        EXPECT_TRUE(keeper && temp) << "the old scene was not destroyed";
+        EXPECT_EQ(world().activeScene().handle, scene);
+        EXPECT_EQ(world().objectCount(), objects) << "nothing of the broken scene is left";
+        EXPECT_GT(Time::levelTime(), 0.0f) << "the level clock did not start again";
+    }
+    frame();
+    EXPECT_TRUE(keeper && temp);
+}
+
+TEST_F(SceneLoaderTest, NestingUpToTheLimitLoadsAndTheNewSceneWakesAfterTheOldOneWent) {
+    writeScene("deep.json", R"({"objects": [ )" + nested(63) + "]}");
+    ASSERT_TRUE(world().loadBuildList());
+    ASSERT_TRUE(world().loadSceneNow(0));
+    Ref<GameObject> temp(world().find("Temp"));
+    ASSERT_TRUE(world().loadSceneFileNow("scenes/deep.json"));
+    EXPECT_FALSE(temp);
+    EXPECT_EQ(world().objectCount(), 64u);
+    EXPECT_EQ(world().activeScene().name, "deep");
+}
+
+TEST_F(SceneLoaderTest, AMissingDataFolderFileNamesTheFoldersSearched) {
+    EXPECT_FALSE(world().loadSceneFileNow("scenes/absent.json"));
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("scenes/absent.json: file not found in the data folders (" + folder_.string()), std::string::npos)
+        << logs[0];
+}
+
+TEST_F(SceneLoaderTest, AFifoInPlaceOfASceneIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((folder_ / "scenes" / "pipe.json").c_str(), 0644), 0);
+    EXPECT_FALSE(world().loadSceneFileNow("scenes/pipe.json"));
+    EXPECT_TRUE(logged("not a regular file") || logged("file not found")) << (logs.empty() ? "" : logs[0]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -80,6 +81,25 @@ TEST_F(DeviceIdTest, AStoredIdIsReadAndABrokenOneReplaced) {
     EXPECT_EQ(stored(broken), id);
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("not a device identifier"), std::string::npos);
+}
+
+TEST_F(DeviceIdTest, AFifoOrAPlantedLinkInTheFoldersWayIsNeitherWaitedForNorFollowed) {
+    std::string folder = freshFolder();
+    std::filesystem::create_directories(folder);
+    const auto file = std::filesystem::path(folder) / kDeviceIdFile;
+    const auto victim = std::filesystem::path(folder) / "victim";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    std::filesystem::create_symlink(victim, file.string() + ".tmp");
+    setPersistentDataPath(folder);
+    std::string id = deviceIdentifier();  // returns without a writer on the FIFO
+    EXPECT_TRUE(isDeviceIdentifier(id));
+    EXPECT_EQ(stored(folder), id);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    std::ifstream in(victim);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "keep");
 }
 
 TEST_F(DeviceIdTest, AnIdThatCannotBeStoredLastsForTheRun) {

@@ -8,14 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "../core/CoreTestSupport.h"
+#include "LoopbackDnsServer.h"
 #include "LoopbackHttpServer.h"
 #include "TempDir.h"
+#include "platform/core/Settings.h"
 #include "platform/core/World.h"
 
 namespace th {
@@ -130,6 +135,79 @@ TEST_F(HttpClientTest, FailuresEndTheCallWithAReason) {
     EXPECT_EQ(client.running(), 0u);
     EXPECT_EQ(silent.requestCount(), 1u);
     EXPECT_EQ(big.requestCount(), 1u);  // the malformed request never left
+}
+
+// Host names go through the client's own resolver, pointed here at a DNS
+// server on this machine.
+class HttpResolverTest : public ::testing::Test {
+protected:
+    void TearDown() override { Settings::reset(); }
+    void useServer(const test::LoopbackDnsServer& dns) { Settings::set("net.dnsServers", dns.address()); }
+
+    /// The longest single poll while `condition` turns true.
+    double slowestPollUntil(HttpClient& client, const std::function<bool()>& condition) {
+        double slowest = 0;
+        test::pumpUntil(condition, [&] {
+            auto start = std::chrono::steady_clock::now();
+            client.poll();
+            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        });
+        return slowest;
+    }
+};
+
+TEST_F(HttpResolverTest, ANameIsLookedUpAndTheRequestGoesToItsAddress) {
+    test::LoopbackDnsServer dns(test::LoopbackDnsServer::Mode::AnswerLoopback);
+    useServer(dns);
+    LoopbackHttpServer server([](const auto& r) { return Reply{200, r.header("Host")}; });
+    const std::string port = server.url().substr(server.url().rfind(':') + 1);
+    HttpClient client;
+    HttpRequest req;
+    req.url = "http://scores.tarnhold.test:" + port + "/board";
+    auto call = client.start(req);
+    EXPECT_FALSE(call->done());
+    slowestPollUntil(client, [&] { return call->done(); });
+    ASSERT_TRUE(call->ok()) << call->error();
+    EXPECT_EQ(call->text(), "scores.tarnhold.test:" + port);  // the name, not the address, is what the server sees
+    EXPECT_GE(dns.queries(), 1);
+}
+
+TEST_F(HttpResolverTest, AResolverThatNeverAnswersStallsNoFrameAndNoShutDown) {
+    test::LoopbackDnsServer dns(test::LoopbackDnsServer::Mode::Silent);
+    useServer(dns);
+    auto client = std::make_unique<HttpClient>();
+    HttpRequest req;
+    req.url = "https://service.tarnhold.test/service/gameData";
+    req.connectTimeout = 0.5;
+    auto timesOut = client->start(req);
+    req.connectTimeout = 60;
+    req.timeout = 60;
+    auto inFlight = client->start(req);
+
+    // Each poll returns at once while the lookup waits (a blocking resolver
+    // held a frame for many seconds); the call fails once its time is up.
+    const double slowest = slowestPollUntil(*client, [&] { return timesOut->done(); });
+    EXPECT_GE(dns.queries(), 1);
+    ASSERT_TRUE(timesOut->done());
+    EXPECT_EQ(timesOut->error(), "could not resolve host service.tarnhold.test: timed out");
+    EXPECT_LT(slowest, 0.25);
+    EXPECT_FALSE(inFlight->done());
+
+    // Shutting down with a lookup in flight does not wait for it.
+    auto start = std::chrono::steady_clock::now();
+    client.reset();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.25);
+    EXPECT_EQ(inFlight->error(), "the HTTP client was shut down");
+}
+
+TEST_F(HttpResolverTest, AMalformedServerSettingFailsTheRequestWithAReason) {
+    Settings::set("net.dnsServers", "not a server");
+    HttpClient client;
+    HttpRequest req;
+    req.url = "http://scores.tarnhold.test/";
+    auto call = client.start(req);
+    ASSERT_TRUE(call->done());
+    EXPECT_NE(call->error().find("net.dnsServers"), std::string::npos) << call->error();
 }
 
 TEST_F(HttpClientTest, CancelEndsTheCallAndDropsTheTransfer) {

@@ -268,6 +268,37 @@ TEST_F(PhysicsTest, CollidersFollowPoseAndScaleOnTheNextStep) {
     EXPECT_EQ(Physics2D::overlapPoint({-21.4f, 0}), ring);
 }
 
+// A spawn point with an enormous random radius put boats this far out; the
+// world's bounding boxes would overflow there.
+TEST_F(PhysicsTest, CollidersFarOutsideTheWorldAreLeftOutUntilTheyReturn) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CircleCollider2D* far = circle("far", {3e38f, -3e38f}, 1);
+    CircleCollider2D* lost = circle("lost", {inf, nan}, 1);
+    CircleCollider2D* huge = circle("huge", {0, 0}, 3e38f);
+    PolygonCollider2D* wide = polygon("wide", {5, 5}, {{0, 0}, {3e38f, 0}, {0, 3e38f}});
+    BoxCollider2D* near = box("near", {0, 0}, {1, 1});
+    frames(2);  // steps with all of them in the world
+    EXPECT_EQ(names(Physics2D::overlapCircleAll({0, 0}, 10)), Names{"near"});
+    EXPECT_EQ(Physics2D::overlapPoint({3e38f, -3e38f}), nullptr);
+    EXPECT_TRUE(Physics2D::overlapCircleAll({3e38f, 0}, 3e38f).empty());
+    EXPECT_EQ(names(Physics2D::overlapCircleAll({0, 0}, 3e38f)), (Names{"near"}));
+    EXPECT_TRUE(logged("physics: \"far\" is outside the physics world"));
+    EXPECT_TRUE(logged("physics: \"lost\" is outside the physics world"));
+
+    far->transform().setPosition({20, 0});
+    lost->transform().setPosition({-20, 0});
+    frame();
+    EXPECT_EQ(Physics2D::overlapPoint({20, 0}), far);
+    EXPECT_EQ(Physics2D::overlapPoint({-20, 0}), lost);
+    huge->radius = 2;
+    wide->points = {{0, 0}, {1, 0}, {0, 1}};
+    frame();
+    EXPECT_EQ(Physics2D::overlapPoint({1.5f, 0}), huge);
+    EXPECT_EQ(Physics2D::overlapPoint({5.2f, 5.2f}), wide);
+    (void)near;
+}
+
 TEST_F(PhysicsTest, CollidersBuiltFromSceneData) {
     const Json data = Json::parse(R"({
         "name": "Boat", "layer": 11, "position": [5, 5],

@@ -1,0 +1,117 @@
+// The game and the tool as a user runs them, on what users do to files,
+// folders and options: each run ends (no hang) with its exit code and a
+// clear message, and bytes from files never reach the terminal raw.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/save/NrbfDocument.h"
+#include "platform/save/NrbfWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tarnhold-programs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "D");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static fs::path program(const char* name) { return fs::path(TARNHOLD_BIN_DIR) / name; }
+
+    /// Runs `args` after the program (bounded by `timeout`), its output in `out`; returns the exit code (124: timed out).
+    int run(const char* name, const std::string& args, std::string& out) {
+        const fs::path log = dir / "out.txt";
+        const std::string cmd = "cd " + dir.string() + " && timeout 60 " + program(name).string() + " " + args + " > " +
+                                log.string() + " 2>&1";
+        const int status = std::system(cmd.c_str());
+        std::ifstream in(log, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(in), {});
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+
+    fs::path dir;
+};
+
+TEST_F(ProgramsTest, TheGameEndsEveryOddRunWithAClearMessage) {
+    if (!fs::exists(program("tarnhold"))) GTEST_SKIP() << "the game program is not built";
+    // A copy of the data with a scene object named by a number.
+    fs::copy(fs::path(TARNHOLD_TEST_DIR).parent_path() / "data", dir / "data", fs::copy_options::recursive);
+    {
+        std::ifstream in(dir / "data/scenes/level1.json");
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        const auto at = text.find("\"name\": \"Sea\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 13, "\"name\": 5");
+        std::ofstream(dir / "data/scenes/level1.json") << text;
+    }
+    write("r.jsonl", "{\"scene\":2,\"seed\":\"x\",\"tarnhold-record\":1}\n{\"dt\":0.016,\"input\":{}}\n");
+    write("v.jsonl", "{\"scene\":2,\"seed\":1,\"tarnhold-record\":\"x\"}\n");
+    fs::create_directories(dir / "F");
+    ASSERT_EQ(::mkfifo((dir / "F/CorvaneScores3.gd").c_str(), 0644), 0);
+
+    struct Case {
+        std::string args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"--headless --data data --scene 2 --frames 10 --save-dir D", 1,
+         "/name: expected a string (in object 5)"},
+        {"--headless --replay r.jsonl --save-dir D", 1, "\"seed\" must be a whole number"},
+        {"--headless --replay v.jsonl --save-dir D", 1, "recording version \"x\" is not the version this game reads"},
+        {"--headless --fixed-dt nan --frames 5 --save-dir D", 2, "--fixed-dt needs seconds above 0"},
+        {"--headless --seed 9223372036854775808 --frames 2 --save-dir D", 0, ""},
+        {"--headless --seed 18446744073709551616 --save-dir D", 2, "--seed needs a whole number from 0 to"},
+        {"--headless --scene 4294967298 --save-dir D", 2, "--scene needs a whole number from 0 to 2147483647"},
+        {"--headless --scene 40 --save-dir D", 1, "there is no scene 40; scenes/build.json lists scenes 0 to"},
+        {"--headless --autoplay-restart --save-dir D", 2, "--autoplay-restart only works with --autoplay"},
+        {"--headless --data nowhere --save-dir D", 1, "--data nowhere: no such folder"},
+        {"--headless --set sound.volume=nan --save-dir D", 2, "setting sound.volume must be a number from 0 to 1"},
+        {"--headless --set window.width=100000 --set window.height=100000 --save-dir D", 2,
+         "setting window.width must be from 16 to 4096"},
+        {"--headless --set sound.volum=1 --frames 2 --save-dir D", 0, "unknown setting \"sound.volum\""},
+        {"--headless --scene 1 --frames 10 --save-dir F", 0, "not a regular file"},
+        {"--headless --scene 1 --frames 5 --record-input /dev/full --save-dir D", 1, "cannot write the input recording"},
+        {"--headless --scene 2 --frames 600 --fixed-dt 0.016 --events /dev/full --save-dir D", 1, "events: cannot write /dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        EXPECT_EQ(run("tarnhold", c.args, out), c.code) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+}
+
+TEST_F(ProgramsTest, TheToolEscapesBytesFromTheFileAndRefusesAFifo) {
+    if (!fs::exists(program("tarnhold-tool"))) GTEST_SKIP() << "the tool is not built";
+    // A stream whose class name carries a terminal escape and a byte that is not UTF-8.
+    th::nrbf::Document doc;
+    doc.setRoot(&doc.addObject("Evil\x1b]0;owned\x07\xff", "Lib"));
+    const auto bytes = th::nrbf::write(doc);
+    std::ofstream(dir / "evil.gd", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           static_cast<std::streamsize>(bytes.size()));
+    std::string out;
+    EXPECT_EQ(run("tarnhold-tool", "save dump evil.gd", out), 1);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(out.find('\xff'), std::string::npos) << out;
+    EXPECT_NE(out.find("Evil\\x1b]0;owned\\x07\\xff"), std::string::npos) << out;
+
+    ASSERT_EQ(::mkfifo((dir / "D/CorvaneScores3.gd").c_str(), 0644), 0);
+    EXPECT_EQ(run("tarnhold-tool", "save dump D/CorvaneScores3.gd", out), 1);
+    EXPECT_NE(out.find("not a regular file"), std::string::npos) << out;
+}
+
+}  // namespace
