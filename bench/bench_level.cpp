@@ -14,6 +14,7 @@
 #include "level/NPCWaveSpawner.h"
 #include "level/Treasure.h"
 #include "pirates/NPCBugger.h"
+#include "BenchQuiet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -27,21 +28,7 @@ constexpr int kOpenWaters = 7;  // build index of the open-waters level
 constexpr int kLevel1 = 2;
 constexpr double kDt = 1.0 / 60;
 
-struct Quiet {
-    Quiet() {
-        old = th::setLogSink([](th::LogLevel, std::string_view) {});
-        th::setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
-        dir = std::filesystem::temp_directory_path() / "tarnhold-bench-level";
-        std::filesystem::create_directories(dir);
-        th::setPersistentDataPath(dir.string());
-    }
-    ~Quiet() {
-        th::setLogSink(old);
-        std::filesystem::remove_all(dir);
-    }
-    th::LogSink old;
-    std::filesystem::path dir;
-};
+using bench::Quiet;
 
 std::unique_ptr<th::Engine> openLevel(int buildIndex) {
     th::EngineConfig cfg;
@@ -84,7 +71,7 @@ std::unique_ptr<th::Engine> busyLevel() {
 }
 
 void BM_WaveFrame30Pirates(benchmark::State& state) {
-    Quiet quiet;
+    Quiet quiet("level");
     auto engine = busyLevel();
     if (!engine) {
         state.SkipWithError("the open-waters level did not load");
@@ -102,7 +89,7 @@ void BM_WaveFrame30Pirates(benchmark::State& state) {
 BENCHMARK(BM_WaveFrame30Pirates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AutoplayWholeLevel(benchmark::State& state) {
-    Quiet quiet;
+    Quiet quiet("level");
     double gameSeconds = 0;
     std::int64_t seed = 1;
     for (auto _ : state) {

@@ -2,11 +2,17 @@
 // Boost.Graph's astar_search over the same grid and costs, and against a plain
 // breadth-first search with preallocated arrays (the floor for uniform costs).
 //
-// Every search is between far-apart cells: a start in the lower-left 16 x 16
-// corner, a target in the upper-right one, connected through open water.
-// Setup checks that all three agree on every path length before timing.
+// Six generated grids. Every grid has two walled-off lagoons, one in the
+// lower-left and one in the upper-right corner. Nine searches in ten run
+// between far-apart cells (a start in the lower-left 16 x 16 corner, a target
+// in the upper-right one, connected through open water); every tenth cannot
+// be answered: it starts in the lower-left lagoon or targets the upper-right
+// one, as a pirate walled in or a treasure walled off does.
+// Setup checks that all three agree on every answer before timing. After the
+// runs the program prints each contender's geometric mean over the grids.
 //
-// Sections: grids, query pairs, breadth-first floor, Boost.Graph, benchmarks.
+// Sections: grids, query pairs, breadth-first floor, Boost.Graph, benchmarks,
+// geometric means.
 #include "pirates/PathfindingAStar.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +21,10 @@
 #include <boost/property_map/property_map.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <cstdlib>
 #include <random>
 #include <utility>
@@ -26,12 +35,17 @@ namespace {
 constexpr int side = 128;
 constexpr int cellCount = side * side;
 constexpr int stepCost = 10;
-constexpr int pairCount = 64;
+constexpr int pairCount = 70;     // searches per grid, every tenth unreachable
+constexpr int unreachableEvery = 10;
 constexpr int cornerSize = 16;
+// The lagoons: open squares of lagoonSize cells inside a one-cell wall, at
+// lagoonInset cells from the lower-left and the upper-right corner.
+constexpr int lagoonSize = 6;
+constexpr int lagoonInset = 4;
 
 using Grid = PathfindingAStar::Grid;
 
-enum class Terrain { Open, Random25, Maze, Islands };
+enum class Terrain { Open, Random25, Maze, Islands, Rooms, Serpentine };
 
 // --- grids ---
 
@@ -98,8 +112,50 @@ Grid makeGrid(Terrain terrain) {
             }
             break;
         }
+        case Terrain::Rooms: {
+            // Square rooms of 15 cells behind one-cell walls, each wall with
+            // one door at a random place.
+            constexpr int pitch = 16;
+            for (int x = 0; x < side; ++x) {
+                for (int y = 0; y < side; ++y) {
+                    if (x % pitch == pitch - 1 || y % pitch == pitch - 1) grid[x][y] = 1;
+                }
+            }
+            std::uniform_int_distribution<int> door(0, pitch - 2);
+            for (int a = 0; a < side / pitch; ++a) {
+                for (int b = 0; b + 1 < side / pitch; ++b) {
+                    grid[a * pitch + door(rng)][b * pitch + pitch - 1] = 0;  // wall along x
+                    grid[b * pitch + pitch - 1][a * pitch + door(rng)] = 0;  // wall along y
+                }
+            }
+            break;
+        }
+        case Terrain::Serpentine: {
+            // Walls across the whole width every fourth row, with a gap of two
+            // cells at alternate ends: one long winding channel.
+            for (int y = 3, n = 0; y < side - 1; y += 4, ++n) {
+                for (int x = 0; x < side; ++x) grid[x][y] = 1;
+                const int gap = n % 2 == 0 ? side - 2 : 0;
+                grid[gap][y] = grid[gap + 1][y] = 0;
+            }
+            break;
+        }
+    }
+    // The two lagoons, drawn over whatever the terrain put there.
+    const int near = lagoonInset, far = side - lagoonInset - lagoonSize - 2;
+    for (int corner : {near, far}) {
+        for (int x = corner; x < corner + lagoonSize + 2; ++x) {
+            for (int y = corner; y < corner + lagoonSize + 2; ++y) {
+                const bool wall = x == corner || y == corner || x == corner + lagoonSize + 1 || y == corner + lagoonSize + 1;
+                grid[x][y] = wall ? 1 : 0;
+            }
+        }
     }
     return grid;
+}
+
+bool inLagoon(int x, int y, int corner) {
+    return x > corner && y > corner && x <= corner + lagoonSize && y <= corner + lagoonSize;
 }
 
 // --- breadth-first floor ---
@@ -164,18 +220,33 @@ struct Pair {
     int sx, sy, tx, ty;
 };
 
+// Pairs in a fixed order: every unreachableEvery-th one has no path (its
+// start in the lower-left lagoon or its target in the upper-right one, in
+// turn), the others are connected far-apart pairs.
 std::vector<Pair> makePairs(const Grid& grid) {
     std::mt19937 rng(777);
     std::uniform_int_distribution<int> low(0, cornerSize - 1), high(side - cornerSize, side - 1);
+    std::uniform_int_distribution<int> lagoon(1, lagoonSize);
+    const int near = lagoonInset, far = side - lagoonInset - lagoonSize - 2;
     BreadthFirst bfs(grid);
     std::vector<Pair> pairs;
+    int walledIn = 0;
     for (int tries = 0; pairs.size() < pairCount; ++tries) {
         if (tries > 100000) {
             std::fprintf(stderr, "bench_pathfinding: cannot find connected far-apart pairs\n");
             std::exit(1);
         }
+        if (pairs.size() % unreachableEvery == unreachableEvery - 1) {
+            Pair p{low(rng), low(rng), far + lagoon(rng), far + lagoon(rng)};
+            if (walledIn++ % 2 == 0) p = {near + lagoon(rng), near + lagoon(rng), high(rng), high(rng)};
+            if (grid[p.sx][p.sy] != 0 || grid[p.tx][p.ty] != 0) continue;
+            if (bfs.search(p.sx, p.sy, p.tx, p.ty) >= 0) continue;
+            pairs.push_back(p);
+            continue;
+        }
         const Pair p{low(rng), low(rng), high(rng), high(rng)};
         if (grid[p.sx][p.sy] != 0 || grid[p.tx][p.ty] != 0) continue;
+        if (inLagoon(p.sx, p.sy, near) || inLagoon(p.tx, p.ty, far)) continue;
         if (bfs.search(p.sx, p.sy, p.tx, p.ty) > 0) pairs.push_back(p);
     }
     return pairs;
@@ -295,8 +366,15 @@ const Scene& scene(Terrain terrain) {
 double meanLength(const Scene& s) {
     BreadthFirst bfs(s.grid);
     double sum = 0;
-    for (const Pair& p : s.pairs) sum += bfs.search(p.sx, p.sy, p.tx, p.ty);
-    return sum / static_cast<double>(s.pairs.size());
+    int count = 0;
+    for (const Pair& p : s.pairs) {
+        const int steps = bfs.search(p.sx, p.sy, p.tx, p.ty);
+        if (steps >= 0) {
+            sum += steps;
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
 }
 
 template <typename Search>
@@ -307,7 +385,7 @@ void runPairs(benchmark::State& state, const Scene& s, Search&& search) {
         benchmark::DoNotOptimize(search(static_cast<int>(i), p));
         ++i;
     }
-    state.counters["steps"] = meanLength(s);
+    state.counters["steps"] = meanLength(s);  // over the pairs that have a path
 }
 
 void BM_TarnholdAStar(benchmark::State& state, Terrain terrain) {
@@ -315,9 +393,21 @@ void BM_TarnholdAStar(benchmark::State& state, Terrain terrain) {
     PathfindingAStar finder(s.grid);
     runPairs(state, s, [&](int i, const Pair& p) {
         const int id = i % PathfindingAStar::numberPeople;
-        finder.FindPath(id, p.sx, p.sy, p.tx, p.ty);
-        return finder.GetPath(id).get();
+        return finder.FindPath(id, p.sx, p.sy, p.tx, p.ty) == PathfindingAStar::found ? finder.GetPath(id).get() : nullptr;
     });
+}
+
+// Only the searches that have no path: what a stuck pirate costs a step.
+void BM_TarnholdAStarUnreachable(benchmark::State& state, Terrain terrain) {
+    const Scene& s = scene(terrain);
+    std::vector<Pair> walled;
+    for (std::size_t i = unreachableEvery - 1; i < s.pairs.size(); i += unreachableEvery) walled.push_back(s.pairs[i]);
+    PathfindingAStar finder(s.grid);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Pair& p = walled[i++ % walled.size()];
+        benchmark::DoNotOptimize(finder.FindPath(0, p.sx, p.sy, p.tx, p.ty));
+    }
 }
 
 void BM_BoostAStar(benchmark::State& state, Terrain terrain) {
@@ -335,6 +425,7 @@ void BM_BreadthFirstFloor(benchmark::State& state, Terrain terrain) {
 
 #define TARNHOLD_PATH_BENCH(terrain)                                                                          \
     BENCHMARK_CAPTURE(BM_TarnholdAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);     \
+    BENCHMARK_CAPTURE(BM_TarnholdAStarUnreachable, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond); \
     BENCHMARK_CAPTURE(BM_BoostAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);        \
     BENCHMARK_CAPTURE(BM_BreadthFirstFloor, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond)
 
@@ -342,7 +433,50 @@ TARNHOLD_PATH_BENCH(Open);
 TARNHOLD_PATH_BENCH(Random25);
 TARNHOLD_PATH_BENCH(Maze);
 TARNHOLD_PATH_BENCH(Islands);
+TARNHOLD_PATH_BENCH(Rooms);
+TARNHOLD_PATH_BENCH(Serpentine);
+
+// --- geometric means ---
+
+// The console report, then one line per contender: the geometric mean of
+// its time per search over the grids it ran on (wall and CPU time; on a
+// busy machine the CPU figure is the steadier one).
+class GeometricMeanReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            Sums& sum = sums_[name.substr(0, name.find('/'))];
+            sum.real += std::log(run.GetAdjustedRealTime());
+            sum.cpu += std::log(run.GetAdjustedCPUTime());
+            sum.grids += 1;
+        }
+    }
+    void Finalize() override {
+        for (const auto& [name, sum] : sums_) {
+            GetOutputStream() << "geometric mean " << name << " over " << sum.grids << " grids: " << std::exp(sum.real / sum.grids)
+                              << " us real, " << std::exp(sum.cpu / sum.grids) << " us CPU\n";
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    struct Sums {
+        double real = 0, cpu = 0;  // sums of logarithms
+        int grids = 0;
+    };
+    std::map<std::string, Sums> sums_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    GeometricMeanReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

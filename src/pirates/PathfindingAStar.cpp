@@ -48,7 +48,47 @@ PathfindingAStar::PathfindingAStar(const Grid& grid)
       Gcost(whichList.size()),
       Hcost(openList.size()),
       openItem_(whichList.size()),
-      heapPosition_(openList.size()) {}
+      heapPosition_(openList.size()),
+      region_(static_cast<std::size_t>(mapWidth) * mapHeight, -1) {
+    // Regions by flood fill over open cells, numbered in cell order.
+    std::vector<int> stack;
+    int next = 0;
+    const auto at = [&](int x, int y) -> int& {
+        return region_[static_cast<std::size_t>(x) * static_cast<std::size_t>(mapHeight) + static_cast<std::size_t>(y)];
+    };
+    for (int x = 0; x < mapWidth; ++x) {
+        for (int y = 0; y < mapHeight; ++y) {
+            if (at(x, y) >= 0 || walkability[x][y] != walkable) continue;
+            const int label = next++;
+            at(x, y) = label;
+            stack.assign({x, y});
+            while (!stack.empty()) {
+                const int cy = stack.back();
+                stack.pop_back();
+                const int cx = stack.back();
+                stack.pop_back();
+                const int nx[4] = {cx, cx - 1, cx + 1, cx};
+                const int ny[4] = {cy - 1, cy, cy, cy + 1};
+                for (int i = 0; i < 4; ++i) {
+                    if (nx[i] < 0 || ny[i] < 0 || nx[i] >= mapWidth || ny[i] >= mapHeight) continue;
+                    if (at(nx[i], ny[i]) >= 0 || walkability[nx[i]][ny[i]] != walkable) continue;
+                    at(nx[i], ny[i]) = label;
+                    stack.push_back(nx[i]);
+                    stack.push_back(ny[i]);
+                }
+            }
+        }
+    }
+}
+
+bool PathfindingAStar::canReach(int startX, int startY, int targetX, int targetY) const {
+    const int target = regionOf(targetX, targetY);
+    if (walkability[startX][startY] == walkable) return regionOf(startX, startY) == target;
+    return (startY > 0 && regionOf(startX, startY - 1) == target) ||
+           (startX > 0 && regionOf(startX - 1, startY) == target) ||
+           (startX < mapWidth - 1 && regionOf(startX + 1, startY) == target) ||
+           (startY < mapHeight - 1 && regionOf(startX, startY + 1) == target);
+}
 
 int PathfindingAStar::FindPath(int pathfinderID, int startX, int startY, int targetX, int targetY) {
     // Guards against calls the game never makes; without them the arrays
@@ -83,6 +123,10 @@ int PathfindingAStar::FindPath(int pathfinderID, int startX, int startY, int tar
 
     pathLength[slot] = notStarted;
     pathLocation[slot] = notStarted;
+    // A search that cannot reach the target would close every reachable
+    // cell and then answer nonexistent; the marks above are all it leaves
+    // that anything reads.
+    if (answerUnreachableAtOnce && !canReach(startX, startY, targetX, targetY)) return nonexistent;
     const int stride = mapHeight + 1;
     const int startCell = cellIndex(startX, startY);
     const int targetCell = cellIndex(targetX, targetY);

@@ -31,8 +31,9 @@ public:
     static constexpr int unwalkable = 1;      // grid value of a blocked cell (any non-zero blocks)
 
     /// Builds a path finder over `grid`, which is held by reference and must
-    /// outlive this object. Every working array is allocated here and never
-    /// again. Throws std::invalid_argument if the columns differ in height or
+    /// outlive this object and keep its cells unchanged: the open cells'
+    /// connected regions are labelled here, once. Every working array is
+    /// allocated here and never again. Throws std::invalid_argument if the columns differ in height or
     /// the grid has too many cells for int item numbers.
     explicit PathfindingAStar(const Grid& grid);
 
@@ -43,7 +44,9 @@ public:
     /// pathfinderID % numberPeople. Returns found or nonexistent; a search
     /// that answers nonexistent leaves the slot's stored path as it was.
     /// Start equal to target answers nonexistent. Off-grid cells and negative
-    /// ids answer nonexistent without touching any state.
+    /// ids answer nonexistent without touching any state. A target the start
+    /// cannot reach (another region of open cells) is answered at once, with
+    /// the same result and slot state as a search that explored everything.
     int FindPath(int pathfinderID, int startX, int startY, int targetX, int targetY);
 
     /// The path stored in slot pathfinderID % numberPeople, or null if the slot
@@ -79,10 +82,24 @@ public:
     std::array<int, numberPeople + 1> pathStatus{};    // per slot: unused
     std::array<int, numberPeople + 1> xPath{};  // per slot: start x of a search refused for a blocked target
     std::array<int, numberPeople + 1> yPath{};  // per slot: start y of a search refused for a blocked target
+    /// Answer unreachable targets from the region labels (true) or by a
+    /// search that explores every reachable cell (false: the same answers,
+    /// slower; for checks that the two agree).
+    bool answerUnreachableAtOnce = true;
+
+    /// Region of cell (x, y): open cells joined by 4-connected open cells
+    /// share one number (0 and up); blocked cells read -1.
+    int regionOf(int x, int y) const { return region_[static_cast<std::size_t>(x) * static_cast<std::size_t>(mapHeight) + static_cast<std::size_t>(y)]; }
 
 private:
     // Index of an open cell's entry in openList, so a cost update finds it at
     // once. Valid only for cells carrying the current search's open mark.
     std::vector<int> openItem_;      // (w+1)*(h+1): per cell, its item number in the latest search that opened it
     std::vector<int> heapPosition_;  // w*h + 2: per item number, its position in openList while it is there
+    std::vector<int> region_;        // w*h: per cell [x * h + y], its region, -1 when blocked
+
+    /// Whether a search from the start could open the target: the target's
+    /// region is the start's, or, for a blocked start, one of its open
+    /// neighbours' (a search steps off a blocked start, never onto one).
+    bool canReach(int startX, int startY, int targetX, int targetY) const;
 };

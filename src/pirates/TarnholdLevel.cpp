@@ -68,7 +68,6 @@ void TarnholdLevel::getMapPaths() {
                      "\" draws nothing, itself or below it; the cells have no size");
     }
 
-    th::GameObject* parent = debugParent.get();
     for (int y = 0; y < mapSize; ++y) {
         for (int x = 0; x < mapSize; ++x) {
             auto& cell = map_[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
@@ -76,10 +75,29 @@ void TarnholdLevel::getMapPaths() {
             // Only the lower-left corner is probed: an obstacle inside a cell
             // that misses the corner leaves the cell open.
             const th::Vec3 corner = cellToWorld(x, y);
-            if (!pirate_platform::pointBlocked(corner.xy(), pirate_platform::kObstacleMask)) continue;
-            cell = PathfindingAStar::unwalkable;
-            if (!debugPrefab) continue;
-            th::GameObject* marker = th::instantiate(debugPrefab, corner, th::Quat::identity(),
+            if (pirate_platform::pointBlocked(corner.xy(), pirate_platform::kObstacleMask)) cell = PathfindingAStar::unwalkable;
+        }
+    }
+    // Markers under a hidden parent would only cost the map's first frame
+    // (thousands of objects nobody sees): they wait until it is shown.
+    markersPending_ = debugPrefab != nullptr;
+    th::GameObject* parent = debugParent.get();
+    if (!parent || parent->activeInHierarchy()) makeMarkers();
+}
+
+void TarnholdLevel::update() {
+    if (!markersPending_) return;
+    th::GameObject* parent = debugParent.get();
+    if (!parent || parent->activeInHierarchy()) makeMarkers();
+}
+
+void TarnholdLevel::makeMarkers() {
+    markersPending_ = false;
+    th::GameObject* parent = debugParent.get();
+    for (int y = 0; y < mapSize; ++y) {
+        for (int x = 0; x < mapSize; ++x) {
+            if (map_[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] == PathfindingAStar::walkable) continue;
+            th::GameObject* marker = th::instantiate(debugPrefab, cellToWorld(x, y), th::Quat::identity(),
                                                      parent ? &parent->transform() : nullptr);
             if (marker) marker->transform().setLocalScale({xIncrement, yIncrement, 5});
         }

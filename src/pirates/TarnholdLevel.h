@@ -1,10 +1,10 @@
 // TarnholdLevel: the defence map. Before the level's first frame it measures
 // the sea from a boundary object, lays a mapSize x mapSize grid over it,
 // probes every cell's lower-left corner for an obstacle on collision layer
-// 11, marks the blocked cells (with a marker object each) and builds the
-// level's A* path finder over the grid. Its object carries the tag
-// "PathFinder", by which pirates and the defence camera find it. The grid is
-// built once and never updated.
+// 11, marks the blocked cells (with a marker object each, made once the
+// markers' parent is shown) and builds the level's A* path finder over the
+// grid. Its object carries the tag "PathFinder", by which pirates and the
+// defence camera find it. The grid is built once and never updated.
 #pragma once
 
 #include <array>
@@ -45,6 +45,8 @@ public:
     th::Vec3 cellToWorld(int x, int y) const;
 
     void start() override;
+    /// Makes the markers once their parent is shown.
+    void update() override;
 
 private:
     /// Measures the map and fills the grid.
@@ -55,5 +57,9 @@ private:
     /// The world box of what `obj` draws; an empty box at the origin if nothing.
     pirate_platform::Bounds getRenderBounds(const th::GameObject& obj) const;
 
+    /// One marker per blocked cell, under debugParent, in cell order (rows from y = 0).
+    void makeMarkers();
+
     PathfindingAStar::Grid map_;  // [x][y]; the path finder holds it by reference
+    bool markersPending_ = false;  // blocked cells wait for their markers
 };

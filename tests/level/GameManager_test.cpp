@@ -2,6 +2,7 @@
 
 #include "LevelTestSupport.h"
 #include "platform/core/Settings.h"
+#include "platform/draw/MediaSystem.h"
 #include "progress/SaveData.h"
 
 #include <filesystem>
@@ -93,6 +94,7 @@ TEST_F(GameManagerTest, HoldingSWritesAScreenshotEveryFrame) {
     for (int i = 0; i < 10; ++i) frame(0.02, held);
     frames(2);  // S up: no more
     Settings::reset();
+    th::MediaSystem::current()->finishCaptures();  // captures are written off the frame
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
     ASSERT_EQ(names.size(), 10u);

@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Settings.h"
+#include "platform/draw/MediaSystem.h"
 
 namespace th::test {
 namespace {
@@ -39,6 +40,7 @@ protected:
         return in;
     }
     std::set<std::string> files() const {
+        MediaSystem::current()->finishCaptures();  // captures are written off the frame
         std::set<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename().string());
         return out;

@@ -365,4 +365,85 @@ TEST(PathfindingAStar, RandomGridsGiveShortestPathsInTheHeapsOrder) {
     EXPECT_GT(missingCount, 1000);
 }
 
+// The shortcut for unreachable targets against the full search it replaces,
+// query for query on one pair of finders: same answers, same stored paths,
+// same slot state and marks. The grids carry walled-off pockets and blocked
+// starts, the cases where the two ways of answering could part.
+TEST(PathfindingAStar, UnreachableTargetsAnswerAsTheFullSearchDoes) {
+    std::mt19937 rng(424242);
+    int unreachable = 0, blockedStarts = 0;
+    for (int g = 0; g < 200; ++g) {
+        const int w = 2 + static_cast<int>(rng() % 30);
+        const int h = 2 + static_cast<int>(rng() % 30);
+        const double density = std::uniform_real_distribution<double>(0.0, 0.55)(rng);
+        Grid grid = openGrid(w, h);
+        for (auto& column : grid) {
+            for (int& v : column) v = std::bernoulli_distribution(density)(rng) ? 1 + static_cast<int>(rng() % 3) : 0;
+        }
+        // A walled pocket with open water inside, where the grid is big enough.
+        if (w >= 5 && h >= 5) {
+            const int px = static_cast<int>(rng() % static_cast<unsigned>(w - 4)), py = static_cast<int>(rng() % static_cast<unsigned>(h - 4));
+            for (int x = px; x < px + 5; ++x) {
+                for (int y = py; y < py + 5; ++y) grid[x][y] = (x == px || y == py || x == px + 4 || y == py + 4) ? 1 : 0;
+            }
+        }
+        PathfindingAStar fast(grid);
+        PathfindingAStar full(grid);
+        full.answerUnreachableAtOnce = false;
+        for (int q = 0; q < 60; ++q) {
+            const int id = static_cast<int>(rng() % 300);
+            const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
+            const int tx = static_cast<int>(rng() % w), ty = static_cast<int>(rng() % h);
+            SCOPED_TRACE(::testing::Message() << "grid " << g << " query " << q << ": (" << sx << "," << sy << ") -> (" << tx
+                                              << "," << ty << ")");
+            const auto before = fast.GetPath(id);
+            const int a = fast.FindPath(id, sx, sy, tx, ty);
+            const int b = full.FindPath(id, sx, sy, tx, ty);
+            ASSERT_EQ(a, b);
+            const auto pa = fast.GetPath(id), pb = full.GetPath(id);
+            ASSERT_EQ(pa == nullptr, pb == nullptr);
+            if (pa) {
+                ASSERT_EQ(*pa, *pb);
+            }
+            if (a == nonexistent) {
+                ASSERT_EQ(pa, before) << "a refused search keeps the slot's path";
+            }
+            const int slot = id % PathfindingAStar::numberPeople;
+            ASSERT_EQ(fast.pathLength[slot], full.pathLength[slot]);
+            ASSERT_EQ(fast.pathLocation[slot], full.pathLocation[slot]);
+            ASSERT_EQ(fast.xPath[slot], full.xPath[slot]);
+            ASSERT_EQ(fast.yPath[slot], full.yPath[slot]);
+            ASSERT_EQ(fast.onClosedList, full.onClosedList);
+            const bool searched = !(sx == tx && sy == ty) && grid[tx][ty] == 0;
+            if (searched && a == nonexistent) ++unreachable;
+            if (searched && grid[sx][sy] != 0) ++blockedStarts;
+        }
+    }
+    EXPECT_GT(unreachable, 1000);
+    EXPECT_GT(blockedStarts, 300);
+}
+
+TEST(PathfindingAStar, RegionsJoinFourConnectedOpenCells) {
+    // x runs along a row; '#' blocks. The open cell (2, 2) touches both
+    // regions only diagonally, so it stands alone.
+    const Grid grid = gridFromRows({
+        "..#.",
+        "..#.",
+        "##.#",
+    });
+    const PathfindingAStar finder(grid);
+    EXPECT_EQ(finder.regionOf(0, 0), finder.regionOf(1, 1));
+    EXPECT_EQ(finder.regionOf(3, 0), finder.regionOf(3, 1));
+    EXPECT_NE(finder.regionOf(0, 0), finder.regionOf(3, 0));
+    EXPECT_NE(finder.regionOf(2, 2), finder.regionOf(1, 1));
+    EXPECT_NE(finder.regionOf(2, 2), finder.regionOf(3, 1));
+    EXPECT_EQ(finder.regionOf(2, 0), -1);
+    PathfindingAStar search(grid);
+    // A blocked start steps off onto open neighbours: (2, 1) reaches both sides.
+    EXPECT_EQ(search.FindPath(0, 2, 1, 0, 0), found);
+    EXPECT_EQ(search.FindPath(0, 2, 1, 3, 0), found);
+    EXPECT_EQ(search.FindPath(0, 0, 0, 3, 0), nonexistent);
+    EXPECT_EQ(search.FindPath(0, 2, 2, 0, 0), nonexistent);
+}
+
 }  // namespace

@@ -82,5 +82,35 @@ TEST_F(TarnholdLevelTest, ObstacleBlocksACellOnlyWhereItContainsTheCorner) {
     EXPECT_EQ(markers->children()[0]->transform().position(), (th::Vec3{1, 1, 0}));
 }
 
+// Markers under a hidden parent are made when it is first shown, the same
+// markers in the same order; the grid does not wait for them.
+TEST_F(TarnholdLevelTest, MarkersUnderAHiddenParentWaitUntilItIsShown) {
+    th::GameObject* sea = drawn("Sea", {4, 4, 0}, 8, 8);
+    rock({1, 1}, {0.1f, 0.1f});
+    rock({5.5f, 5}, {1.2f, 0.2f});
+    th::GameObject* hidden = make("Hidden");
+    hidden->setActive(false);
+    th::GameObject* o = make("Map");
+    auto* map = o->addComponent<TarnholdLevel>();
+    map->mapBoundary = sea;
+    map->mapSize = 8;
+    map->debugParent = hidden;
+    map->debugPrefab = makeTemplate(R"({ "name": "Blocked" })", "marker");
+    th::Physics2D::syncTransforms();
+    step();
+    EXPECT_EQ(map->grid()[1][1], 1);
+    ASSERT_TRUE(map->pathFinder);
+    EXPECT_TRUE(hidden->children().empty());
+    step();
+    EXPECT_TRUE(hidden->children().empty());
+    hidden->setActive(true);
+    step();
+    ASSERT_EQ(hidden->children().size(), 3u);
+    EXPECT_EQ(hidden->children()[0]->transform().position(), (th::Vec3{1, 1, 0}));
+    EXPECT_EQ(hidden->children()[2]->transform().position(), (th::Vec3{6, 5, 0}));
+    step();
+    EXPECT_EQ(hidden->children().size(), 3u) << "made once";
+}
+
 }  // namespace
 }  // namespace pirates_test

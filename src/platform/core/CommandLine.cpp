@@ -12,15 +12,16 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FramePacer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Settings.h"
+#include "platform/resources/Resources.h"
 #include "platform/save/SaveFile.h"
 
 namespace th {
@@ -341,6 +342,10 @@ int runGame(const RunOptions& options) {
                  std::to_string(scenes - 1));
         return 1;
     }
+    // Pictures and sounds are decoded on worker threads from here on, the
+    // first scene's first, so that it loads sooner and later scenes find
+    // theirs ready.
+    if (run.scene >= 0) Resources::readAhead(engine.world().buildList()[static_cast<std::size_t>(run.scene)]);
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
         return 1;
@@ -357,7 +362,7 @@ int runGame(const RunOptions& options) {
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    const double kFrameBudget = 1.0 / 60.0;
+    FramePacer pacer(60.0);
     for (std::int64_t frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
         InputFrame input;
         double dt = 0;
@@ -393,9 +398,8 @@ int runGame(const RunOptions& options) {
         if (engine.quitRequested()) break;
         if (hooks.finished && hooks.finished(engine)) break;
         if (!run.fixedDt && !replay.is_open() && !run.headless) {
-            // Pace the window to about 60 frames per second when vsync does not.
-            double spent = std::chrono::duration<double>(Clock::now() - last).count();
-            if (spent < kFrameBudget) std::this_thread::sleep_for(std::chrono::duration<double>(kFrameBudget - spent));
+            // Pace the window to 60 frames per second when vsync does not.
+            pacer.wait();
         }
     }
     if (!record.close()) return 1;

@@ -1,6 +1,7 @@
 #include "platform/draw/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace th {
@@ -22,7 +23,8 @@ void Bitmap::fill(Rgba8 c) {
 }
 
 std::uint64_t Bitmap::nextId() {
-    static std::uint64_t next = 0;
+    // Pictures are decoded and captures rasterised on worker threads too.
+    static std::atomic<std::uint64_t> next{0};
     return ++next;
 }
 

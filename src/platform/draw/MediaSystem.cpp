@@ -17,7 +17,6 @@
 #include "platform/headless/SoftwareRenderer.h"
 #include "platform/input/Input.h"
 #include "platform/sdl/SdlBackend.h"
-#include "platform/sdl/SdlImageCodec.h"
 
 namespace th {
 namespace {
@@ -41,7 +40,7 @@ MediaSystem::MediaSystem(const EngineConfig& config) : headless_(config.headless
     list_.reset(backend_->width(), backend_->height(), Color::black());
 }
 
-MediaSystem::~MediaSystem() = default;
+MediaSystem::~MediaSystem() { finishCaptures(); }
 
 MediaSystem* MediaSystem::current() {
     Engine* e = Engine::current();
@@ -120,16 +119,21 @@ void MediaSystem::requestCapture(const std::string& path, int scale) {
 }
 
 void MediaSystem::writeCaptures() {
+    for (const std::string& error : captureQueue_.takeErrors()) logError("screen capture: " + error);
     if (captures_.empty()) return;
     auto requests = std::move(captures_);
     captures_.clear();
     for (const auto& req : requests) {
         std::filesystem::path p(req.path);
         if (p.is_relative()) p = std::filesystem::path(captureFolder()) / p;
-        Bitmap bmp = capture(req.scale);
-        std::string error;
-        if (!savePng(p.string(), bmp, error)) logError("screen capture: " + error);
+        // Rasterised and encoded off the frame, from a copy of its draw list.
+        captureQueue_.submit(p.string(), list_, req.scale);
     }
+}
+
+void MediaSystem::finishCaptures() {
+    captureQueue_.finish();
+    for (const std::string& error : captureQueue_.takeErrors()) logError("screen capture: " + error);
 }
 
 // --- Screen and ScreenCapture -----------------------------------------------------

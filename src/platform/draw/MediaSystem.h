@@ -21,6 +21,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/CaptureQueue.h"
 #include "platform/draw/DrawList.h"
 #include "platform/draw/MediaBackend.h"
 #include "platform/sound/Mixer.h"
@@ -60,8 +61,11 @@ public:
     Bitmap capture(int scale = 1);
     /// Writes the frame being made to a PNG once it is drawn (this frame's
     /// draw step, or the next one's when asked after it). A relative path
-    /// is taken inside captureFolder().
+    /// is taken inside captureFolder(). The file is made off the main
+    /// thread and appears whole, in the order asked (see CaptureQueue).
     void requestCapture(const std::string& path, int scale);
+    /// Waits until every capture asked for is on disk (the destructor does too).
+    void finishCaptures();
     /// Where relative capture paths go: the "capture.dir" setting when set,
     /// else the working folder.
     std::string captureFolder() const;
@@ -83,6 +87,7 @@ private:
         int scale;
     };
     std::vector<CaptureRequest> captures_;
+    CaptureQueue captureQueue_{60};  // a second of frames waiting as draw lists, not pictures
 };
 
 }  // namespace th

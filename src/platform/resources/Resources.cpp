@@ -9,6 +9,7 @@
 #include "platform/anim/AnimationSet.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/resources/AssetLoader.h"
 #include "platform/draw/Font.h"
 #include "platform/sdl/SdlImageCodec.h"
 #include "platform/sound/AudioClip.h"
@@ -46,7 +47,24 @@ struct Store {
     std::map<std::string, std::shared_ptr<const Bitmap>> textures;  // by file on disk
     std::vector<std::shared_ptr<const void>> retired;  // replaced assets stay alive for their holders
     std::set<std::string> reported;
+    // Every picture and sound file the manifests name, read ahead on worker
+    // threads from the first look-up on. Declared last: destroyed first, so
+    // the workers stop before anything else goes.
+    std::unique_ptr<AssetLoader> pictures;
+    std::unique_ptr<AssetLoader> sounds;
 };
+
+std::shared_ptr<const void> readPicture(const std::string& path, std::string& error) {
+    Bitmap bmp;
+    if (!loadPicture(path, bmp, error)) return nullptr;
+    return std::make_shared<const Bitmap>(std::move(bmp));
+}
+
+std::shared_ptr<const void> readSound(const std::string& path, std::string& error) {
+    auto clip = std::make_shared<AudioClip>();
+    if (!readWavFile(path, *clip, error)) return nullptr;
+    return clip;
+}
 
 Store& store() {
     static Store s;
@@ -164,6 +182,65 @@ void indexClips(Store& s, const std::string& manifest) {
     }
 }
 
+// Files named, directly or through the templates and animation sets it
+// names, by the data file `file`: every string that is a sprite or clip
+// name (or a sprite folder), every "*.json" data file, every animation set.
+void collectNamed(const Store& s, const std::string& file, std::set<std::string>& visited,
+                  std::vector<const SpriteEntry*>& sprites, std::vector<const ClipEntry*>& clips) {
+    if (!visited.insert(file).second) return;
+    const std::string path = findDataFile(file);
+    if (path.empty()) return;
+    std::ifstream in(path);
+    const Json j = Json::parse(in, nullptr, false);
+    if (j.is_discarded()) return;
+    std::vector<const Json*> stack{&j};
+    while (!stack.empty()) {
+        const Json& v = *stack.back();
+        stack.pop_back();
+        if (v.is_structured()) {
+            for (const Json& child : v) stack.push_back(&child);
+            continue;
+        }
+        if (!v.is_string()) continue;
+        const std::string& str = v.get_ref<const std::string&>();
+        if (str.empty()) continue;
+        if (auto it = s.clips.find(str); it != s.clips.end()) clips.push_back(&it->second);
+        const std::string folder = str.back() == '/' ? str : str + "/";
+        for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
+            if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
+            sprites.push_back(&it->second);
+        }
+        // Each candidate file is looked for once (visited holds misses too).
+        if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0) collectNamed(s, str, visited, sprites, clips);
+        else if (str.find('.') == std::string::npos) collectNamed(s, "animations/" + str + ".json", visited, sprites, clips);
+    }
+}
+
+// Starts reading every file the manifests name, each once: first those
+// `first` names (see collectNamed), then the rest in name order.
+void startReadingAhead(Store& s, const std::string& first) {
+    std::vector<const SpriteEntry*> spriteOrder;
+    std::vector<const ClipEntry*> clipOrder;
+    if (!first.empty()) {
+        std::set<std::string> visited;
+        collectNamed(s, first, visited, spriteOrder, clipOrder);
+    }
+    for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
+    for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
+    std::vector<std::string> pictures, sounds;
+    std::set<std::string> seen;
+    for (const SpriteEntry* e : spriteOrder) {
+        std::string path = resolveIn(e->root, e->file);
+        if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
+    }
+    for (const ClipEntry* e : clipOrder) {
+        std::string path = resolveIn(e->root, e->file);
+        if (!path.empty() && seen.insert(path).second) sounds.push_back(std::move(path));
+    }
+    s.pictures->readAhead(std::move(pictures), 3);
+    s.sounds->readAhead(std::move(sounds), 1);
+}
+
 Store& indexed() {
     Store& s = store();
     if (s.indexed) return s;
@@ -172,6 +249,8 @@ Store& indexed() {
         for (const auto& m : manifestsIn(root, "sprites")) indexSprites(s, m);
         for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, m);
     }
+    s.pictures = std::make_unique<AssetLoader>(readPicture);
+    s.sounds = std::make_unique<AssetLoader>(readSound);
     return s;
 }
 
@@ -187,11 +266,9 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     } else {
         auto it = s.textures.find(path);
         if (it == s.textures.end()) {
-            Bitmap bmp;
             std::string error;
-            std::shared_ptr<const Bitmap> tex;
-            if (loadPicture(path, bmp, error)) tex = std::make_shared<Bitmap>(std::move(bmp));
-            else reportOnce("file:" + path, e.manifest + ": " + error);
+            auto tex = std::static_pointer_cast<const Bitmap>(s.pictures->take(path, error));
+            if (!tex) reportOnce("file:" + path, e.manifest + ": " + error);
             it = s.textures.emplace(path, tex).first;
         }
         sp->texture = it->second;
@@ -276,15 +353,16 @@ const AudioClip* Resources::clip(std::string_view name, std::string_view where) 
     if (!e.loaded) {
         e.loaded = true;
         std::string path = resolveIn(e.root, e.file);
-        auto clip = std::make_unique<AudioClip>();
-        clip->name = it->first;
         std::string error;
         if (path.empty()) {
             logError(e.manifest + ": sound file \"" + e.file + "\" not found");
-        } else if (!readWavFile(path, *clip, error)) {
-            logError(e.manifest + ": " + error);
+        } else if (auto read = s.sounds->take(path, error)) {
+            // take() hands the only reference over: the samples can move.
+            auto& clip = *std::const_pointer_cast<AudioClip>(std::static_pointer_cast<const AudioClip>(read));
+            e.clip = std::make_unique<AudioClip>(std::move(clip));
+            e.clip->name = it->first;
         } else {
-            e.clip = std::move(clip);
+            logError(e.manifest + ": " + error);
         }
     }
     return e.clip.get();
@@ -382,6 +460,8 @@ std::vector<std::string> Resources::spriteNames() {
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
     return out;
 }
+
+void Resources::readAhead(const std::string& first) { startReadingAhead(indexed(), first); }
 
 void Resources::reset() { store() = Store{}; }
 

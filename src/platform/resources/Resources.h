@@ -59,6 +59,12 @@ public:
 
     /// Names of every known sprite, in natural order.
     static std::vector<std::string> spriteNames();
+    /// Starts reading every picture and sound file the manifests name on
+    /// worker threads (see AssetLoader), so that scenes find them decoded:
+    /// first those named by the data file `first` (a scene: its sprites,
+    /// clips, templates and animation sets, as far as they go), then the
+    /// rest. Look-ups give the same results with or without it. Once per store.
+    static void readAhead(const std::string& first = {});
     /// Forgets everything (tests that switch data folders). Pointers handed
     /// out earlier dangle afterwards: destroy the engine first.
     static void reset();

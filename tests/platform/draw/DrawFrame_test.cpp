@@ -91,6 +91,7 @@ TEST_F(DrawFrameTest, CaptureWritesPngsAtTheRightSizeHeadless) {
     ScreenCapture::captureScreenshot("frame_1.png");
     frame();
     Settings::reset();
+    MediaSystem::current()->finishCaptures();  // files are written off the frame
     Bitmap big, small;
     std::string error;
     ASSERT_TRUE(loadPicture(dir + "/shot.png", big, error)) << error;
@@ -103,6 +104,7 @@ TEST_F(DrawFrameTest, CaptureWritesPngsAtTheRightSizeHeadless) {
     EXPECT_EQ(big.at(24, 30), kRed);
     ScreenCapture::captureScreenshot(dir + "/shot.png/inside-a-file.png");
     frame();
+    MediaSystem::current()->finishCaptures();
     EXPECT_TRUE(logged("screen capture")) << "an unwritable path is reported";
     std::filesystem::remove_all(dir);
 }

@@ -40,6 +40,7 @@ TEST_F(SampleSceneTest, RunsHeadlessWritesItsCaptureAndPlaysItsSound) {
     for (int i = 0; i < 30 && !engine->quitRequested(); ++i) frame(0.02);
     EXPECT_TRUE(engine->quitRequested()) << "the capture component ends the run";
     EXPECT_FALSE(speaker->isPlaying()) << "0.6 s passed; the shot lasts 0.4 s";
+    MediaSystem::current()->finishCaptures();
     Bitmap shot;
     std::string error;
     ASSERT_TRUE(loadPicture(dir_ + "/sample_media.png", shot, error)) << error;

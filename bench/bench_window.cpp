@@ -1,0 +1,164 @@
+// Frame times, start-up and memory of the game's own loop (th::runGame) in a
+// window. Needs a display; under CI or a terminal run it in a virtual one:
+//   xvfb-run -s "-screen 0 1280x1024x24" build/bench_window --benchmark_filter=Tour
+// Run one benchmark per process when the memory figures matter: peak RSS
+// is the process's.
+//
+//   BM_WindowTour      scenes 0 -> 1 -> 2 -> 1 -> 8, `stay` frames each:
+//                      mean frames per second, frame intervals (p50, p99.9,
+//                      max), the longest frame at a scene change, peak heap
+//                      (the game's own allocations) and peak RSS
+//   BM_WindowCapture   level 1 while S is held (a capture every frame)
+//   BM_WindowStartUp   from the call of runGame to the end of the first frame
+//
+// Each is one iteration of manual time; the figures are counters.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/CommandLine.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The game's own heap: bytes handed out by malloc now (small and mapped).
+double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// Peak resident set of this process, bytes.
+double peakRss() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+    }
+    return 0;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+struct Recorded {
+    std::vector<double> intervals;  // ms between the ends of consecutive frames
+    std::vector<double> changeFrames;  // ms of each frame that loaded a scene
+    double firstFrameMs = 0;  // from the call of runGame to the end of the first frame
+    double peakHeap = 0;
+};
+
+// Runs the game with `options`, `schedule` scenes after the first, `stay`
+// frames each; `hold` keys are held in every frame.
+Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int stay, std::vector<th::Key> hold = {}) {
+    Recorded r;
+    const std::filesystem::path save = std::filesystem::temp_directory_path() / "tarnhold-bench-window";
+    std::filesystem::remove_all(save);
+    std::filesystem::create_directories(save);
+    options.saveDir = save.string();
+    options.settings.push_back("capture.dir=" + (save / "captures").string());
+    std::filesystem::create_directories(save / "captures");
+
+    th::RunHooks& hooks = th::runHooks();
+    const th::RunHooks saved = hooks;
+    const auto begin = Clock::now();
+    auto last = begin;
+    int framesHere = 0;
+    std::size_t next = 0;
+    bool loading = false;
+    hooks.beforeFrame = [&](th::Engine& engine, th::InputFrame& input) {
+        if (saved.beforeFrame) saved.beforeFrame(engine, input);
+        for (th::Key k : hold) input.keysHeld[static_cast<std::size_t>(k)] = true;
+    };
+    hooks.afterFrame = [&](th::Engine& engine) {
+        if (saved.afterFrame) saved.afterFrame(engine);
+        const auto now = Clock::now();
+        if (r.firstFrameMs == 0) r.firstFrameMs = ms(now - begin);
+        else r.intervals.push_back(ms(now - last));
+        if (loading) r.changeFrames.push_back(ms(now - last));
+        loading = false;
+        last = now;
+        r.peakHeap = std::max(r.peakHeap, heapBytes());
+        if (++framesHere >= stay) {
+            if (next >= schedule.size()) {
+                engine.requestQuit();
+                return;
+            }
+            engine.world().loadScene(schedule[next++]);
+            framesHere = 0;
+            loading = true;
+        }
+    };
+    th::runGame(options);
+    hooks = saved;
+    th::Resources::reset();
+    std::filesystem::remove_all(save);
+    return r;
+}
+
+void report(benchmark::State& state, const Recorded& r) {
+    double total = 0;
+    for (double v : r.intervals) total += v;
+    state.SetIterationTime(total / 1000);
+    state.counters["fps_mean"] = r.intervals.empty() ? 0 : 1000.0 * static_cast<double>(r.intervals.size()) / total;
+    state.counters["interval_p50_ms"] = percentile(r.intervals, 0.5);
+    state.counters["interval_p999_ms"] = percentile(r.intervals, 0.999);
+    state.counters["interval_max_ms"] = percentile(r.intervals, 1.0);
+    state.counters["over_33ms"] = static_cast<double>(std::count_if(r.intervals.begin(), r.intervals.end(), [](double v) { return v > 33.0; }));
+    state.counters["change_frame_max_ms"] = r.changeFrames.empty() ? 0 : *std::max_element(r.changeFrames.begin(), r.changeFrames.end());
+    state.counters["first_frame_ms"] = r.firstFrameMs;
+    state.counters["heap_peak_MB"] = r.peakHeap / 1e6;
+    state.counters["rss_peak_MB"] = peakRss() / 1e6;
+    state.counters["frames"] = static_cast<double>(r.intervals.size() + 1);
+}
+
+void BM_WindowTour(benchmark::State& state) {
+    const int stay = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        th::RunOptions options;
+        options.scene = 0;
+        report(state, runWindow(options, {1, 2, 1, 8}, stay));
+    }
+}
+BENCHMARK(BM_WindowTour)->ArgName("stay")->Arg(600)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WindowCapture(benchmark::State& state) {
+    for (auto _ : state) {
+        th::RunOptions options;
+        options.scene = 2;
+        report(state, runWindow(options, {}, static_cast<int>(state.range(0)), {th::Key::S}));
+    }
+}
+BENCHMARK(BM_WindowCapture)->ArgName("frames")->Arg(600)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WindowStartUp(benchmark::State& state) {
+    for (auto _ : state) {
+        th::RunOptions options;
+        options.scene = static_cast<int>(state.range(0));
+        Recorded r = runWindow(options, {}, 2);
+        state.SetIterationTime(r.firstFrameMs / 1000);
+        state.counters["first_frame_ms"] = r.firstFrameMs;
+    }
+}
+BENCHMARK(BM_WindowStartUp)->ArgName("scene")->Arg(0)->Arg(2)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

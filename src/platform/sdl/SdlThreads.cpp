@@ -1,0 +1,9 @@
+#include "platform/sdl/SdlThreads.h"
+
+#include <SDL.h>
+
+namespace th {
+
+void releaseSdlThreadData() { SDL_TLSCleanup(); }
+
+}  // namespace th
