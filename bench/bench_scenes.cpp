@@ -14,7 +14,10 @@
 //                      blocked cells, and the path finder over the grid
 //   BM_HeadlessTour    scenes 0 -> 1 -> 2 -> 1 -> 8, four seconds each at 60
 //                      frames a second: the peak of the game's own heap (no
-//                      display driver in the process) and the longest frame
+//                      display driver in the process), of the decoded
+//                      pictures the store holds, and the longest frame;
+//                      release:1 lets the store release the pictures the new
+//                      scene does not name after each load (releaseUnused)
 // Every iteration starts from an empty resource store, as a new run does.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -159,7 +162,8 @@ BENCHMARK(BM_CaptureFrame)->ArgName("capture")->Arg(0)->Arg(1)->UseManualTime()-
 
 void BM_HeadlessTour(benchmark::State& state) {
     Quiet quiet("scenes");
-    double peakHeap = 0, worst = 0;
+    const bool release = state.range(0) != 0;
+    double peakHeap = 0, peakPictures = 0, worst = 0;
     for (auto _ : state) {
         auto engine = startAt(0);
         if (!engine) {
@@ -172,7 +176,11 @@ void BM_HeadlessTour(benchmark::State& state) {
             for (int frame = 0; frame < 240; ++frame) {
                 const auto begin = Clock::now();
                 engine->runFrame({}, kDt);
+                if (release && frame == 0 && scene >= 0) {
+                    th::Resources::releaseUnused(engine->world().buildList().at(static_cast<std::size_t>(scene)));
+                }
                 worst = std::max(worst, seconds(Clock::now() - begin));
+                peakPictures = std::max(peakPictures, static_cast<double>(th::Resources::residentPictureBytes()));
                 const struct mallinfo2 m = mallinfo2();
                 peakHeap = std::max(peakHeap, static_cast<double>(m.uordblks + m.hblkhd));
                 next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kDt));
@@ -180,10 +188,13 @@ void BM_HeadlessTour(benchmark::State& state) {
             }
         }
         state.SetIterationTime(worst);
+        engine.reset();
+        th::Resources::reset();
     }
     state.counters["heap_peak_MB"] = peakHeap / 1e6;
+    state.counters["pictures_peak_MB"] = peakPictures / 1e6;
 }
-BENCHMARK(BM_HeadlessTour)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessTour)->ArgName("release")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DefenceGrid(benchmark::State& state) {
     Quiet quiet("scenes");

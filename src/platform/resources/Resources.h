@@ -19,6 +19,7 @@
 // looked up along the search path.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,15 @@ public:
     /// clips, templates and animation sets, as far as they go), then the
     /// rest. Look-ups give the same results with or without it. Once per store.
     static void readAhead(const std::string& first = {});
+    /// Releases the decoded picture of every sprite that neither the data
+    /// file `keep` names (a scene: see readAhead) nor a look-up asked for
+    /// since the last call; such a sprite reads its picture again on its
+    /// next use, with the same pixels. Holders of the bitmap (draw lists,
+    /// captures) keep it alive until they let go. Returns the bytes of the
+    /// pictures the store let go of.
+    static std::size_t releaseUnused(const std::string& keep);
+    /// Bytes of the decoded pictures the store holds now.
+    static std::size_t residentPictureBytes();
     /// Forgets everything (tests that switch data folders). Pointers handed
     /// out earlier dangle afterwards: destroy the engine first.
     static void reset();
