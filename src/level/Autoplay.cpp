@@ -9,10 +9,13 @@
 
 #include "level/GameManager.h"
 #include "level/ItemCrate.h"
+#include "level/LevelSettings.h"
 #include "level/MenuInGame.h"
 #include "level/PlayerController.h"
 #include "level/Treasure.h"
 #include "pirates/NPCBugger.h"
+#include "pirates/TowerBase.h"
+#include "pirates/TowerOptionsMenu.h"
 #include "platform/core/Clock.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
@@ -21,6 +24,7 @@
 #include "platform/draw/Camera.h"
 #include "platform/draw/Screen.h"
 #include "platform/draw/ScreenCapture.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
 #include "progress/Tutorial.h"
@@ -88,6 +92,22 @@ std::optional<AutoplaySeen> chooseAutoplayTarget(const std::vector<AutoplaySeen>
     if (wantCrate && crate) return *crate;
     if (nearest) return *nearest;
     return std::nullopt;
+}
+
+// --- tower plan ---------------------------------------------------------------------------
+
+int TowerPlan::choiceFor(std::size_t index) const {
+    if (index >= sites.size()) return -1;
+    switch (sites[index]) {
+        case 'L': return 0;
+        case 'R': return 1;
+        default: return -1;
+    }
+}
+
+std::optional<TowerPlan> TowerPlan::parse(const std::string& value) {
+    if (value.empty() || value.find_first_not_of("LR-") != std::string::npos) return std::nullopt;
+    return TowerPlan{value};
 }
 
 // --- the bot --------------------------------------------------------------------------------
@@ -224,7 +244,50 @@ bool AutoplayBot::cannonReady() const {
     return p && (p->getLeftGunFireReloadPerc() == 0 || p->getRightGunFireReloadPerc() == 0);
 }
 
+void AutoplayBot::buildTowers(th::InputFrame& input, float now) {
+    if (now < nextTap_) return;
+    const TowerOptionsMenu* menu = th::findObjectOfType<TowerOptionsMenu>();
+    if (!menu) return;
+    std::vector<TowerBase*> sites = th::findObjectsOfType<TowerBase>();
+    const th::Canvas* canvas = menu->towerOptionsCanvas.get();
+    const TowerBase* chosen = menu->selectedTowerBase.get();
+    std::uniform_real_distribution<float> jitter(0.8f, 1.2f);
+    if (chosen && canvas && canvas->enabled()) {
+        // The menu is up for a site: press the button of the planned tower.
+        const auto at = std::find(sites.begin(), sites.end(), chosen);
+        const int choice = towers.choiceFor(static_cast<std::size_t>(at - sites.begin()));
+        for (th::Button* b : canvas->gameObject()->getComponentsInChildren<th::Button>()) {
+            const bool builds = std::any_of(b->onClick.calls.begin(), b->onClick.calls.end(), [&](const th::UiCall& c) {
+                return c.method == (choice < 0 ? "hide" : "erectTower") &&
+                       (choice < 0 || (c.arg.is_number_integer() && c.arg.get<int>() == choice));
+            });
+            const th::RectLayout* rect = b->getComponent<th::RectLayout>();
+            if (!builds || !b->interactable || !rect || !onScreen(rect->screenRect().centre())) continue;
+            tapScreen(input, rect->screenRect().centre());
+            nextTap_ = now + skill_.reactionTime * jitter(rng_);
+            return;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        const TowerBase* site = sites[i];
+        const th::GameObject* icon = site->buildIcon.get();
+        if (towers.choiceFor(i) < 0 || site->erectedTower || !icon || !icon->activeInHierarchy()) continue;
+        const th::Vec2 screen = toScreen(site->transform().position());
+        if (!onScreen(screen)) continue;
+        tapScreen(input, screen);
+        nextTap_ = now + skill_.reactionTime * jitter(rng_);
+        return;
+    }
+}
+
 void AutoplayBot::playLevel(th::InputFrame& input, float now) {
+    const LevelSettings* settings = LevelSettings::instance.get();
+    if (settings && settings->levelType == LevelType::Tarnhold) {
+        // Towers do the shooting there; a tap on the sea fires nothing.
+        buildTowers(input, now);
+        return;
+    }
     track(now);
     if (now < nextTap_ || !cannonReady()) return;
 
@@ -324,6 +387,14 @@ std::optional<Capture> parseCapture(const std::string& value) {
                         .arg = "",
                         .help = "with --autoplay: press Restart at every end screen (end the run with --frames)",
                         .needs = "--autoplay"});
+    th::registerOption({.name = "--autoplay-towers",
+                        .arg = "=PLAN",
+                        .help = "with --autoplay on the defence map: a letter per tower site, L long range, R rapid fire, - none",
+                        .optionalValue = true,
+                        .check = [](const std::string& v) -> std::string {
+                            return TowerPlan::parse(v) ? "" : "PLAN is letters L, R and - (one per site), not \"" + v + "\"";
+                        },
+                        .needs = "--autoplay"});
     th::registerOption({.name = "--capture-every",
                         .arg = " N DIR",
                         .help = "a screen capture every N frames into DIR (frame_<number>.png)",
@@ -342,6 +413,8 @@ std::optional<Capture> parseCapture(const std::string& value) {
             runBot() = std::make_unique<AutoplayBot>(AutoplaySkill::of(AutoplaySkill::parse(a->second).value_or(0.5f)),
                                                      options.seed ? options.seed : 1);
             runBot()->restartAfterEnd = options.extra.count("--autoplay-restart") > 0;
+            auto plan = options.extra.find("--autoplay-towers");
+            if (plan != options.extra.end()) runBot()->towers = TowerPlan::parse(plan->second).value_or(TowerPlan{});
         }
         auto c = options.extra.find("--capture-every");
         if (c != options.extra.end()) {

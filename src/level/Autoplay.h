@@ -11,6 +11,7 @@
 //
 // Options: --autoplay[=SKILL], --autoplay-restart (after each end screen,
 // press Restart and play again instead of ending the run; for soak runs),
+// --autoplay-towers=PLAN (what it builds on the defence map, see TowerPlan),
 // --capture-every N DIR (a screen capture every N frames).
 //
 // Sections: skill, the bot, target choice.
@@ -69,12 +70,27 @@ struct AutoplaySeen {
 std::optional<AutoplaySeen> chooseAutoplayTarget(const std::vector<AutoplaySeen>& seen, float dangerRadius,
                                                  bool wantCrate);
 
+/// The towers the bot builds on the defence map: one letter per tower
+/// site in scene order, 'L' long range (build choice 0), 'R' rapid fire
+/// (choice 1), '-' none. Sites past the end of the plan stay empty.
+struct TowerPlan {
+    std::string sites = "LLRR--";  // long range by the treasure, rapid fire in mid-water
+
+    /// The build choice for site `index`, or -1 for none.
+    int choiceFor(std::size_t index) const;
+    /// Reads "--autoplay-towers" values: letters L, R and - only, at least
+    /// one. nullopt for anything else.
+    static std::optional<TowerPlan> parse(const std::string& value);
+};
+
 class AutoplayBot {
 public:
     explicit AutoplayBot(AutoplaySkill skill, std::uint64_t seed = 1);
 
     /// After each settled end screen, press Restart instead of finishing.
     bool restartAfterEnd = false;
+    /// What to build on the defence map.
+    TowerPlan towers;
 
     /// Adds this frame's tap, if any, to `input` (called before the frame runs).
     void play(th::InputFrame& input);
@@ -96,6 +112,9 @@ private:
     /// Closes a tutorial message with its close button once the message's
     /// panel has settled in view and the reaction time has passed.
     void answerTutorial(th::InputFrame& input, float now);
+    /// On the defence map, while its sites are open: taps the next free
+    /// site of the plan, then the build menu's button for the planned tower.
+    void buildTowers(th::InputFrame& input, float now);
     void track(float now);
     bool cannonReady() const;
     th::Vec3 seenAt(const Track& t, float now) const;

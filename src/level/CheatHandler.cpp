@@ -7,6 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "progress/HighScores.h"
+#include "progress/Tutorial.h"
 
 TH_COMPONENT(CheatHandler) {
     type.field("runningCheatString", &CheatHandler::runningCheatString).field("cheats", &CheatHandler::cheats);
@@ -47,7 +48,14 @@ void CheatHandler::WinLevel() {
     }
     // Only the spawner's own flag is tested: a game already lost still ends as won.
     NPCWaveSpawner* spawner = th::findObjectOfType<NPCWaveSpawner>();
-    if (spawner && !spawner->ended) spawner->EndGame();
+    if (!spawner || spawner->ended) return;
+    // A tutorial message that is up is closed first, as its own button
+    // would: left on top of the level-complete screen, its button would
+    // later set the finished game playing again.
+    for (Tutorial* t : th::findObjectsOfType<Tutorial>()) {
+        if (t->isShowingMessage()) t->CloseTutorial();
+    }
+    spawner->EndGame();
 }
 
 void CheatHandler::UnlockAllLevels() {

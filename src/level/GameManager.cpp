@@ -30,6 +30,7 @@ TH_COMPONENT(GameManager) {
         .field("mainMenuSceneIndex", &GameManager::mainMenuSceneIndex)
         .field("startLevel", &GameManager::startLevel)
         .field("playerRewarded", &GameManager::playerRewarded)
+        .field("menuOnReturn", &GameManager::menuOnReturn)
         .method("SetMode", &GameManager::SetMode)
         .method("TogglePause", &GameManager::TogglePause)
         .method("NewGame", &GameManager::NewGame)
@@ -158,7 +159,7 @@ void GameManager::ExitToMenu() {
     if (PlayerController* p = player.get()) p->Destroy();
     player = nullptr;
     SetMode(GameMode::Neutral);
-    endScene(1);
+    endScene(mainMenuSceneIndex);
 }
 
 void GameManager::Exit() {
@@ -173,6 +174,8 @@ void GameManager::RewardPlayer(int coins) {
 }
 
 void GameManager::endScene(int scene) {
+    // Menu request: a level started instead of the menu drops it.
+    if (scene != mainMenuSceneIndex) menuOnReturn = MenuOnReturn::Main;
     if (SceneFadeInOut* fader = sceneFader.get()) {
         fader->EndScene(true, scene);
         return;

@@ -11,6 +11,7 @@
 #include "level/GameTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "ui/UiTypes.h"
 
 class PlayerController;
 class SceneFadeInOut;
@@ -31,6 +32,10 @@ public:
     int mainMenuSceneIndex = 1;          // build index of the main menu
     int startLevel = 0;                  // recorded only
     bool playerRewarded = false;         // set by the first coin award of the run, never cleared
+    // Menu request: the screen the main-menu scene opens on its next start
+    // (set at the end of a game, spent by the menu scene, dropped when
+    // another level is loaded instead).
+    MenuOnReturn menuOnReturn = MenuOnReturn::Main;
 
     // --- single instance -------------------------------------------------------
     /// The surviving game manager; when none is stored (or it was destroyed)
@@ -51,7 +56,8 @@ public:
     void NewGame(int scene);
     /// Goes on to the scene after the active one, resetting the player's level state.
     void NextLevel();
-    /// Destroys the player and returns to the main menu (build index 1).
+    /// Destroys the player and returns to the main menu (mainMenuSceneIndex,
+    /// build index 1 unless a scene says otherwise).
     void ExitToMenu();
     /// Quits the application.
     void Exit();

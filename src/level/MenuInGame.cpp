@@ -13,6 +13,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/HighScores.h"
 #include "ui/AnimatedPanel.h"
@@ -62,6 +63,11 @@ TH_COMPONENT(MenuInGame) {
         .field("gunTypeRedSprites", &MenuInGame::gunTypeRedSprites)
         .field("gunTypeDisplaySprites", &MenuInGame::gunTypeDisplaySprites)
         .field("progress", &MenuInGame::progress)
+        .field("levelTitle", &MenuInGame::levelTitle)
+        .field("showGuns", &MenuInGame::showGuns)
+        .field("gunPanels", &MenuInGame::gunPanels)
+        .field("introTexts", &MenuInGame::introTexts)
+        .field("introLines", &MenuInGame::introLines)
         .method("ResumeGame", &MenuInGame::ResumeGame)
         .method("NextLevel", &MenuInGame::NextLevel)
         .method("RestartLevel", &MenuInGame::RestartLevel)
@@ -162,15 +168,7 @@ void MenuInGame::ExitGame() {
 void MenuInGame::ReactToMode(GameMode mode) {
     switch (mode) {
         case GameMode::Playing:
-            if (introDone) {
-                slidePanel(InGameMenu);
-            } else {
-                slidePanel(IntroMenu);
-                introDone = true;
-            }
-            break;
-        case GameMode::Paused:
-            if (introDone) slidePanel(InGameMenu);
+            introDone = true;
             break;
         case GameMode::LevelComplete:
             progress = 0;
@@ -183,11 +181,9 @@ void MenuInGame::ReactToMode(GameMode mode) {
             setTally(txtCompleteScore, "");
             setTally(txtCompleteBonus, "");
             setTally(txtCompleteTotal, "");
-            slidePanel(LevelCompleteMenu);
             break;
+        case GameMode::Paused:
         case GameMode::GameOver:
-            slidePanel(GameOverMenu);
-            break;
         case GameMode::Neutral:
         case GameMode::Tutorial:
             break;
@@ -254,12 +250,15 @@ bool MenuInGame::endScreenSettled() const {
     return false;
 }
 
-AnimatedPanel* MenuInGame::screenPanel(GameMode mode) const {
+AnimatedPanel* MenuInGame::screenPanel(GameMode mode) const { return panelOf(screenCanvas(mode)); }
+
+const th::Ref<th::Canvas>& MenuInGame::screenCanvas(GameMode mode) const {
+    static const th::Ref<th::Canvas> none;
     switch (mode) {
-        case GameMode::Paused: return panelOf(introDone ? InGameMenu : IntroMenu);
-        case GameMode::LevelComplete: return panelOf(LevelCompleteMenu);
-        case GameMode::GameOver: return panelOf(GameOverMenu);
-        default: return nullptr;
+        case GameMode::Paused: return introDone ? InGameMenu : IntroMenu;
+        case GameMode::LevelComplete: return LevelCompleteMenu;
+        case GameMode::GameOver: return GameOverMenu;
+        default: return none;
     }
 }
 
@@ -285,6 +284,12 @@ void MenuInGame::start() {
     findTexts(completeBonus, "Bonus", txtCompleteBonus);
     findTexts(completeTotal, "Total", txtCompleteTotal);
     if (!npcWaveSpawner) npcWaveSpawner = th::findObjectOfType<NPCWaveSpawner>();
+    if (!introLines.empty()) {
+        for (std::size_t i = 0; i < introTexts.size(); ++i) setText(introTexts[i], i < introLines.size() ? introLines[i] : "");
+    }
+    for (const th::Ref<th::GameObject>& g : gunPanels) {
+        if (th::GameObject* o = g.get()) o->setActive(showGuns);
+    }
 }
 
 void MenuInGame::update() {
@@ -299,15 +304,13 @@ void MenuInGame::update() {
     const bool playing = m == GameMode::Playing || m == GameMode::Tutorial;
     show(HUD, playing);
     if (playing && player) FillHUD(*player);
-    if (m == GameMode::Paused) show(introDone ? InGameMenu : IntroMenu, true);
-    if (m == GameMode::LevelComplete) {
-        show(LevelCompleteMenu, true);
-        if (player) RunTally(*player);
+
+    const th::Ref<th::Canvas>& wanted = screenCanvas(m);
+    for (const th::Ref<th::Canvas>* c : {&IntroMenu, &InGameMenu, &LevelCompleteMenu, &GameOverMenu}) {
+        if (*c) settleScreen(*c, c->get() == wanted.get());
     }
-    if (m == GameMode::GameOver) {
-        show(GameOverMenu, true);
-        if (player) FillGameOver(*player);
-    }
+    if (m == GameMode::LevelComplete && player) RunTally(*player);
+    if (m == GameMode::GameOver && player) FillGameOver(*player);
 }
 
 // --- internals ------------------------------------------------------------------------------------
@@ -317,7 +320,7 @@ void MenuInGame::FillHUD(const PlayerController& player) {
     setText(score, std::to_string(floorInt(player.score)));
     if (settings) {
         setText(time, std::to_string(floorInt(settings->levelTime)));
-        setText(level, levelText(settings->levelNum));
+        setText(level, levelTitle.empty() ? levelText(settings->levelNum) : levelTitle);
     }
     const NPCWaveSpawner* spawner = npcWaveSpawner.get();
     const bool inDelay = spawner && spawner->isInDelay();
@@ -372,8 +375,29 @@ AnimatedPanel* MenuInGame::panelOf(const th::Ref<th::Canvas>& canvas) {
     return c ? c->gameObject()->getComponentInChildren<AnimatedPanel>(true) : nullptr;
 }
 
-void MenuInGame::slidePanel(const th::Ref<th::Canvas>& canvas) {
-    if (AnimatedPanel* panel = panelOf(canvas)) panel->StartSlide();
+bool MenuInGame::restsInView(const AnimatedPanel& panel) {
+    return panel.panelAnim == PanelAnim::Slide ? panel.slidePos == SlidePos::Center : panel.poppedIn;
+}
+
+void MenuInGame::settleScreen(const th::Ref<th::Canvas>& canvas, bool wanted) {
+    AnimatedPanel* panel = panelOf(canvas);
+    if (panel && panel->isReady() && restsInView(*panel) != wanted) {
+        // A panel only turns round once it has come to rest: a slide
+        // started mid-way would run again from its last resting place, the
+        // same way, and leave the panel on the wrong side of the screen.
+        if (panel->panelAnim == PanelAnim::Slide) {
+            panel->StartSlide();
+        } else {
+            panel->StartPop();
+        }
+    }
+    // The canvas is drawn while its panel is wanted or still on its way
+    // out, and switched off once the panel rests out of view; its controls
+    // answer only while the mode shows the screen.
+    show(canvas, panel ? wanted || !panel->isReady() || restsInView(*panel) : wanted);
+    if (th::Canvas* c = canvas.get()) {
+        for (th::Selectable* s : c->gameObject()->getComponentsInChildren<th::Selectable>(true)) s->interactable = wanted;
+    }
 }
 
 void MenuInGame::show(const th::Ref<th::Canvas>& canvas, bool on) {

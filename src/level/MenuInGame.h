@@ -67,6 +67,12 @@ public:
     std::vector<const th::Sprite*> gunTypeRedSprites = std::vector<const th::Sprite*>(4);      // by Gun: gun pictures, upgrade icon
     std::vector<const th::Sprite*> gunTypeDisplaySprites = std::vector<const th::Sprite*>(4);  // by Gun: display pictures
     float progress = 0;                                    // progress of the current tally phase, 0..1
+    // A map of its own (the defence map) sets these on its copy of the screens:
+    std::string levelTitle;                                // HUD level text in place of "LEVEL n" when not empty
+    bool showGuns = true;                                  // the cannon gauges and upgrade timer are shown
+    std::vector<th::Ref<th::GameObject>> gunPanels;        // what showGuns hides: gauges, gun pictures, upgrade
+    std::vector<th::Ref<th::UiText>> introTexts;           // the intro screen's title and lines
+    std::vector<std::string> introLines;                   // when not empty: the intro texts, in order ("" past its end)
 
     // --- button operations ---------------------------------------------------------
     /// Back to the game from the intro screen or the pause menu: Playing and
@@ -82,8 +88,9 @@ public:
     void ExitGame();
 
     // --- mode changes and tally ------------------------------------------------------
-    /// Slides the panels for a change to `mode`; on LevelComplete also
-    /// readies the tally from the player's totals.
+    /// A change to `mode`: the first Playing leaves the intro for good;
+    /// LevelComplete readies the tally from the player's totals. The panels
+    /// follow the mode in update (settleScreen), not here.
     void ReactToMode(GameMode mode);
     /// One frame of the level-complete tally: the texts, then (once the
     /// panel has come in) one fixed step of progress.
@@ -100,6 +107,9 @@ public:
     /// The animated panel of the screen that `mode` shows (the intro for
     /// Paused before the intro is left); nullptr for none.
     AnimatedPanel* screenPanel(GameMode mode) const;
+    /// The canvas of the screen that `mode` shows; an empty reference for
+    /// Playing, Tutorial and Neutral.
+    const th::Ref<th::Canvas>& screenCanvas(GameMode mode) const;
 
     // --- texts ------------------------------------------------------------------------
     /// "OPEN WATERS" for level number 5, else "LEVEL " + number + 1.
@@ -118,8 +128,13 @@ private:
     void FillGameOver(const PlayerController& player);
     void setGradePicture(float score);
     void setTally(std::array<th::Ref<th::UiText>, 3>& texts, const std::string& text);
-    /// Starts a slide of the first animated panel under `canvas`, if any.
-    static void slidePanel(const th::Ref<th::Canvas>& canvas);
+    /// Brings the screen's panel to where the mode wants it: in view when
+    /// `wanted`, out of view otherwise, whatever it was doing. Its canvas is
+    /// drawn only while the panel is wanted or on its way out, and its
+    /// controls answer only while it is wanted.
+    static void settleScreen(const th::Ref<th::Canvas>& canvas, bool wanted);
+    /// A panel at rest in view: at the centre after a slide, popped in after a pop.
+    static bool restsInView(const AnimatedPanel& panel);
     static AnimatedPanel* panelOf(const th::Ref<th::Canvas>& canvas);
     static void show(const th::Ref<th::Canvas>& canvas, bool on);
     static void findTexts(const th::Ref<th::GameObject>& holder, const char* base,

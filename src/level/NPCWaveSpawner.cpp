@@ -16,6 +16,7 @@
 #include "progress/GameApi.h"
 #include "progress/HighScores.h"
 #include "progress/MenuCorvaneMyScores.h"
+#include "progress/MenuReturn.h"
 
 TH_COMPONENT(NPCWaveSpawner) {
     type.field("target", &NPCWaveSpawner::target)
@@ -209,8 +210,7 @@ void NPCWaveSpawner::EndGame() {
     if (!ended) playEndSound(HighScores::levelHighScore);
     ended = true;
     if (GameApi* api = GameApi::instance(); api && player) api->sendFinishedGame(*player);
-    if (Menu* current = Menu::GetCurrentMenu()) current->CloseMenu(PanelAnim::Slide);
-    if (auto* board = th::findObjectOfType<MenuCorvaneMyScores>()) board->OpenMenu(PanelAnim::Slide);
+    menu_return::showAfterGame(MenuOnReturn::LocalScoreboard);
 }
 
 void NPCWaveSpawner::playWaveSound(float delay) {

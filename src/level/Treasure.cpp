@@ -12,6 +12,7 @@
 #include "progress/GameApi.h"
 #include "progress/HighScores.h"
 #include "progress/MenuGlobalScoreboard.h"
+#include "progress/MenuReturn.h"
 
 TH_COMPONENT(Treasure) {
     type.field("reachedDistance", &Treasure::reachedDistance)
@@ -65,8 +66,7 @@ void Treasure::Completed() {
     if (GameManager* gm = GameManager::instance()) gm->SetMode(GameMode::LevelComplete);
     playSound(HighScores::levelHighScore ? SoundCue::HighScore : SoundCue::Complete);
     EndGame();
-    if (Menu* current = Menu::GetCurrentMenu()) current->CloseMenu(PanelAnim::Slide);
-    if (auto* board = th::findObjectOfType<MenuGlobalScoreboard>()) board->OpenMenu(PanelAnim::Slide);
+    menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);
 }
 
 void Treasure::EndGame() {

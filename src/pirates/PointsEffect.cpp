@@ -31,7 +31,8 @@ int PointsEffect::colorIndexFor(int score) {
 
 void PointsEffect::start() {
     th::Transform& t = transform();
-    const th::Vec3 p = t.position() - pirate_platform::cameraPosition();
+    // Placed where it was made (at the boat), whatever the camera shows.
+    const th::Vec3 p = t.position();
     t.setPosition({p.x, p.y + 0.25f, 0});
     startTime = th::Time::levelTime();
     t.setLocalScale({0, 0, 0});

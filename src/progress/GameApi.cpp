@@ -31,6 +31,7 @@ constexpr const char* kGameSid = "tarnhold";
 constexpr const char* kGameMode = "corvane";
 constexpr const char* kGameDataLevel = "7";
 constexpr const char* kUserAgent = "DefaultBrowser";
+constexpr const char* kProtocolCookie = "FyjewYimvbh";  // what the service expects when nothing else is set
 constexpr std::size_t kLoggedReplyChars = 500;  // a logged reply text is cut here
 
 /// Text from the service or the transport, made safe for one log line: the
@@ -38,7 +39,7 @@ constexpr std::size_t kLoggedReplyChars = 500;  // a logged reply text is cut he
 /// characters become '?', and long texts are cut.
 std::string loggable(const std::string& text) {
     std::string out = text;
-    const std::string cookie = th::Settings::get("service.cookie");
+    const std::string cookie = gameApiCookie();
     if (!cookie.empty()) {
         for (auto at = out.find(cookie); at != std::string::npos; at = out.find(cookie, at + 8)) {
             out.replace(at, cookie.size(), "(cookie)");
@@ -128,6 +129,11 @@ std::optional<ApiGetUsername> ApiGetUsername::FromJSON(const std::string& json) 
 }
 
 // --- addresses and keys -----------------------------------------------------------
+
+std::string gameApiCookie() {
+    std::string cookie = th::Settings::get("service.cookie");
+    return cookie.empty() ? kProtocolCookie : cookie;
+}
 
 int gameApiWholeNumber(float value) {
     // A plain cast is undefined for NaN and values outside the int range.
@@ -277,7 +283,7 @@ th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFi
         req.url += "?" + th::formUrlEncode(fields);
     }
     req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", kUserAgent}};
-    if (std::string cookie = th::Settings::get("service.cookie"); !cookie.empty()) req.headers.emplace_back("Cookie", cookie);
+    req.headers.emplace_back("Cookie", gameApiCookie());
     req.timeout = requestTimeout;
     req.connectTimeout = connectTimeout;
 

@@ -18,8 +18,9 @@
 // and checks `response.absent` before reading it.
 //
 // The service's base address is the setting "service.baseUrl"; it must be
-// https:// (plain http only to this machine). The setting "service.cookie"
-// is sent as the Cookie header when set, and is never written to the log.
+// https:// (plain http only to this machine). Every request carries the
+// Cookie header the service expects: the setting "service.cookie", or the
+// protocol's own value when the setting is empty. It is never written to the log.
 #pragma once
 
 #include <map>
@@ -107,6 +108,10 @@ int gameApiWholeNumber(float value);
 /// The call key of a request: "post" or "get" by method, then the path with
 /// its first letter upper-cased ("corvaneGame" by POST: "postCorvaneGame").
 std::string gameApiCallKey(th::HttpMethod method, const std::string& path);
+
+/// The Cookie header value sent with every request: the setting
+/// "service.cookie", or the protocol's value when that is empty.
+std::string gameApiCookie();
 
 /// True for an address the client may send the cookie and device id to:
 /// https://, or http:// to this machine (localhost, 127.x.x.x, [::1]).

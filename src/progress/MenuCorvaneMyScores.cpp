@@ -34,6 +34,10 @@ void setRow(th::GameObject* row, const std::vector<const char*>& names, const st
     }
 }
 
+void setRank(th::GameObject* row, std::size_t r) {
+    if (th::UiText* rank = menu_ui::textOf(row, "Rank")) rank->text = std::to_string(r + 1);
+}
+
 void setPulse(th::GameObject* row, bool on) {
     auto* scaler = row->getComponent<Scaler>();
     if (!scaler) return;
@@ -67,6 +71,7 @@ void MenuCorvaneMyScores::OpenMenu(PanelAnim overrideOpenAnim) {
         if (!row) continue;
         scoreboard::setRow(row, kRowTexts, {}, scoreboard::rowColor(normalColors, r));
         scoreboard::setPulse(row, false);
+        scoreboard::setRank(row, r);
     }
 
     const SaveData::CorvaneCollectiveScores record = SaveData::SaveLoadCorvaneCollectiveScores::Load();

@@ -45,6 +45,9 @@ th::Color rowColor(const std::vector<th::Color>& colors, std::size_t r);
 /// an empty `texts` empties them all) in `color`.
 void setRow(th::GameObject* row, const std::vector<const char*>& names, const std::vector<std::string>& texts,
             th::Color color);
+/// Shows the row's place on the board (row `r` is place r + 1) in its
+/// "Rank" text, when it has one.
+void setRank(th::GameObject* row, std::size_t r);
 /// Starts or stops the row's pulse; a stopped row returns to full size.
 void setPulse(th::GameObject* row, bool on);
 /// The surviving high-score keeper with its best scores freshly loaded;

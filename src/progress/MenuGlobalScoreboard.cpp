@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/JsonReader.h"
+#include "platform/ui/UiGraphic.h"
 #include "progress/GameApi.h"
 #include "progress/MenuCorvaneMyScores.h"
 
@@ -18,6 +19,7 @@ TH_COMPONENT(MenuGlobalScoreboard) {
         .field("scoresList", &MenuGlobalScoreboard::scoresList)
         .field("highlightColor", &MenuGlobalScoreboard::highlightColor)
         .field("normalColors", &MenuGlobalScoreboard::normalColors)
+        .field("statusText", &MenuGlobalScoreboard::statusText)
         .method("postCorvaneGameDone", &MenuGlobalScoreboard::postCorvaneGameDone)
         .method("getGameDataDone", &MenuGlobalScoreboard::getGameDataDone);
 }
@@ -58,6 +60,7 @@ void MenuGlobalScoreboard::clearRows() {
         if (!row) continue;
         scoreboard::setRow(row, kRowTexts, {}, scoreboard::rowColor(normalColors, r));
         scoreboard::setPulse(row, false);
+        scoreboard::setRank(row, r);
     }
 }
 
@@ -65,7 +68,15 @@ void MenuGlobalScoreboard::OpenMenu(PanelAnim overrideOpenAnim) {
     Menu::OpenMenu(overrideOpenAnim);
     clearRows();
     setShown(loadingText.get(), true);
+    setStatus(nullptr);
     loaded = false;
+}
+
+void MenuGlobalScoreboard::setStatus(const char* text) {
+    th::UiText* status = statusText.get();
+    if (!status) return;
+    status->text = text ? text : "";
+    setShown(status->gameObject(), text != nullptr);
 }
 
 void MenuGlobalScoreboard::update() {
@@ -82,9 +93,25 @@ void MenuGlobalScoreboard::postCorvaneGameDone(const ApiResponse&) {
 void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response) {
     setShown(loadingText.get(), false);
     clearRows();
-    if (response.absent || !response.success) return;
-    const std::optional<th::Json> tree = th::parseJson(response.json);
-    if (!tree) return;
+    if (!response.absent && response.success && showBoard(response.json)) {
+        lastBoard = response.json;
+        setStatus(nullptr);
+        return;
+    }
+    // No board this time: an empty screen would look like a board nobody
+    // has played; say why, and show the last one fetched if there is one.
+    const bool reached = !response.absent;
+    if (!lastBoard.empty() && showBoard(lastBoard)) {
+        setStatus(reached ? oldBoardNoDataText : oldBoardText);
+    } else {
+        clearRows();
+        setStatus(reached ? noBoardText : unreachableText);
+    }
+}
+
+bool MenuGlobalScoreboard::showBoard(const std::string& json) {
+    const std::optional<th::Json> tree = th::parseJson(json);
+    if (!tree || !tree->is_object() || !tree->contains("data") || !(*tree)["data"].is_array()) return false;
 
     const GameManager* gm = GameManager::instance();
     const std::string platform = GameApi::getPlatform();
@@ -107,4 +134,5 @@ void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response) {
         scoreboard::setRow(row, kRowTexts, texts, own ? highlightColor : scoreboard::rowColor(normalColors, i));
         scoreboard::setPulse(row, own);
     }
+    return true;
 }

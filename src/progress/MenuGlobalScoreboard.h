@@ -15,6 +15,10 @@
 #include "progress/ApiResponse.h"
 #include "ui/Menu.h"
 
+namespace th {
+class UiText;
+}
+
 class MenuGlobalScoreboard : public Menu {
 public:
     // --- fields, in data order -------------------------------------------------
@@ -22,6 +26,15 @@ public:
     std::vector<th::Ref<th::GameObject>> scoresList;           // the board's row objects, top row first
     th::Color highlightColor{0.1691176f, 1, 0.3811358f, 1};  // texts of the player's own entries
     std::vector<th::Color> normalColors;                     // row r takes entry r mod 2 (two entries)
+    th::Ref<th::UiText> statusText;                          // says when the service could not be reached (may be empty)
+
+    /// The last board the service sent in this run (its reply text); shown,
+    /// marked as old, while the service cannot be reached.
+    static inline std::string lastBoard;
+    static constexpr const char* unreachableText = "The game service cannot be reached.";
+    static constexpr const char* oldBoardText = "The game service cannot be reached: this board is an old one.";
+    static constexpr const char* noBoardText = "The game service sent no board.";
+    static constexpr const char* oldBoardNoDataText = "The game service sent no board: this board is an old one.";
 
     // --- operations ---------------------------------------------------------------
     /// The base opening; the rows are emptied, the loading text shown, and
@@ -30,7 +43,8 @@ public:
     /// A finished game was posted: fetches the board again, whatever the reply.
     void postCorvaneGameDone(const ApiResponse& response);
     /// The board's reply: one entry per row, the player's own highlighted.
-    /// An absent or failed reply, or one without "data", leaves the rows empty.
+    /// An absent or failed reply, or one without "data", says so in
+    /// statusText and shows the last board fetched in this run, if any.
     void getGameDataDone(const ApiResponse& response);
     /// The board has been requested since the menu last opened.
     bool isLoaded() const { return loaded; }
@@ -46,6 +60,10 @@ public:
 
 private:
     void clearRows();
+    /// Shows the entries of the board reply `json` on the rows; false when
+    /// it holds no "data" array.
+    bool showBoard(const std::string& json);
+    void setStatus(const char* text);
 
     bool loaded = false;  // the board has been requested since the last opening
 };

@@ -12,6 +12,8 @@
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/GameApi.h"
+#include "progress/MenuReturn.h"
+#include "progress/PlayerProfile.h"
 #include "ui/MenuCamera.h"
 
 TH_COMPONENT(MenuMain) {
@@ -63,27 +65,55 @@ void MenuMain::OnNameChangeEnd() {
     // The name takes effect here, before the service answers: games posted
     // from now on carry it even if the service refuses it.
     if (GameManager* gm = GameManager::instance()) gm->username = name;
+    // The device keeps it, marked as not yet heard by the service, until
+    // an answer comes (at the latest at a later start).
+    if (name.size() <= PlayerProfile::maxUsernameBytes) {
+        PlayerProfile profile = PlayerProfile::Load();
+        profile.username = name;
+        profile.usernamePending = true;
+        profile.Save();
+    }
     if (GameApi* api = GameApi::instance()) api->postUsername(name, gameObject());
 }
 
 // --- replies -----------------------------------------------------------------------
 
 void MenuMain::getUsernameDone(const ApiResponse& response) {
-    if (response.absent || !response.success) return;
+    if (response.absent) return;
+    // The service answers again: a name chosen while it could not be
+    // reached is sent now, and stays the name in use.
+    PlayerProfile profile = PlayerProfile::Load();
+    if (profile.usernamePending && !profile.username.empty()) {
+        if (GameApi* api = GameApi::instance()) api->postUsername(profile.username, gameObject());
+        return;
+    }
+    if (!response.success) return;
     const std::optional<ApiGetUsername> reply = ApiGetUsername::FromJSON(response.json);
     if (!reply) return;
     if (GameManager* gm = GameManager::instance()) gm->username = reply->data;
     if (th::InputField* field = nameInputField.get()) field->setText(reply->data);
+    if (profile.username != reply->data && reply->data.size() <= PlayerProfile::maxUsernameBytes) {
+        profile.username = reply->data;
+        profile.Save();
+    }
 }
 
 void MenuMain::postUsernameDone(const ApiResponse& response) {
+    if (!response.absent) {
+        // Heard (accepted or refused): nothing is left to send.
+        PlayerProfile profile = PlayerProfile::Load();
+        if (profile.usernamePending) {
+            profile.usernamePending = false;
+            profile.Save();
+        }
+    }
     th::GameObject* status = usernameStatus.get();
     if (!status) return;
     status->setActive(true);
     const th::Color color = response.success ? successColor : failureColor;
     if (th::UiText* message = menu_ui::textOf(status, "Message")) {
         // A reply that never came has no message of its own.
-        message->text = response.absent ? "The game service did not answer." : response.message;
+        message->text = response.absent ? "No connection: the name is kept and sent later." : response.message;
         message->color = color;
     }
     if (th::UiText* mark = menu_ui::textOf(status, "Status")) {
@@ -115,11 +145,15 @@ void MenuMain::awake() {
 }
 
 void MenuMain::start() {
-    Menu::start();
-    // Without an answer (no connection) the field would stay empty while
-    // games go out under the name in use; show that name meanwhile.
+    // After a game the menu scene opens on the board the game asked for;
+    // the title screen then stays below, one step back from the level select.
+    if (!menu_return::openRequested()) Menu::start();
+    // The name last chosen on this device is the one in use until the
+    // service answers (or for good without a connection).
+    GameManager* gm = GameManager::instance();
+    const PlayerProfile profile = PlayerProfile::Load();
+    if (gm && !profile.username.empty()) gm->username = profile.username;
     th::InputField* field = nameInputField.get();
-    const GameManager* gm = GameManager::instance();
     if (field && gm && field->text().empty()) field->setText(gm->username);
 }
 

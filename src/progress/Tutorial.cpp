@@ -1,5 +1,7 @@
 #include "progress/Tutorial.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "level/GameManager.h"
@@ -11,6 +13,9 @@
 #include "platform/core/World.h"
 #include "platform/draw/Camera.h"
 #include "platform/draw/Screen.h"
+#include "platform/draw/Sprite.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "platform/ui/RectLayout.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/SaveData.h"
 #include "ui/AnimatedPanel.h"
@@ -30,6 +35,7 @@ TH_COMPONENT(Tutorial) {
         .field("textShadow", &Tutorial::textShadow)
         .field("target", &Tutorial::target)
         .field("effectInstance", &Tutorial::effectInstance)
+        .field("hudBarName", &Tutorial::hudBarName)
         .field("messages", &Tutorial::messages)
         .method("CloseTutorial", &Tutorial::CloseTutorial)
         .method("SwitchOff", &Tutorial::SwitchOff);
@@ -135,13 +141,36 @@ void Tutorial::showMessage() {
     if (GameManager* gm = GameManager::instance()) gm->SetMode(GameMode::Tutorial);
 }
 
+float Tutorial::hudBottom() const {
+    // The bars of the in-play HUD cover the top of the screen: a pirate is
+    // in view only below the lowest of them.
+    float limit = static_cast<float>(th::Screen::height());
+    if (hudBarName.empty()) return limit;
+    for (th::RectLayout* bar : th::findObjectsOfType<th::RectLayout>()) {
+        if (bar->gameObject()->name != hudBarName || !bar->gameObject()->activeInHierarchy()) continue;
+        limit = std::min(limit, bar->screenRect().min.y);
+    }
+    return limit;
+}
+
 bool Tutorial::isVisible(th::GameObject* obj) const {
     th::Camera* cam = th::Camera::main();
     if (!obj || !cam) return false;
-    const th::Vec3 p = cam->worldToScreenPoint(obj->transform().position());
+    const th::Vec3 centre = obj->transform().position();
+    const th::Vec3 p = cam->worldToScreenPoint(centre);
+    // The whole boat must be in view, not just its middle: its picture's
+    // half diagonal, in screen pixels, around the centre.
+    float radius = 0;
+    if (const auto* drawer = obj->getComponentInChildren<th::SpriteRenderer>(); drawer && drawer->sprite) {
+        const th::Vec2 size = drawer->sprite->worldSize();
+        const th::Vec3 scale = drawer->gameObject()->transform().lossyScale();
+        const float half = 0.5f * std::max(size.x * std::fabs(scale.x), size.y * std::fabs(scale.y));
+        radius = std::fabs(cam->worldToScreenPoint(centre + th::Vec3{half, 0, 0}).x - p.x);
+    }
     const auto w = static_cast<float>(th::Screen::width());
-    const auto h = static_cast<float>(th::Screen::height());
-    return p.x >= kEdgeMargin && p.y >= kEdgeMargin && p.x <= w - kEdgeMargin && p.y <= h - kEdgeMargin;
+    const float top = hudBottom();
+    return p.x - radius >= kEdgeMargin && p.y - radius >= kEdgeMargin && p.x + radius <= w - kEdgeMargin &&
+           p.y + radius <= top - kEdgeMargin;
 }
 
 void Tutorial::CloseTutorial() {

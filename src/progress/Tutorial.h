@@ -43,6 +43,7 @@ public:
     th::Ref<th::UiText> textShadow;        // "Message/MessageShadow"
     th::Ref<th::GameObject> target;        // the pirate boat being explained, or none
     th::Ref<th::GameObject> effectInstance;  // the copy of focusEffect on the target
+    std::string hudBarName = "Top Bar";    // UI rects of this name cover the top of the screen; none: nothing does
     std::array<std::string, 2> messages{"Fire a cannon by tapping on a pirate!",
                                         "Stronger pirates require multiple hits."};
 
@@ -67,8 +68,12 @@ public:
 private:
     void Load();
     void Save() const;
-    /// On screen, at least 10 pixels inside every edge (main camera).
+    /// The whole boat (its picture) is on screen, at least 10 pixels inside
+    /// every edge and below the HUD's top bar (main camera).
     bool isVisible(th::GameObject* obj) const;
+    /// Screen height in pixels where the lowest HUD bar ends (the screen's
+    /// top without one).
+    float hudBottom() const;
     void chooseTarget();
     void showMessage();
 

@@ -1,5 +1,8 @@
 #include "ui/MainMenuHUD.h"
 
+#include "platform/ui/Canvas.h"
+#include "ui/Menu.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +34,7 @@ void MainMenuHUD::start() {
 }
 
 void MainMenuHUD::update() {
+    menu_ui::fitCanvas(getComponent<th::Canvas>());
     const PlayerAvatar* avatar = playerAvatar.get();
     if (!avatar || atCoins == avatar->coins) return;
     if (!(th::Time::realTime() > changeTime + waitTime)) return;

@@ -5,6 +5,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "platform/draw/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiGraphic.h"
 #include "ui/AnimatedPanel.h"
@@ -89,11 +90,23 @@ th::UiText* textOf(const th::GameObject* root, std::string_view name) {
     return o ? o->getComponent<th::UiText>() : nullptr;
 }
 
+void fitCanvas(th::Canvas* canvas) {
+    if (!canvas || canvas->referenceResolution.x <= 0 || canvas->referenceResolution.y <= 0) return;
+    const auto w = static_cast<float>(th::Screen::width());
+    const auto h = static_cast<float>(th::Screen::height());
+    if (w <= 0 || h <= 0) return;
+    const bool wider = w / h > canvas->referenceResolution.x / canvas->referenceResolution.y;
+    canvas->matchWidthOrHeight = wider ? 1.0f : 0.0f;
+}
+
 }  // namespace menu_ui
 
 // --- hooks ------------------------------------------------------------------------
 
 void Menu::awake() {
+    // The panel works out its places in pixels: the canvas must have its
+    // final scale first.
+    menu_ui::fitCanvas(getComponent<th::Canvas>());
     auto* p = gameObject()->getComponentInChildren<AnimatedPanel>(true);
     animatedPanel = p;
     if (p) p->Init();
@@ -110,6 +123,7 @@ void Menu::onGui() {
     // scene their canvases stay hidden.
     GameManager* gm = GameManager::instance();
     th::Canvas* canvas = getComponent<th::Canvas>();
+    menu_ui::fitCanvas(canvas);
     if (!gm || !canvas) return;
     const bool inMainMenu = th::world().activeSceneBuildIndex() == gm->mainMenuSceneIndex;
     if (canvas->enabled() != inMainMenu) canvas->setEnabled(inMainMenu);

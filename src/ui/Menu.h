@@ -22,6 +22,7 @@
 #include "ui/UiTypes.h"
 
 namespace th {
+class Canvas;
 class GameObject;
 class UiText;
 }  // namespace th
@@ -88,4 +89,8 @@ namespace menu_ui {
 th::GameObject* findDescendant(const th::GameObject* root, std::string_view name);
 /// The text on the descendant `name` of `root`, or nullptr.
 th::UiText* textOf(const th::GameObject* root, std::string_view name);
+/// Makes the canvas show its whole reference layout on any window: it
+/// follows the screen's height when the screen is wider than the layout
+/// (a desktop window), and its width otherwise (a tall phone).
+void fitCanvas(th::Canvas* canvas);
 }  // namespace menu_ui

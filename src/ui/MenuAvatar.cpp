@@ -40,6 +40,10 @@ void MenuAvatar::awake() {
     }
 }
 
+void MenuAvatar::update() {
+    if (backActionRequested()) OpenPreviousMenu();
+}
+
 void MenuAvatar::OpenMenu(PanelAnim overrideOpenAnim) {
     Menu::OpenMenu(overrideOpenAnim);
     const PlayerAvatar* a = avatar();

@@ -43,6 +43,8 @@ public:
     // --- hooks -----------------------------------------------------------------------
     /// The menu's creation step, then a listener on each slider's value changes.
     void awake() override;
+    /// The back key opens the previous menu (which closes and saves this one).
+    void update() override;
 
 private:
     th::Ref<PlayerAvatar> playerAvatar;  // found on first need

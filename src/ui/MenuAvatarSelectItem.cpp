@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/resources/Resources.h"
+#include "platform/core/World.h"
 #include "platform/ui/UiGraphic.h"
 #include "ui/AnimatedPanel.h"
 
@@ -20,7 +21,11 @@ TH_COMPONENT(MenuAvatarSelectItem) {
         .method("DisplayOptions", &MenuAvatarSelectItem::DisplayOptions)
         .method("ItemsNext", &MenuAvatarSelectItem::ItemsNext)
         .method("ItemsPrevious", &MenuAvatarSelectItem::ItemsPrevious)
-        .method("SelectItem", &MenuAvatarSelectItem::SelectItem);
+        .field("partLabel", &MenuAvatarSelectItem::partLabel)
+        .method("SelectItem", &MenuAvatarSelectItem::SelectItem)
+        .method("SelectOption", &MenuAvatarSelectItem::SelectOption)
+        .method("PartsNext", &MenuAvatarSelectItem::PartsNext)
+        .method("PartsPrevious", &MenuAvatarSelectItem::PartsPrevious);
 }
 
 void MenuAvatarSelectItem::awake() {
@@ -33,6 +38,45 @@ void MenuAvatarSelectItem::awake() {
     // Every sheet of the part type: the whole folder, in the store's order.
     options = th::Resources::sprites("Avatar/" + PlayerAvatar::partName(partType) + "/");
     DisplayOptions();
+    if (th::UiText* label = partLabel.get()) label->text = PlayerAvatar::partName(partType);
+}
+
+void MenuAvatarSelectItem::update() {
+    if (backActionRequested()) OpenPreviousMenu();
+}
+
+void MenuAvatarSelectItem::SelectOption(int button) {
+    if (button < 0 || button >= numVisibleOptionButtons) return;
+    const std::int64_t j = static_cast<std::int64_t>(button) + optionsOffset;
+    if (j < 0 || j >= static_cast<std::int64_t>(options.size())) return;
+    if (auto* avatar = th::findObjectOfType<PlayerAvatar>()) avatar->chooseSprite(partType, options[static_cast<std::size_t>(j)]);
+}
+
+void MenuAvatarSelectItem::ShowPart(PlayerAvatar::PartType part) {
+    partType = part;
+    optionsOffset = 0;
+    options = th::Resources::sprites("Avatar/" + PlayerAvatar::partName(partType) + "/");
+    // A part with fewer options than buttons must not show the last part's
+    // pictures on the rest: those buttons are put away.
+    for (std::size_t i = 0; i < optionButtons.size(); ++i) {
+        th::GameObject* button = optionButtons[i].get();
+        if (!button) continue;
+        if (th::UiImage* image = button->getComponentInChildren<th::UiImage>(true)) image->overrideSprite = nullptr;
+        const bool hasOption = i < options.size();
+        if (button->activeSelf() != hasOption) button->setActive(hasOption);
+    }
+    DisplayOptions();
+    if (th::UiText* label = partLabel.get()) label->text = PlayerAvatar::partName(partType);
+}
+
+void MenuAvatarSelectItem::PartsNext() {
+    const auto n = static_cast<int>(PlayerAvatar::kPartCount);
+    ShowPart(static_cast<PlayerAvatar::PartType>((static_cast<int>(partType) + 1 + n) % n));
+}
+
+void MenuAvatarSelectItem::PartsPrevious() {
+    const auto n = static_cast<int>(PlayerAvatar::kPartCount);
+    ShowPart(static_cast<PlayerAvatar::PartType>((static_cast<int>(partType) - 1 + n) % n));
 }
 
 void MenuAvatarSelectItem::DisplayOptions() {

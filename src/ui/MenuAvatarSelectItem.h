@@ -1,7 +1,8 @@
 // MenuAvatarSelectItem: a menu that shows the sprites available for one
 // part type (every sheet of it) on a row of option buttons, which can be
-// paged through one option at a time. Choosing an option moves on to the
-// next menu; it does not change the avatar.
+// paged through one option at a time, and steps through the part types.
+// Picking an option dresses the scene's avatar with it (the choice is kept
+// in the player's profile); the list stays open for the next pick.
 //
 // The option buttons are the direct children of
 // "PanelSelectItem/Items/Options" under the menu's object, each with a UI
@@ -18,6 +19,7 @@
 
 namespace th {
 class GameObject;
+class UiText;
 struct Sprite;
 }  // namespace th
 
@@ -29,6 +31,7 @@ public:
     PlayerAvatar::PartType partType = PlayerAvatar::PartType::Head;  // whose options are shown (scene data)
     std::vector<const th::Sprite*> options;              // every sprite of every sheet of partType (found on creation)
     int optionsOffset = 0;                               // option shown on the first button; unbounded
+    th::Ref<th::UiText> partLabel;                       // names the part whose options are shown (may be empty)
 
     // --- operations ----------------------------------------------------------------
     /// Shows option i + optionsOffset on button i; a button whose option
@@ -40,9 +43,21 @@ public:
     void ItemsPrevious();
     /// Moves on to the next menu (OpenNextMenu); the avatar is not changed.
     void SelectItem() { OpenNextMenu(); }
+    /// Dresses the avatar with the option shown on button `button`; does
+    /// nothing when that button shows no option of this part.
+    void SelectOption(int button);
+    /// Shows the options of the next or previous part type (wrapping), from
+    /// the first option.
+    void PartsNext();
+    void PartsPrevious();
+    /// Shows the options of `part` from the first one; buttons beyond the
+    /// list are emptied. The text `partLabel`, when set, names the part.
+    void ShowPart(PlayerAvatar::PartType part);
 
     // --- hooks -----------------------------------------------------------------------
     /// The menu's creation step, then finds the option buttons and the
     /// options and shows them.
     void awake() override;
+    /// The back key opens the previous menu.
+    void update() override;
 };

@@ -96,6 +96,7 @@ T* keptInstance(th::Ref<T>& kept) {
 MenuMainOld* MenuMainOld::instance() { return keptInstance(instance_); }
 
 void MenuMainOld::awake() {
+    fitCanvases();
     if (!instance_.get()) {
         instance_ = this;
         th::dontDestroyOnLoad(gameObject());
@@ -215,6 +216,9 @@ void MenuMainOld::StartLevel(int scene) {
 }
 
 void MenuMainOld::RetryLevel() {
+    // Before the first level there is nothing to play again (scene 0 is
+    // this menu itself).
+    if (level <= 0) return;
     if (GameManager* gm = GameManager::instance()) {
         gm->NewGame(level);
     } else {
@@ -300,7 +304,15 @@ void MenuMainOld::showCanvas(const th::Ref<th::Canvas>& canvas) {
     if (th::Canvas* c = canvas.get()) c->setEnabled(true);
 }
 
+void MenuMainOld::fitCanvases() const {
+    for (const th::Ref<th::Canvas>* c :
+         {&mnuMain, &mnuAvatar, &mnuMode, &mnuLevel, &mnuCorvaneScoreboard, &mnuCorvaneGlobalScoreboard}) {
+        menu_ui::fitCanvas(c->get());
+    }
+}
+
 void MenuMainOld::update() {
+    fitCanvases();
     if (th::world().activeSceneBuildIndex() != 0) return;
     // selectedMenu is read again for each screen, and the screens are tested
     // from the main one outwards, so one release goes back exactly one screen.

@@ -91,7 +91,7 @@ public:
     void CloseAllMenus();
     /// Closes every screen and starts the level at build index `scene`.
     void StartLevel(int scene);
-    /// Starts the level started last again.
+    /// Starts the level started last again; nothing before the first level.
     void RetryLevel();
     /// Quits the application.
     void ExitGame();
@@ -117,6 +117,8 @@ private:
     void closeAllExcept(const AnimatedPanel* keep);
     void moveCamera(bool home);
     static void showCanvas(const th::Ref<th::Canvas>& canvas);
+    /// Every screen's canvas shows its whole layout on this window.
+    void fitCanvases() const;
 
     static inline th::Ref<MenuMainOld> instance_;
 };

@@ -7,6 +7,8 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/resources/Resources.h"
+#include "platform/draw/Sprite.h"
+#include "progress/PlayerProfile.h"
 #include "progress/SaveData.h"
 
 TH_COMPONENT(PlayerAvatar) {
@@ -95,9 +97,18 @@ void PlayerAvatar::Init() {
     skinColorValue = data.skinColorValue;
     hairColorValue = data.hairColorValue;
 
+    const PlayerProfile profile = PlayerProfile::Load();
     for (std::size_t i = 0; i < kPartCount; ++i) {
         const auto p = static_cast<PartType>(i);
         partSettings[i] = PlayerAvatarPart{};
+        if (const auto kept = profile.avatarParts.find(partName(p)); kept != profile.avatarParts.end()) {
+            // Art may have changed since the choice was kept: only a sprite
+            // that still exists is taken.
+            const int n = kept->second.spriteNum;
+            if (n >= 0 && n < static_cast<int>(loadSheet(p, kept->second.sheetName).size())) {
+                partSettings[i] = PlayerAvatarPart{kept->second.sheetName, n};
+            }
+        }
         th::Transform* child = transform().find(partPath(p));
         th::SpriteRenderer* drawer = child ? child->gameObject().getComponent<th::SpriteRenderer>() : nullptr;
         if (!drawer) {
@@ -126,6 +137,43 @@ th::SpriteRenderer* PlayerAvatar::partSprite(PartType p) const {
     return i < kPartCount ? partSprites[i].get() : nullptr;
 }
 
+bool PlayerAvatar::choose(PartType part, const std::string& sheetName, int spriteNum) {
+    const std::size_t i = index(part);
+    if (i >= kPartCount) return false;
+    const auto sheet = loadSheet(part, sheetName);
+    if (spriteNum < 0 || spriteNum >= static_cast<int>(sheet.size())) return false;
+    partSettings[i] = PlayerAvatarPart{sheetName, spriteNum};
+    show(part, sheet);
+    keepChoices();
+    return true;
+}
+
+bool PlayerAvatar::chooseSprite(PartType part, const th::Sprite* sprite) {
+    if (!sprite) return false;
+    // Option sprites are named "Avatar/<part>/<sheet>/<frame>".
+    const std::string folder = "Avatar/" + partName(part) + "/";
+    const std::string& name = sprite->name;
+    if (name.rfind(folder, 0) != 0) return false;
+    const std::size_t slash = name.find('/', folder.size());
+    if (slash == std::string::npos) return false;
+    const std::string sheetName = name.substr(folder.size(), slash - folder.size());
+    const auto sheet = loadSheet(part, sheetName);
+    for (std::size_t n = 0; n < sheet.size(); ++n) {
+        if (sheet[n] == sprite) return choose(part, sheetName, static_cast<int>(n));
+    }
+    return false;
+}
+
+void PlayerAvatar::keepChoices() const {
+    PlayerProfile profile = PlayerProfile::Load();
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        const PlayerAvatarPart& p = partSettings[i];
+        if (p.spriteNum < 0) continue;  // an empty sheet: nothing to keep
+        profile.avatarParts[partName(static_cast<PartType>(i))] = AvatarPartChoice{p.sheetName, p.spriteNum};
+    }
+    profile.Save();
+}
+
 void PlayerAvatar::next(PartType part) {
     const std::size_t i = index(part);
     if (i >= kPartCount) return;  // a bad value bound in data
@@ -133,6 +181,7 @@ void PlayerAvatar::next(PartType part) {
     int& n = partSettings[i].spriteNum;
     n = n + 1 < static_cast<int>(sheet.size()) ? n + 1 : 0;
     show(part, sheet);
+    keepChoices();
 }
 
 void PlayerAvatar::prev(PartType part) {
@@ -144,6 +193,7 @@ void PlayerAvatar::prev(PartType part) {
     // An empty sheet leaves -1 here; the next step forward gives 0 again.
     if (n < 0) n = static_cast<int>(sheet.size()) - 1;
     show(part, sheet);
+    keepChoices();
 }
 
 void PlayerAvatar::show(PartType part, const std::vector<const th::Sprite*>& sheet) {

@@ -4,7 +4,8 @@
 // store ("Avatar/<PartType>/<sheetName>") and can be stepped through that
 // sheet; skin and hair parts are tinted along two colour scales. The coin
 // count and both colour values come from the player-data save file when the
-// avatar is created; part choices live only as long as the avatar.
+// avatar is created; the part choices come from the player's profile
+// (progress/PlayerProfile.h) and are written back there on every change.
 //
 // Sections: part types, part record, fields, set-up, parts, colours, hooks.
 #pragma once
@@ -90,15 +91,23 @@ public:
     std::array<th::Ref<th::SpriteRenderer>, kPartCount> partSprites;     // drawer of each part's child; found by Init
 
     // --- set-up ------------------------------------------------------------------------
-    /// Reads coins and colour values from the player data, resets every
-    /// part to sprite 0 of sheet "default", finds the part drawers, shows
-    /// the parts and applies both tints. Runs when the component is created.
+    /// Reads coins and colour values from the player data, sets every part
+    /// to the choice kept in the profile (sprite 0 of sheet "default" when
+    /// none is kept or the kept one no longer exists), finds the part
+    /// drawers, shows the parts and applies both tints. Runs when the
+    /// component is created.
     void Init();
     /// Gives every part's drawer the sprite its settings name (none when the
     /// sheet is empty or the index lies outside it).
     void CreateFromSettings();
 
     // --- parts ---------------------------------------------------------------------------
+    /// Shows sprite `spriteNum` of sheet `sheetName` on the part and keeps
+    /// the choice; false (nothing changed) when there is no such sprite.
+    bool choose(PartType part, const std::string& sheetName, int spriteNum);
+    /// Chooses `sprite`, one of the part's options (sprites are named
+    /// "Avatar/<part>/<sheet>/<frame>"); false when it is none of them.
+    bool chooseSprite(PartType part, const th::Sprite* sprite);
     /// Steps the part to the next sprite of its sheet, wrapping to 0.
     void next(PartType part);
     /// Steps the part to the previous sprite of its sheet, wrapping to the last.
@@ -149,6 +158,8 @@ private:
     void ApplyHairColor();
     /// Shows sprite `spriteNum` of `sheet` on the part's drawer, or none.
     void show(PartType part, const std::vector<const th::Sprite*>& sheet);
+    /// Writes every part's choice to the player's profile.
+    void keepChoices() const;
 };
 
 TH_ENUM_NAMES(PlayerAvatar::PartType, "Head", "Hat", "Hair", "Ears", "Eyes", "Nose", "Mouth", "Beard", "Body", "Top",

@@ -1,5 +1,6 @@
 #include "ui/PropEndScene.h"
 
+#include "level/GameManager.h"
 #include "platform/core/TypeRegistry.h"
 #include "ui/SceneFadeInOut.h"
 
@@ -12,5 +13,8 @@ void PropEndScene::Trigger(th::GameObject* triggeredBy) {
     // the time the prop fires: the surviving fader does the work then.
     SceneFadeInOut* fader = sceneFader.get();
     if (!fader) fader = SceneFadeInOut::instance();
-    if (fader) fader->EndScene(true, 1);
+    // The main menu: build index 1, or where the game manager says it is
+    // (index 0 in the legacy menu's build list).
+    const GameManager* gm = GameManager::instance();
+    if (fader) fader->EndScene(true, gm ? gm->mainMenuSceneIndex : 1);
 }

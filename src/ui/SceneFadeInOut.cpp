@@ -109,6 +109,10 @@ void SceneFadeInOut::EndScene(bool change_level, int sceneNum) {
 
 void SceneFadeInOut::Trigger(th::GameObject* triggeredBy) {
     PropTrigger::Trigger(triggeredBy);
+    // A fade-out to the next scene that is already running is left alone:
+    // starting it again (every key press of a skipped intro triggers the
+    // fader) would put the load off by a whole fade each time.
+    if (sceneEnding && changeLevel && switchToScene == -1) return;
     EndScene(true, -1);
 }
 

@@ -49,7 +49,7 @@ public:
     /// `change_level`, or uncovers the same scene again otherwise. Ends a
     /// running fade-in at once; the sound props fade out over endDuration.
     void EndScene(bool change_level, int sceneNum);
-    /// Moves on to the next scene: EndScene(true, -1).
+    /// Moves on to the next scene: EndScene(true, -1), unless that fade-out already runs.
     void Trigger(th::GameObject* triggeredBy) override;
     bool getSceneStarting() const { return sceneStarting; }
     /// The cover's present colour (clear without a cover).

@@ -89,10 +89,17 @@ TEST(AutoplayOptions, CommandLineChecksTheValues) {
     EXPECT_EQ(o->extra.at("--capture-every"), "30 " + (dir / "shots").string());
     EXPECT_TRUE(o->headless) << "the option after the two words is still read";
     EXPECT_TRUE(parseCommandLine({"--autoplay"}, error)) << error;
+    auto plan = parseCommandLine({"--autoplay", "--autoplay-towers=LR-R"}, error);
+    ASSERT_TRUE(plan) << error;
+    EXPECT_EQ(TowerPlan::parse(plan->extra.at("--autoplay-towers"))->choiceFor(1), 1);
+    EXPECT_EQ(TowerPlan::parse("LR-R")->choiceFor(0), 0);
+    EXPECT_EQ(TowerPlan::parse("LR-R")->choiceFor(2), -1);
+    EXPECT_EQ(TowerPlan::parse("LR-R")->choiceFor(9), -1) << "sites past the plan stay empty";
 
     const std::vector<std::vector<std::string>> bad = {
         {"--autoplay=2"}, {"--autoplay=fast"}, {"--capture-every", "0", "dir"}, {"--capture-every", "x", "dir"},
-        {"--capture-every", "10"}, {"--events", (dir / "no/such/folder/e.jsonl").string()}, {"--events"}};
+        {"--capture-every", "10"}, {"--events", (dir / "no/such/folder/e.jsonl").string()}, {"--events"},
+        {"--autoplay-towers"}, {"--autoplay-towers=RRX"}};
     for (const auto& args : bad) {
         error.clear();
         EXPECT_FALSE(parseCommandLine(args, error)) << args[0];

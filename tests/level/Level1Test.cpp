@@ -21,25 +21,15 @@
 namespace th::test {
 namespace {
 
-class Level1Test : public EngineTest {
+class Level1Test : public LevelSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
-        oldSaveDir_ = persistentDataPath();
-        saveDir_ = uniqueTempDir("tarnhold-level1-");
-        setPersistentDataPath(saveDir_.string());
+        LevelSceneTest::SetUp();
         // The level's tutorial would freeze the game for its messages.
         SaveData::CorvaneTutorial noTutorial;
         noTutorial.corvaneTutorialEnabled = false;
         ASSERT_TRUE(SaveData::SaveLoadCorvaneTutorial::Save(noTutorial));
-        ASSERT_TRUE(world().loadBuildList());
         ASSERT_TRUE(world().loadSceneNow(2)) << (logs.empty() ? "" : logs.back());
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        setPersistentDataPath(oldSaveDir_);
-        std::filesystem::remove_all(saveDir_);
     }
 
     /// Opens the level (frozen in Paused) and starts it with Escape.
@@ -87,9 +77,6 @@ protected:
         }
         return GameManager::instance()->mode;
     }
-
-    std::filesystem::path saveDir_;
-    std::string oldSaveDir_;
 };
 
 TEST_F(Level1Test, WonByBeatingTheLastWave) {

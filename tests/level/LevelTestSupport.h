@@ -119,4 +119,27 @@ private:
     std::vector<std::unique_ptr<Template>> templates_;
 };
 
+/// The shipped scenes with the build list loaded and a save folder of the
+/// test's own; a scene is loaded by the test.
+class LevelSceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
+        oldSaveDir_ = persistentDataPath();
+        saveDir = uniqueTempDir("tarnhold-scene-");
+        setPersistentDataPath(saveDir.string());
+        ASSERT_TRUE(world().loadBuildList());
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        setPersistentDataPath(oldSaveDir_);
+        std::filesystem::remove_all(saveDir);
+    }
+    std::filesystem::path saveDir;
+
+private:
+    std::string oldSaveDir_;
+};
+
 }  // namespace th::test

@@ -117,7 +117,8 @@ TEST_F(MenuInGameTest, IntroFirstThenEachPauseAndResumeSlidesTheRightPanel) {
     EXPECT_TRUE(on(menu->HUD));
     EXPECT_EQ(intro->slideToPos, SlidePos::Top) << "in from the bottom, out through the top";
     EXPECT_TRUE(pause->isReady()) << "the pause menu has not moved yet";
-    EXPECT_EQ(pause->slidePos, SlidePos::Right);
+    EXPECT_EQ(pause->slidePos, SlidePos::Bottom);
+    EXPECT_FALSE(on(menu->InGameMenu)) << "a screen at rest out of view is not drawn";
 
     gm->SetMode(GameMode::Paused);
     frame(1.0 / 60);
@@ -129,7 +130,7 @@ TEST_F(MenuInGameTest, IntroFirstThenEachPauseAndResumeSlidesTheRightPanel) {
 
     menu->ResumeGame();
     frame(1.0 / 60);
-    EXPECT_EQ(pause->slideToPos, SlidePos::Left) << "leaves through the side opposite to where it came from";
+    EXPECT_EQ(pause->slideToPos, SlidePos::Top) << "leaves through the side opposite to where it came from";
     frames60(60);
     gm->SetMode(GameMode::Paused);
     frames60(60);
@@ -304,25 +305,7 @@ TEST_F(MenuInGameTest, ButtonsResumeRestartAndLeaveThroughTheGameManager) {
 
 // NextLevel in the real scenes: on to the next scene below build index 5,
 // back to the menu from there on.
-class MenuInGameSceneTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
-        oldSaveDir_ = persistentDataPath();
-        saveDir_ = std::filesystem::temp_directory_path() / ("tarnhold-menuscene-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(saveDir_);
-        setPersistentDataPath(saveDir_.string());
-        ASSERT_TRUE(world().loadBuildList());
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        setPersistentDataPath(oldSaveDir_);
-        std::filesystem::remove_all(saveDir_);
-    }
-    std::filesystem::path saveDir_;
-    std::string oldSaveDir_;
-};
+using MenuInGameSceneTest = LevelSceneTest;
 
 TEST_F(MenuInGameSceneTest, NextLevelGoesOnBelowIndexFiveAndHomeFromThere) {
     struct Case {

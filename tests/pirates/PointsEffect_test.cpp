@@ -3,6 +3,7 @@
 
 #include "PiratesTestSupport.h"
 #include "pirates/PointsEffect.h"
+#include "platform/draw/Camera.h"
 #include "platform/draw/WorldText.h"
 
 namespace pirates_test {
@@ -44,6 +45,19 @@ TEST_F(PointsEffectTest, PopUpRisesPopsAndEndsAfterAboutASecond) {
     EXPECT_NEAR(goneAt - born, 0.95f, 0.07f);
     EXPECT_GT(maxScale, 0.275f) << "popped out towards 0.4";
     EXPECT_LE(maxScale, 0.4f + 1e-5f);
+}
+
+TEST_F(PointsEffectTest, PopUpAppearsAtTheBoatWhereverTheCameraLooks) {
+    // The defence map's camera sits below the origin and moves.
+    th::GameObject* cam = make("Main Camera", {0, -2.5f, -10});
+    cam->tag = "MainCamera";
+    cam->addComponent<th::Camera>();
+    auto* pop = textEffect<PointsEffect>({2, 3, 0});
+    pop->score = 25;
+    step();
+    const th::Vec3 p = pop->transform().position();
+    EXPECT_NEAR(p.x, 2, 1e-4);
+    EXPECT_NEAR(p.y, 3.25f, 0.02f) << "just above the boat, risen by one frame at most";
 }
 
 }  // namespace

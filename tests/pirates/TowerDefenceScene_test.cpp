@@ -8,11 +8,14 @@
 #include <filesystem>
 
 #include "../level/LevelTestSupport.h"
+#include "level/Autoplay.h"
 #include "level/GameManager.h"
+#include "level/MenuInGame.h"
 #include "level/LevelSettings.h"
 #include "level/NPCWaveSpawner.h"
 #include "level/PlayerController.h"
 #include "pirates/NPCBugger.h"
+#include "pirates/NPCSpawnPoint.h"
 #include "pirates/TarnholdCamera.h"
 #include "pirates/TarnholdLevel.h"
 #include "pirates/Tower.h"
@@ -22,6 +25,7 @@
 #include "platform/draw/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
+#include "platform/ui/UiGraphic.h"
 
 namespace pirates_test {
 namespace {
@@ -184,6 +188,77 @@ TEST_F(TowerDefenceSceneTest, LongRangeChoiceAndMoveButtonsToTheMapEdge) {
     EXPECT_GE(view.y + halfHeight, 7.5f - 0.01f);
     EXPECT_LT(view.y + halfHeight, 7.5f + 0.15f);
     EXPECT_EQ(view.z, 0);
+}
+
+TEST_F(TowerDefenceSceneTest, SitesInViewBelowTheHudAndTheFirstPawnNeverInASite) {
+    start();
+    // The HUD bar and the move buttons, as screen rectangles.
+    std::vector<th::UiRect> covers;
+    for (const char* path : {"MenuInGame/HUD/Top Bar", "Move Buttons/Move Up", "Move Buttons/Move Down",
+                             "Move Buttons/Move Left", "Move Buttons/Move Right"}) {
+        th::GameObject* o = th::world().find(path);
+        ASSERT_TRUE(o) << path;
+        covers.push_back(o->getComponent<th::RectLayout>()->screenRect());
+    }
+    std::vector<TowerBase*> sites = th::findObjectsOfType<TowerBase>();
+    for (TowerBase* site : sites) {
+        const th::Vec3 s = th::Camera::main()->worldToScreenPoint(site->transform().position());
+        SCOPED_TRACE(site->gameObject()->name);
+        EXPECT_TRUE(s.x > 0 && s.y > 0 && s.x < 540 && s.y < 960) << "in view at the start";
+        for (const th::UiRect& r : covers) EXPECT_FALSE(r.contains({s.x, s.y})) << "not under the HUD";
+    }
+    // The wave banner is made at the spawner and rises about 1 unit: below the bar.
+    const th::Vec3 banner = th::Camera::main()->worldToScreenPoint(spawner->transform().position() + th::Vec3{0, 1.25f, 0});
+    EXPECT_LT(banner.y, covers[0].min.y) << "the wave banner stays below the HUD bar";
+    // The map's own HUD: its name, no cannon gauges, its own intro.
+    auto* screens = th::findObjectOfType<MenuInGame>();
+    ASSERT_TRUE(screens);
+    EXPECT_EQ(screens->level->text, "TARNHOLD");
+    for (const auto& g : screens->gunPanels) EXPECT_FALSE(g->activeInHierarchy());
+    EXPECT_EQ(screens->introTexts.front()->text, "HOLD THE HARBOUR");
+
+    // First pawns, pulled into view from every spawn point, at the start view
+    // and at the lowest view the camera can take.
+    for (float viewY : {cam->transform().position().y, -2.5f}) {
+        th::Camera::main()->transform().setPosition({0, viewY, 0});
+        for (NPCSpawnPoint* point : th::findObjectsOfType<NPCSpawnPoint>()) {
+            for (int i = 0; i < 40; ++i) {
+                NPCBugger* pawn = point->Spawn(spawner->npcPrefabs[0], spawner->target.get(), true);
+                ASSERT_TRUE(pawn);
+                const th::Vec3 at = pawn->transform().position();
+                for (TowerBase* site : sites) {
+                    const th::Vec3 c = site->transform().position();
+                    EXPECT_FALSE(std::abs(at.x - c.x) < 0.55f + 0.45f && std::abs(at.y - c.y) < 0.55f + 0.45f)
+                        << point->gameObject()->name << " put a pawn at " << at.x << "," << at.y << " on "
+                        << site->gameObject()->name;
+                }
+                th::destroyImmediate(pawn->gameObject());
+            }
+        }
+    }
+}
+
+TEST_F(TowerDefenceSceneTest, TheBotBuildsItsPlanThroughTaps) {
+    AutoplayBot bot(AutoplaySkill::of(0.5f), 3);
+    bot.towers = *TowerPlan::parse("LR-R");
+    for (int i = 0; i < 60 * 12; ++i) {
+        th::InputFrame in;
+        bot.play(in);
+        frame(kFrame, in);
+    }
+    std::vector<TowerBase*> sites = th::findObjectsOfType<TowerBase>();
+    const char* want[] = {"LongRangeTower", "RapidFireTower", nullptr, "RapidFireTower", nullptr, nullptr};
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        SCOPED_TRACE(sites[i]->gameObject()->name);
+        th::GameObject* tower = sites[i]->erectedTower.get();
+        if (want[i]) {
+            ASSERT_TRUE(tower);
+            EXPECT_EQ(tower->name, want[i]);
+        } else {
+            EXPECT_FALSE(tower);
+        }
+    }
+    EXPECT_TRUE(spawner->isInDelay() || spawner->getWave() == 0) << "built in the first pause";
 }
 
 }  // namespace

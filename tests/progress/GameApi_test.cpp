@@ -190,15 +190,20 @@ TEST(GameApiWholeNumber, CutsTowardZeroAndNeverOverflows) {
     EXPECT_EQ(gameApiWholeNumber(-1e20f), std::numeric_limits<int>::min());
 }
 
-TEST_F(GameApiTest, NoCookieHeaderWithoutTheSetting) {
-    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk}; });
+TEST_F(GameApiTest, WithoutTheSettingTheProtocolsCookieIsSentAndNeverLogged) {
+    // The server echoes the cookie back in a reply that cannot be read, so
+    // the client logs the reply: the cookie must not reach the log.
+    LoopbackHttpServer server([](const auto& request) { return Reply{200, "not json " + request.header("Cookie")}; });
     th::Settings::set("service.cookie", "");
     GameApi* api = makeApi(server.url("/service"));
     api->getHints(nullptr);  // nobody waits: the request still goes
     ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 1; }));
     ASSERT_TRUE(settle());
-    EXPECT_FALSE(server.requests()[0].hasHeader("Cookie"));
-    EXPECT_TRUE(api->response.success);
+    EXPECT_EQ(server.requests()[0].header("Cookie"), "FyjewYimvbh");
+    EXPECT_EQ(gameApiCookie(), "FyjewYimvbh");
+    EXPECT_TRUE(logged("game service reply text: \"not json (cookie)\""));
+    for (const auto& line : logs) EXPECT_EQ(line.find("FyjewYimvbh"), std::string::npos) << line;
+    EXPECT_TRUE(api->response.absent);
     EXPECT_FALSE(api->callStatuses.at("getHints"));
 }
 

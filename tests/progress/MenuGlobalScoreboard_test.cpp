@@ -100,6 +100,7 @@ TEST_F(MenuGlobalScoreboardTest, ARefusedAbsentOrEmptyReplyLeavesTheRowsEmpty) {
         SCOPED_TRACE(text);
         board->OpenMenu(PanelAnim::Slide);
         board->getGameDataDone(replyOf(R"({"success": true, "data": [{"username": "Old"}]})"));
+        MenuGlobalScoreboard::lastBoard.clear();  // no board fetched before
         board->OpenMenu(PanelAnim::Slide);
         EXPECT_TRUE(loadingShown());
         EXPECT_EQ(texts(0)[0], "");  // opening clears what was shown
@@ -107,6 +108,20 @@ TEST_F(MenuGlobalScoreboardTest, ARefusedAbsentOrEmptyReplyLeavesTheRowsEmpty) {
         EXPECT_FALSE(loadingShown());
         for (int r = 0; r < 4; ++r) EXPECT_EQ(texts(r), std::vector<std::string>(6, "")) << r;
     }
+}
+
+TEST_F(MenuGlobalScoreboardTest, WithoutAnAnswerTheLastBoardFetchedIsShownAgain) {
+    board->getGameDataDone(replyOf(R"({"success": true, "data": [{"username": "Old", "final_score": "4200"}]})"));
+    for (const char* text : {"", R"({"success": false, "message": "down"})"}) {
+        SCOPED_TRACE(text);
+        board->OpenMenu(PanelAnim::Slide);
+        board->getGameDataDone(replyOf(text));
+        EXPECT_FALSE(loadingShown());
+        EXPECT_EQ(texts(0)[0], "Old");
+        EXPECT_EQ(texts(0)[5], "4200");
+        EXPECT_EQ(texts(1), std::vector<std::string>(6, ""));
+    }
+    MenuGlobalScoreboard::lastBoard.clear();
 }
 
 TEST_F(MenuGlobalScoreboardTest, TheBoardIsRequestedOnTheFirstFrameAfterEachOpeningAndAfterAPostedGame) {

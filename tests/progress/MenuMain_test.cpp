@@ -127,7 +127,7 @@ TEST_F(MenuMainTest, TheAnswerToARegistrationShowsTheServicesMessage) {
     } cases[] = {
         {R"({"success": true, "message": "Welcome aboard"})", "Welcome aboard", "\u2714", MenuMain::successColor},
         {R"({"success": false, "message": "Name taken"})", "Name taken", "\u00d7", MenuMain::failureColor},
-        {"", "The game service did not answer.", "\u00d7", MenuMain::failureColor},
+        {"", "No connection: the name is kept and sent later.", "\u00d7", MenuMain::failureColor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

@@ -3,6 +3,7 @@
 // its save record across runs. Built from the game's tutorial template.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,10 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Template.h"
 #include "platform/core/World.h"
+#include "platform/draw/Sprite.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/SaveData.h"
@@ -136,6 +141,44 @@ INSTANTIATE_TEST_SUITE_P(Edges, TutorialEdgeTest,
                                            EdgeCase{"top5", {270, 955}, false}, EdgeCase{"top10", {270, 950}, true},
                                            EdgeCase{"offscreen", {-200, 480}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TutorialTest, ThePirateMustBeWhollyInViewBelowTheHudBar) {
+    // The level's top bar: 190 of 1920 layout units, 95 pixels here.
+    GameObject* hud = world().create("HUD");
+    hud->addComponent<Canvas>();
+    GameObject* bar = world().create("Top Bar");
+    bar->transform().setParent(&hud->transform(), false);
+    auto* rect = bar->addComponent<RectLayout>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 1};
+    rect->sizeDelta = {1080, 190};
+    const Sprite* picture = Resources::sprite("Pirates/Pawn/Idle_West_0");
+    ASSERT_NE(picture, nullptr);
+    const float radius = 0.5f * std::max(picture->worldSize().x, picture->worldSize().y) * 64;  // pixels
+    const struct {
+        const char* name;
+        Vec2 screen;
+        bool chosen;
+    } cases[] = {
+        {"centre under the bar", {270, 900}, false},
+        {"half under the bar", {270, kH - 95}, false},
+        {"touching the bar", {270, kH - 95 - radius - 5}, false},
+        {"just below the bar", {270, kH - 95 - radius - 12}, true},
+        {"half off the left edge", {radius * 0.5f, 480}, false},
+        {"wholly inside the left edge", {radius + 12, 480}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tutorial* t = makeTutorial();
+        NPCBugger* boat = pirate(NPCType::Low, c.screen);
+        boat->gameObject()->addComponent<SpriteRenderer>()->sprite = picture;
+        for (int i = 0; i < 24; ++i) frame(kDt);  // past the half second, before the message
+        EXPECT_EQ(t->target.get() == boat->gameObject(), c.chosen);
+        EXPECT_FALSE(t->isShowingMessage());
+        if (GameObject* effect = t->effectInstance.get()) destroyImmediate(effect);
+        destroyImmediate(t->gameObject());
+        destroyImmediate(boat->gameObject());
+    }
+}
 
 TEST_F(TutorialTest, EachLessonPointsAtItsOwnKindAndNeverAtAHighPirate) {
     Tutorial* t = makeTutorial();

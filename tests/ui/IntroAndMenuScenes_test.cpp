@@ -45,15 +45,28 @@ TEST_F(IntroAndMenuScenesTest, TheIntroMovesOnByItselfOrAtAKey) {
     EXPECT_EQ(world().activeSceneBuildIndex(), 1);
 }
 
-TEST_F(IntroAndMenuScenesTest, AKeySkipsTheWait) {
-    ASSERT_TRUE(world().loadSceneNow(0));
-    frame(0.1);
+// Each case loads the intro first: the intro's props name its own fader,
+// which is the surviving one only in the run's first scene.
+class IntroKeysTest : public IntroAndMenuScenesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IntroKeysTest, AKeySkipsTheWaitAndFurtherKeysDoNotPutTheMenuOff) {
+    const int presses = GetParam();
     InputFrame key;
     key.pressKey(Key::Space);
+    ASSERT_TRUE(world().loadSceneNow(0));
+    frame(0.1);
     frame(0.02, key);
-    runFor(2.05);
+    // A player hammering keys while the screen fades: the menu still comes
+    // when the first press's fade ends.
+    for (int i = 1; i < presses; ++i) {
+        runFor(0.4);
+        frame(0.02, key);
+    }
+    runFor(presses == 1 ? 2.05 : 0.5);
     EXPECT_EQ(world().activeSceneBuildIndex(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, IntroKeysTest, ::testing::Values(1, 5));
 
 // The menu scene's own tests (MenuScene_test.cpp) click through it into the levels.
 

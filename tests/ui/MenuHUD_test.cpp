@@ -243,14 +243,7 @@ TEST_F(LegacyMenuTest, GetFullGameOpensTheSettingsAddressWithTheGetItPath) {
 }
 
 // The legacy menu scene as shipped (not in the build list), through clicks.
-class LegacyMenuSceneTest : public MenuTest {
-protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
-        ASSERT_TRUE(world().loadBuildList());
-    }
-};
+class LegacyMenuSceneTest : public ShippedScenesTest {};
 
 TEST_F(LegacyMenuSceneTest, TheSceneLoadsCleanlyAndItsButtonsLeadToALevel) {
     SaveData::CorvaneLevelScores record;

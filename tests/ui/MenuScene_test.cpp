@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/net/LoopbackHttpServer.h"
 #include "MenuTestSupport.h"
 #include "level/GameManager.h"
 #include "platform/ui/RectLayout.h"
@@ -17,18 +18,23 @@
 #include "progress/MenuGlobalScoreboard.h"
 #include "progress/MenuMain.h"
 #include "progress/SaveData.h"
+#include "platform/draw/Sprite.h"
+#include "platform/draw/SpriteRenderer.h"
+#include "level/NPCWaveSpawner.h"
+#include "progress/GameApi.h"
+#include "progress/MenuReturn.h"
+#include "progress/PlayerProfile.h"
+#include "ui/MenuAvatar.h"
+#include "ui/MenuAvatarSelectItem.h"
+#include "ui/PlayerAvatar.h"
+#include "ui/Scaler.h"
 #include "ui/SceneFadeInOut.h"
 
 namespace th::test {
 namespace {
 
-class MenuSceneTest : public MenuTest {
+class MenuSceneTest : public ShippedScenesTest {
 protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
-        ASSERT_TRUE(world().loadBuildList());
-    }
     void loadMenuScene() {
         ASSERT_TRUE(world().loadSceneNow(1));
         ASSERT_TRUE(logs.empty()) << logs.front();
@@ -126,6 +132,191 @@ TEST_F(MenuSceneTest, TheScoreboardsOpenFromTheLevelSelectAndEscapeWalksBack) {
     EXPECT_FALSE(engine->quitRequested());
     releaseEscape();
     EXPECT_TRUE(engine->quitRequested());
+}
+
+TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads) {
+    using P = PlayerAvatar::PartType;
+    loadMenuScene();
+    click("MainMenu/Panel/Avatar");
+    auto* avatarMenu = screen<MenuAvatar>("MenuAvatar");
+    EXPECT_TRUE(avatarMenu->isCurrentMenu());
+    settle();
+    releaseEscape();  // back one step, as on every screen
+    EXPECT_TRUE(screen<MenuMain>("MainMenu")->isCurrentMenu());
+    settle();
+    click("MainMenu/Panel/Avatar");
+    settle();
+
+    click("MenuAvatar/Panel/Content/Items");
+    auto* items = screen<MenuAvatarSelectItem>("MenuAvatarSelectItem");
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(items->isCurrentMenu());
+    settle();
+    const auto* label = world().find("MenuAvatarSelectItem/PanelSelectItem/Content/PartLabel")->getComponent<UiText>();
+    EXPECT_EQ(label->text, "Hat");
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/PartNext");
+    EXPECT_EQ(label->text, "Hair");
+    ASSERT_GE(items->options.size(), 3u);
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/Next");  // one page step
+    click("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
+    auto* avatar = findObjectOfType<PlayerAvatar>();
+    const Sprite* picked = avatar->partSprite(P::Hair)->sprite;
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked, items->options[2]);
+    EXPECT_TRUE(items->isCurrentMenu()) << "the list stays for the next pick";
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/PartPrevious");
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/PartPrevious");  // Hair, Hat, Head: wraps at the start
+    EXPECT_EQ(label->text, "Head");
+    releaseEscape();
+    EXPECT_TRUE(avatarMenu->isCurrentMenu());
+
+    // A level later (the menu scene is built again) the figure is the same.
+    const std::string name = picked->name;
+    logs.clear();  // the offline service's notes
+    loadMenuScene();
+    EXPECT_EQ(findObjectOfType<PlayerAvatar>()->partSprite(P::Hair)->sprite->name, name);
+    EXPECT_EQ(PlayerProfile::Load().avatarParts.at("Hair").sheetName, "default");
+}
+
+TEST_F(MenuSceneTest, AfterAWonLevelMenuLandsOnTheLocalBoardWithTheNewRowPulsing) {
+    ASSERT_TRUE(world().loadSceneNow(2));
+    runFor(0.5);
+    logs.clear();
+    MenuCorvaneMyScores::latestScore = 0;  // what the level's score keeping leaves
+    auto* spawner = findObjectOfType<NPCWaveSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    spawner->EndGame();  // the last wave is beaten
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::LocalScoreboard);
+    GameManager::instance()->ExitToMenu();  // the end screen's MENU button
+    runFor(2.1);
+    ASSERT_EQ(world().activeSceneBuildIndex(), 1);
+    runFor(0.8);
+    auto* board = screen<MenuCorvaneMyScores>("MyScoresMenu");
+    EXPECT_TRUE(board->isCurrentMenu());
+    EXPECT_TRUE(board->panel()->isInView());
+    EXPECT_TRUE(board->scoresList[0]->getComponent<Scaler>()->enabled());
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::Main);  // spent
+    // Back goes to the level select, then the title screen.
+    releaseEscape();
+    EXPECT_TRUE(screen<MenuCorvane>("LevelMenu")->isCurrentMenu());
+    settle();
+    releaseEscape();
+    EXPECT_TRUE(screen<MenuMain>("MainMenu")->isCurrentMenu());
+}
+
+TEST_F(MenuSceneTest, ARequestIsDroppedWhenAnotherLevelIsPlayedFirst) {
+    ASSERT_TRUE(world().loadSceneNow(7));
+    runFor(0.2);
+    logs.clear();
+    menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);  // open waters ended
+    GameManager::instance()->NewGame(7);                          // RETRY
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::Main);
+    menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);
+    GameManager::instance()->ExitToMenu();
+    runFor(2.1);
+    ASSERT_EQ(world().activeSceneBuildIndex(), 1);
+    runFor(0.1);
+    EXPECT_TRUE(screen<MenuGlobalScoreboard>("GlobalScoresMenu")->isCurrentMenu());
+}
+
+TEST_F(MenuSceneTest, TheWorldBoardSaysWhenTheServiceCannotBeReachedAndKeepsTheOldBoard) {
+    loadMenuScene();
+    click("MainMenu/Panel/Play");
+    settle();
+    click("LevelMenu/Panel/WorldScores");
+    settle();
+    auto* board = screen<MenuGlobalScoreboard>("GlobalScoresMenu");
+    const auto* status = world().find("GlobalScoresMenu/Panel/Status")->getComponent<UiText>();
+    EXPECT_TRUE(status->gameObject()->activeSelf());
+    EXPECT_EQ(status->text, MenuGlobalScoreboard::unreachableText);
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[0].get(), "Username")->text, "");
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[0].get(), "Rank")->text, "1");
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[9].get(), "Rank")->text, "10");
+
+    MenuGlobalScoreboard::lastBoard = R"({"success": true, "data": [{"username": "Ysolde", "final_score": "1234"}]})";
+    releaseEscape();
+    settle();
+    click("LevelMenu/Panel/WorldScores");
+    settle();
+    EXPECT_EQ(status->text, MenuGlobalScoreboard::oldBoardText);
+    EXPECT_EQ(menu_ui::textOf(board->scoresList[0].get(), "Username")->text, "Ysolde");
+}
+
+TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAnswers) {
+    loadMenuScene();
+    click("MainMenu/Panel/NameField");
+    InputFrame erase;
+    erase.pressKey(Key::Backspace);
+    for (std::size_t i = GameManager::instance()->username.size(); i > 0; --i) {
+        frame(0.02, erase);
+        frame(0.02);
+    }
+    InputFrame typing;
+    typing.text = "Ysolde";
+    frame(0.02, typing);
+    InputFrame enter;
+    enter.pressKey(Key::Return);
+    frame(0.02, enter);
+    frame(0.02);
+    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
+    PlayerProfile kept = PlayerProfile::Load();
+    EXPECT_EQ(kept.username, "Ysolde");
+    EXPECT_TRUE(kept.usernamePending) << "no service here: the name is still to be sent";
+    frames(3);
+    const MenuMain* first = screen<MenuMain>("MainMenu");
+    EXPECT_EQ(menu_ui::textOf(first->usernameStatus.get(), "Message")->text,
+              "No connection: the name is kept and sent later.");
+
+    GameManager::instance()->username = "Pellam";  // as after a restart
+    logs.clear();
+    loadMenuScene();
+    auto* main = screen<MenuMain>("MainMenu");
+    EXPECT_EQ(main->nameInputField->text(), "Ysolde");
+    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
+
+    // At a later start the service answers again: the name it has for the
+    // device does not replace the kept one, which is sent now.
+    LoopbackHttpServer service([](const LoopbackHttpServer::Request& r) {
+        if (r.method == "GET") return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "", "data": "Pellam"})"};
+        return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "Welcome aboard"})"};
+    });
+    Settings::set("service.baseUrl", service.url("/service"));
+    destroyImmediate(GameApi::instance()->gameObject());  // a new run, a new client
+    logs.clear();
+    loadMenuScene();
+    main = screen<MenuMain>("MainMenu");
+    for (int i = 0; i < 200 && PlayerProfile::Load().usernamePending; ++i) frame(0.02);
+    EXPECT_FALSE(PlayerProfile::Load().usernamePending);
+    EXPECT_EQ(GameManager::instance()->username, "Ysolde");
+    EXPECT_EQ(main->nameInputField->text(), "Ysolde");
+    bool sent = false;
+    for (const auto& r : service.requests()) sent = sent || (r.method == "POST" && r.body.find("Ysolde") != std::string::npos);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(menu_ui::textOf(main->usernameStatus.get(), "Message")->text, "Welcome aboard");
+    logs.clear();
+}
+
+TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
+    passLevels(5);
+    loadMenuScene();
+    click("MainMenu/Panel/Play");
+    settle();
+    const UiRect score = world().find("LevelMenu/Panel/Level5/Score")->getComponent<RectLayout>()->screenRect();
+    const UiRect tarnhold = world().find("LevelMenu/Panel/Tarnhold")->getComponent<RectLayout>()->screenRect();
+    EXPECT_GT(score.min.y, tarnhold.max.y) << "level 5's score sits on the TARNHOLD button";
+
+    // Board rows: the score column (and the header above it) ends inside
+    // the row's rounded edge, with room for a five-digit total.
+    for (const char* board : {"MyScoresMenu/Panel/", "GlobalScoresMenu/Panel/"}) {
+        SCOPED_TRACE(board);
+        const std::string b = board;
+        const UiRect row = world().find(b + "Row1")->getComponent<RectLayout>()->screenRect();
+        const UiRect total = world().find(b + "Row1/CollectiveScore")->getComponent<RectLayout>()->screenRect();
+        const UiRect header = world().find(b + "Header/H5")->getComponent<RectLayout>()->screenRect();
+        EXPECT_LT(total.max.x, row.max.x - 15);
+        EXPECT_LT(header.max.x, row.max.x - 15);
+        EXPECT_GE(total.size().x, 150);
+    }
 }
 
 }  // namespace

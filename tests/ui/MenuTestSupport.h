@@ -15,6 +15,7 @@
 #include "platform/core/Settings.h"
 #include "platform/ui/RectLayout.h"
 #include "progress/ApiResponse.h"
+#include "progress/MenuGlobalScoreboard.h"
 #include "platform/core/SceneLoader.h"
 #include "ui/AnimatedPanel.h"
 #include "ui/Menu.h"
@@ -82,6 +83,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         Menu::CurrentMenu = nullptr;
+        MenuGlobalScoreboard::lastBoard.clear();
         // A save folder of this process and test: test programs of several
         // build folders may run at the same time.
         oldSaveDir_ = persistentDataPath();
@@ -125,11 +127,26 @@ protected:
         frame(dt, in);
     }
 
+    /// The game's own data folder and generated art instead of the test data.
+    static void useShippedData() {
+        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
+    }
+
     std::filesystem::path saveDir;
 
 private:
     std::string oldSaveDir_;
     std::string oldServiceUrl_;
+};
+
+/// The shipped scenes, with the game's build list.
+class ShippedScenesTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        useShippedData();
+        ASSERT_TRUE(world().loadBuildList());
+    }
 };
 
 }  // namespace th::test

@@ -101,6 +101,7 @@ const std::map<std::string, std::string>& Settings::defaults() {
         {"sound.volume", "1.0"},
         {"capture.dir", ""},
         {"net.dnsServers", ""},
+        {"scenes.buildList", "scenes/build.json"},
     };
     return d;
 }

@@ -9,11 +9,13 @@
 //   service.baseUrl     "https://service.tarnhold.example/service"  game-service base address
 //   fullGame.url        "https://tarnhold.example"                  full-game site address
 //   service.cookie      ""                                          cookie sent with game-service requests
+//                                                                   ("" = the one the protocol names)
 //   window.width        540        window.height  960    (16 to 4096 pixels each)
 //   window.fullscreen   false
 //   sound.volume        1.0        0 to 1
 //   capture.dir         ""         folder for relative screen-capture paths ("" = working folder)
 //   net.dnsServers      ""         name servers "address[:port],..." for the HTTP client ("" = the system's)
+//   scenes.buildList    "scenes/build.json"  data file listing the scenes in build order
 #pragma once
 
 #include <map>

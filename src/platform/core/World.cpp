@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/Settings.h"
 #include "platform/core/Template.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -410,17 +411,19 @@ void World::runHook(std::uint32_t hook) {
 // --- scenes --------------------------------------------------------------------
 
 bool World::loadBuildList() {
+    std::string file = Settings::get("scenes.buildList");
+    if (file.empty()) file = "scenes/build.json";
     try {
-        Json j = readDataFile("scenes/build.json");
+        Json j = readDataFile(file);
         if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
-            logError("scenes/build.json: expected {\"scenes\": [ \"scenes/....json\", ... ]}");
+            logError(file + ": expected {\"scenes\": [ \"scenes/....json\", ... ]}");
             return false;
         }
         std::vector<std::string> list;
         for (std::size_t i = 0; i < j["scenes"].size(); ++i) {
             const Json& s = j["scenes"][i];
             if (!s.is_string()) {
-                logError("scenes/build.json: /scenes/" + std::to_string(i) + ": expected a scene file name");
+                logError(file + ": /scenes/" + std::to_string(i) + ": expected a scene file name");
                 return false;
             }
             list.push_back(s.get<std::string>());

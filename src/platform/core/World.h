@@ -85,7 +85,8 @@ public:
                     SendMode mode = SendMode::RequireReceiver);
 
     // --- scenes -------------------------------------------------------------
-    /// Reads the build list (data file "scenes/build.json"). Returns false
+    /// Reads the build list (the data file named by the setting
+    /// "scenes.buildList", "scenes/build.json" by default). Returns false
     /// with a logged message when it is missing or broken.
     bool loadBuildList();
     const std::vector<std::string>& buildList() const { return buildList_; }

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Load test of tarnhold-service on loopback with wrk: posts/s and p50/p99 of
+# corvaneGame and gameData, on SQLite (one instance) and on PostgreSQL with 1
+# and 4 instances sharing one server (started here in a temporary folder).
+#   bench/bench_service.sh [seconds per run, default 10] [build folder, default build]
+# Every instance trusts 127.0.0.1 as its load balancer; wrk plays that part.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-10}"
+build="${2:-build}"
+connections="${BENCH_CONNECTIONS:-64}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tarnhold-service >/dev/null
+
+work="$(mktemp -d /tmp/tarnhold-bench.XXXXXX)"
+pids=()
+pg_bin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+as_pg=()
+if [ "$(id -u)" -eq 0 ]; then chown postgres "$work"; as_pg=(runuser -u postgres --); fi
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# start_service NAME DB: starts an instance; its port in $port
+start_service() {
+  local log="$work/$1.log"
+  "$build/tarnhold-service" --listen 127.0.0.1:0 --db "$2" --trusted-proxy 127.0.0.1 --threads 96 \
+    --db-connections "${BENCH_DB_CONNECTIONS:-48}" --quiet 2>>"$log" &
+  pids+=($!)
+  for _ in $(seq 200); do
+    port="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$log" | head -n 1 | sed 's/.*://' || true)"
+    if [ -n "$port" ]; then return; fi
+    sleep 0.05
+  done
+  echo "bench: service $1 did not start" >&2; cat "$log" >&2; exit 1
+}
+stop_services() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  pids=()
+}
+
+# run_wrk MODE PORT... : one wrk per instance at once; sums rates, worst percentiles
+run_wrk() {
+  local mode="$1"; shift
+  local n=$#
+  local per=$(( connections / n )); [ "$per" -lt 4 ] && per=4
+  local threads=$(( 8 / n )); [ "$threads" -lt 2 ] && threads=2
+  local outs=() wrks=()
+  for port in "$@"; do
+    local out="$work/wrk-$mode-$port.txt"
+    BENCH_MODE="$mode" BENCH_ID="$port" wrk -t "$threads" -c "$per" -d "${seconds}s" -s bench/bench_service.lua \
+      "http://127.0.0.1:$port" >"$out" 2>&1 &
+    wrks+=($!)
+    outs+=("$out")
+  done
+  wait "${wrks[@]}"
+  awk '/^RESULT/ { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+                  rate += v["rate"]; req += v["requests"]; err += v["errors"];
+                  if (v["p50_ms"] > p50) p50 = v["p50_ms"]; if (v["p99_ms"] > p99) p99 = v["p99_ms"] }
+       END { printf "%9d req  %8.0f /s  p50 %6.2f ms  p99 %6.2f ms  errors %d\n", req, rate, p50, p99, err }' "${outs[@]}"
+}
+
+echo "tarnhold-service load test: $seconds s per run, $connections connections in all, $(nproc) cores"
+
+printf '%-28s' "SQLite, 1 instance, posts"
+start_service sqlite "sqlite:$work/bench.sqlite3"
+run_wrk post "$port"
+printf '%-28s' "SQLite, 1 instance, board"
+run_wrk board "$port"
+stop_services
+
+"${as_pg[@]}" "$pg_bin/initdb" -D "$work/pg" -U postgres -A trust >/dev/null
+"${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w \
+  -o "-k $work -c listen_addresses= -c max_connections=300 -c shared_buffers=512MB ${BENCH_PG_OPTIONS:-}" start >/dev/null
+db="postgresql://postgres@/postgres?host=$work"
+
+printf '%-28s' "PostgreSQL, 1 instance, posts"
+start_service pg1 "$db"
+run_wrk post "$port"
+printf '%-28s' "PostgreSQL, 1 instance, board"
+run_wrk board "$port"
+stop_services
+
+ports=()
+for i in 1 2 3 4; do start_service "pg4-$i" "$db"; ports+=("$port"); done
+printf '%-28s' "PostgreSQL, 4 instances, posts"
+run_wrk post "${ports[@]}"
+printf '%-28s' "PostgreSQL, 4 instances, board"
+run_wrk board "${ports[@]}"
+stop_services

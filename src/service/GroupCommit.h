@@ -1,0 +1,95 @@
+// Group commit: writes from many request threads queue up, and each worker
+// thread takes whatever has queued and commits it as one transaction, so the
+// cost of reaching the disk is shared by every write in the batch. A caller
+// is told its result only after the commit that holds its write.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "service/Storage.h"
+
+namespace th::service {
+
+/// `Worker` holds a connection; `Write` describes one write (a function to
+/// run on the worker, or the data to write).
+template <class Worker, class Write>
+class GroupCommit {
+public:
+    /// Runs a batch: begins, writes each, commits; one result per write (a
+    /// write that was done but not committed is Failed).
+    using CommitBatch = std::function<std::vector<StoreResult>(Worker&, const std::vector<const Write*>&)>;
+
+    GroupCommit(std::vector<std::unique_ptr<Worker>> workers, CommitBatch commit, std::size_t maxBatch)
+        : workers_(std::move(workers)), commit_(std::move(commit)), maxBatch_(maxBatch) {
+        for (auto& w : workers_) threads_.emplace_back([this, worker = w.get()] { loop(*worker); });
+    }
+    ~GroupCommit() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();  // the workers drain the queue before they end
+    }
+    GroupCommit(const GroupCommit&) = delete;
+    GroupCommit& operator=(const GroupCommit&) = delete;
+
+    /// Queues `write` and waits for the commit that holds it.
+    StoreResult submit(Write write) {
+        Job job{std::move(write), {}};
+        std::future<StoreResult> result = job.done.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return StoreResult::Failed;
+            queue_.push_back(std::move(job));
+        }
+        cv_.notify_one();
+        return result.get();
+    }
+
+private:
+    struct Job {
+        Write write;
+        std::promise<StoreResult> done;
+    };
+
+    void loop(Worker& worker) {
+        for (;;) {
+            std::vector<Job> batch;
+            {
+                std::unique_lock lock(mutex_);
+                cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;  // stopping, and nothing left to write
+                while (!queue_.empty() && batch.size() < maxBatch_) {
+                    batch.push_back(std::move(queue_.front()));
+                    queue_.pop_front();
+                }
+            }
+            std::vector<const Write*> writes;
+            for (Job& j : batch) writes.push_back(&j.write);
+            std::vector<StoreResult> results = commit_(worker, writes);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                batch[i].done.set_value(i < results.size() ? results[i] : StoreResult::Failed);
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Worker>> workers_;
+    CommitBatch commit_;
+    std::size_t maxBatch_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;  // last: start once everything above is set up
+};
+
+}  // namespace th::service

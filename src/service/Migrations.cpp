@@ -1,0 +1,68 @@
+#include "service/Migrations.h"
+
+namespace th::service {
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> steps = {
+        {1, "users, games and each device's best game per level",
+         // SQLite
+         "CREATE TABLE users ("
+         " device_uid TEXT PRIMARY KEY,"
+         " platform TEXT NOT NULL,"
+         " username TEXT NOT NULL,"
+         " username_key TEXT NOT NULL UNIQUE,"
+         " updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')));"
+         "CREATE TABLE games ("
+         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " device_uid TEXT NOT NULL,"
+         " username TEXT NOT NULL,"
+         " platform TEXT NOT NULL,"
+         " level INTEGER NOT NULL,"
+         " score INTEGER NOT NULL, wave INTEGER NOT NULL, seconds INTEGER NOT NULL,"
+         " taps INTEGER NOT NULL, hits INTEGER NOT NULL, bonus INTEGER NOT NULL, final_score INTEGER NOT NULL,"
+         " created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')));"
+         "CREATE INDEX games_by_device ON games (device_uid);"
+         "CREATE TABLE best_scores ("
+         " level INTEGER NOT NULL,"
+         " device_uid TEXT NOT NULL,"
+         " final_score INTEGER NOT NULL,"
+         " game_id INTEGER NOT NULL REFERENCES games (id),"
+         " PRIMARY KEY (level, device_uid));"
+         "CREATE INDEX best_scores_board ON best_scores (level, final_score DESC, game_id);",
+         // PostgreSQL
+         "CREATE TABLE users ("
+         " device_uid TEXT PRIMARY KEY,"
+         " platform TEXT NOT NULL,"
+         " username TEXT NOT NULL,"
+         " username_key TEXT NOT NULL UNIQUE,"
+         " updated_at TIMESTAMPTZ NOT NULL DEFAULT now());"
+         "CREATE TABLE games ("
+         " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+         " device_uid TEXT NOT NULL,"
+         " username TEXT NOT NULL,"
+         " platform TEXT NOT NULL,"
+         " level INTEGER NOT NULL,"
+         " score BIGINT NOT NULL, wave BIGINT NOT NULL, seconds BIGINT NOT NULL,"
+         " taps BIGINT NOT NULL, hits BIGINT NOT NULL, bonus BIGINT NOT NULL, final_score BIGINT NOT NULL,"
+         " created_at TIMESTAMPTZ NOT NULL DEFAULT now());"
+         "CREATE INDEX games_by_device ON games (device_uid);"
+         "CREATE TABLE best_scores ("
+         " level INTEGER NOT NULL,"
+         " device_uid TEXT NOT NULL,"
+         " final_score BIGINT NOT NULL,"
+         " game_id BIGINT NOT NULL REFERENCES games (id),"
+         " PRIMARY KEY (level, device_uid));"
+         "CREATE INDEX best_scores_board ON best_scores (level, final_score DESC, game_id);"},
+    };
+    return steps;
+}
+
+std::string schemaTooNew(int current) {
+    if (current <= latestSchemaVersion()) return "";
+    return "the database is at schema version " + std::to_string(current) + ", newer than this program's " +
+           std::to_string(latestSchemaVersion()) + "; run a newer tarnhold-service";
+}
+
+int latestSchemaVersion() { return migrations().empty() ? 0 : migrations().back().version; }
+
+}  // namespace th::service

@@ -1,0 +1,300 @@
+// The service over HTTP on a free loopback port, on SQLite: the calls the
+// game makes, and a table of bad requests that must each get a JSON refusal,
+// store nothing and leave the server answering.
+#include "service/GameService.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "ServiceTestSupport.h"
+
+namespace th::service::test {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string form(const FormFields& fields) {
+    std::string out;
+    for (const auto& [n, v] : fields) {
+        if (!out.empty()) out += '&';
+        out += httplib::detail::encode_query_param(n) + "=" + httplib::detail::encode_query_param(v);
+    }
+    return out;
+}
+
+/// Sends `raw` as it stands and returns what came back (for requests no
+/// HTTP client would send).
+std::string sendRaw(int port, const std::string& raw) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{8, 0};  // an oversized body is refused after the read time-out
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string got;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
+        // The connection may stay open: read one whole reply.
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+            got.append(buf, static_cast<std::size_t>(n));
+            auto end = got.find("\r\n\r\n");
+            auto length = got.find("Content-Length: ");
+            if (end != std::string::npos && length != std::string::npos &&
+                got.size() >= end + 4 + std::stoul(got.substr(length + 16))) {
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return got;
+}
+
+class GameServiceTest : public ::testing::Test {
+protected:
+    /// The service's settings: no rate limits here (their test sets its own).
+    virtual ServiceConfig config() {
+        ServiceConfig c;
+        c.devicePostsPerMinute = c.addressPostsPerMinute = 0;
+        return c;
+    }
+    void SetUp() override {
+        storage = db.open();
+        ASSERT_NE(storage, nullptr);
+        service = std::make_unique<RunningService>(*storage, config());
+        client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
+        client->set_read_timeout(5, 0);
+    }
+    void TearDown() override {
+        for (const auto& line : service->logLines()) {
+            EXPECT_EQ(line.find(kProtocolCookie), std::string::npos) << "cookie logged: " << line;
+            EXPECT_EQ(line.find(device(1)), std::string::npos) << "query logged: " << line;
+        }
+    }
+    httplib::Headers cookie() const { return {{"Cookie", std::string(kProtocolCookie)}}; }
+    /// The reply's JSON; a failure when it is not a {success, message, data} object.
+    Json post(const std::string& path, const FormFields& fields, int* status = nullptr) {
+        auto r = client->Post(("/service/" + path).c_str(), cookie(), form(fields), "application/x-www-form-urlencoded");
+        return read(r, status);
+    }
+    Json get(const std::string& path, const FormFields& fields, int* status = nullptr) {
+        auto r = client->Get(("/service/" + path + "?" + form(fields)).c_str(), cookie());
+        return read(r, status);
+    }
+    static Json read(const httplib::Result& r, int* status) {
+        if (!r) {
+            ADD_FAILURE() << "no reply: " << httplib::to_string(r.error());
+            return Json();
+        }
+        if (status) *status = r->status;
+        Json j = Json::parse(r->body, nullptr, false);
+        EXPECT_TRUE(j.is_object() && j["success"].is_boolean() && j["message"].is_string() && j.contains("data")) << r->body;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+        return j;
+    }
+    FormFields caller(int d) const { return {{"device_uid", device(d)}, {"platform", "Linux"}, {"game_sid", "tarnhold"}}; }
+    FormFields named(int d, const std::string& name) const {
+        auto f = caller(d);
+        f.insert(f.begin() + 1, {"username", name});
+        return f;
+    }
+
+    TestDatabase db{EngineKind::Sqlite};
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<RunningService> service;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(GameServiceTest, TheGamesCallsAnswerInTheShapesItReads) {
+    Json j = get("username", caller(1));
+    EXPECT_FALSE(j["success"]);
+    EXPECT_EQ(j["data"], "");
+
+    j = post("username", named(1, "  Cap'n"));
+    EXPECT_FALSE(j["success"]) << "the alphabet is checked";
+    j = post("username", named(1, "  Ahab  the  Bold "));
+    EXPECT_TRUE(j["success"]);
+    EXPECT_EQ(j["data"], "Ahab the Bold");
+    EXPECT_EQ(get("username", caller(1))["data"], "Ahab the Bold");
+    int status = 0;
+    j = post("username", named(2, "ahab THE bold"), &status);
+    EXPECT_FALSE(j["success"]);
+    EXPECT_EQ(status, 409);
+    EXPECT_NE(j["message"].get<std::string>().find("taken"), std::string::npos);
+
+    j = get("hints", {{"platform", "Linux"}, {"game_sid", "tarnhold"}});
+    EXPECT_TRUE(j["success"]);
+    EXPECT_EQ(j["data"], Json::parse(R"([{"body": "Aim low."}])"));
+
+    EXPECT_TRUE(post("corvaneGame", gameFields(device(1), "Ahab the Bold", 7, 2000, 1300))["success"]);
+    j = get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}});
+    EXPECT_TRUE(j["success"]);
+    EXPECT_EQ(j["data"], Json::parse(R"([{"username": "Ahab the Bold", "platform": "Linux", "hits": 30, "taps": 40,
+                                          "wave": 5, "seconds": 200, "final_score": 3300}])"));
+    EXPECT_EQ(client->Get("/health")->status, 200);
+}
+
+TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesOn) {
+    ASSERT_TRUE(post("username", named(9, "Owner"))["success"]);
+    auto fieldsWith = [](FormFields f, const std::string& name, const std::string& value) {
+        bool found = false;
+        for (auto& [n, v] : f) {
+            if (n == name) v = value, found = true;
+        }
+        if (!found) f.emplace_back(name, value);
+        return f;
+    };
+    auto without = [](FormFields f, const std::string& name) {
+        std::erase_if(f, [&](const auto& p) { return p.first == name; });
+        return f;
+    };
+    const FormFields good = gameFields(device(1), "Ahab", 7, 2000, 1300);
+    const std::string big(100000, 'a');
+    struct Case {
+        const char* what;
+        std::string method, path, contentType, body;
+        httplib::Headers headers;
+        int status;
+    };
+    const httplib::Headers ok = cookie();
+    const std::string gameBody = form(good);
+    const std::string formType = "application/x-www-form-urlencoded";
+    const Case cases[] = {
+        {"bad escape", "POST", "/service/username", formType, "device_uid=%zz&username=Ahab", ok, 400},
+        {"field without =", "POST", "/service/username", formType, form(named(1, "Ahab")) + "&junk", ok, 400},
+        {"field twice", "POST", "/service/username", formType, form(named(1, "Ahab")) + "&username=Pip", ok, 400},
+        {"huge body", "POST", "/service/corvaneGame", formType, gameBody + "&pad=" + big, ok, 413},
+        {"unknown path", "GET", "/service/nothing", "", "", ok, 404},
+        {"outside /service", "GET", "/etc/passwd", "", "", ok, 404},
+        {"dot segments", "GET", "/service/../service/hints?platform=Linux&game_sid=tarnhold", "", "", ok, 404},
+        {"wrong method", "GET", "/service/corvaneGame?" + gameBody, "", "", ok, 405},
+        {"JSON body", "POST", "/service/corvaneGame", "application/json", R"({"level": 7})", ok, 415},
+        {"SQL in a name", "POST", "/service/username", formType, form(named(1, "x'); DROP TABLE users;--")), ok, 400},
+        {"NUL in a name", "POST", "/service/username", formType, form(named(1, std::string("Ah\0ab", 5))), ok, 400},
+        {"newline in a name", "POST", "/service/username", formType, form(named(1, "Ah\nab")), ok, 400},
+        {"bytes that are not UTF-8", "POST", "/service/username", formType, "username=%FF%FE&" + form(caller(1)), ok, 400},
+        {"name too long", "POST", "/service/username", formType, form(named(1, std::string(17, 'a'))), ok, 400},
+        {"name too short", "POST", "/service/username", formType, form(named(1, "  ab ")), ok, 400},
+        {"bad device", "POST", "/service/username", formType, form(fieldsWith(named(1, "Ahab"), "device_uid", "../../etc")), ok, 400},
+        {"other game", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "game_sid", "other")), ok, 400},
+        {"other mode", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "mode", "tarnhold")), ok, 400},
+        {"unknown level", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "level", "99")), ok, 400},
+        {"level as a word", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "level", "seven")), ok, 400},
+        {"negative score", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "score", "-5")), ok, 400},
+        {"fraction", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "taps", "40.5")), ok, 400},
+        {"past 32 bits", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "bonus", "99999999999")), ok, 400},
+        {"final score off", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "final_score", "3301")), ok, 400},
+        {"more hits than taps", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "hits", "41")), ok, 400},
+        {"a day and more", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "seconds", "90000")), ok, 400},
+        {"taps past any cannon", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "taps", "100000")), ok, 400},
+        {"missing final score", "POST", "/service/corvaneGame", formType, form(without(good, "final_score")), ok, 400},
+        {"missing device", "POST", "/service/corvaneGame", formType, form(without(good, "device_uid")), ok, 400},
+        {"board without level", "GET", "/service/gameData?platform=Linux&game_sid=tarnhold", "", "", ok, 400},
+        {"name of someone else", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "username", "owner")), ok, 409},
+        {"no cookie", "POST", "/service/corvaneGame", formType, gameBody, {}, 403},
+        {"wrong cookie", "POST", "/service/corvaneGame", formType, gameBody, {{"Cookie", "FyjewYimvbX"}}, 403},
+        {"two cookies", "POST", "/service/corvaneGame", formType, gameBody,
+         {{"Cookie", std::string(kProtocolCookie)}, {"Cookie", "x"}}, 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Result r = c.method == "GET" ? client->Get(c.path.c_str(), c.headers)
+                                              : client->Post(c.path.c_str(), c.headers, c.body, c.contentType.c_str());
+        int status = 0;
+        Json j = read(r, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(j["success"], false);
+        EXPECT_FALSE(j["message"].get<std::string>().empty());
+        EXPECT_EQ(storage->counts()->games, 0);
+        EXPECT_EQ(storage->counts()->users, 1);
+        ASSERT_EQ(client->Get("/health")->status, 200) << "the server stopped answering";
+    }
+    // Requests no HTTP client would make.
+    for (const char* raw : {"GARBAGE\r\n\r\n", "GET /service/hints HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n",
+                            "POST /service/username HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n"}) {
+        SCOPED_TRACE(raw);
+        std::string reply = sendRaw(service->port(), raw);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 4", 0), 0u) << reply;
+        EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(storage->counts()->games, 0);
+    EXPECT_TRUE(post("corvaneGame", good)["success"]) << "a good post after all that is stored";
+    EXPECT_EQ(storage->counts()->games, 1);
+}
+
+class GameServiceLimitTest : public GameServiceTest {
+protected:
+    ServiceConfig config() override {
+        ServiceConfig c;
+        c.devicePostsPerMinute = 5;
+        return c;
+    }
+};
+
+TEST_F(GameServiceLimitTest, PostingTooFastIsRefusedPerDeviceAndPerAddress) {
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(post("corvaneGame", gameFields(device(1), "Ahab", 7, i, 0))["success"]) << i;
+    int status = 0;
+    Json j = post("corvaneGame", gameFields(device(1), "Ahab", 7, 9, 0), &status);
+    EXPECT_FALSE(j["success"]);
+    EXPECT_EQ(status, 429);
+    EXPECT_FALSE(post("username", named(1, "Pip"))["success"]) << "name posts share the device's budget";
+    EXPECT_EQ(storage->counts()->games, 5);
+    // Another device is not held back by the first one.
+    EXPECT_TRUE(post("corvaneGame", gameFields(device(2), "Pip", 7, 9, 0))["success"]);
+    // Reads are not limited.
+    EXPECT_TRUE(get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}})["success"]);
+
+    // Per address: behind a trusted proxy each client address has its own budget.
+    ServiceConfig config;
+    config.addressPostsPerMinute = 2;
+    config.trustedProxies = {"127.0.0.1"};
+    RunningService behindProxy(*storage, config);
+    httplib::Client lb("127.0.0.1", behindProxy.port());
+    auto postFrom = [&](const std::string& address, int d) {
+        httplib::Headers h = {{"Cookie", std::string(kProtocolCookie)}, {"X-Forwarded-For", "10.9.9.9, " + address}};
+        auto r = lb.Post("/service/corvaneGame", h, form(gameFields(device(d), "P" + std::to_string(d) + "p", 7, 1, 0)),
+                         "application/x-www-form-urlencoded");
+        return r ? r->status : 0;
+    };
+    EXPECT_EQ(postFrom("198.51.100.1", 10), 200);
+    EXPECT_EQ(postFrom("198.51.100.1", 11), 200);
+    EXPECT_EQ(postFrom("198.51.100.1", 12), 429);
+    EXPECT_EQ(postFrom("198.51.100.2", 13), 200);
+    // The line is written once the reply has gone, so it may come a moment later.
+    bool logged = false;
+    for (int tries = 0; !logged && tries < 200; ++tries) {
+        for (const auto& line : behindProxy.logLines()) logged = logged || line.find(" 198.51.100.2 POST /service/corvaneGame 200 ") != std::string::npos;
+        if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(logged) << "the log names the client, not the proxy";
+}
+
+TEST(GameServiceBind, PlainHttpOnlyOnLoopback) {
+    TestDatabase db(EngineKind::Sqlite);
+    auto storage = db.open();
+    ServiceConfig c;
+    c.host = "0.0.0.0";
+    c.port = 0;
+    GameService s(c, *storage, {});
+    std::string error;
+    EXPECT_FALSE(s.bind(&error));
+    EXPECT_NE(error.find("plain http only on a loopback address"), std::string::npos) << error;
+    c.tlsCert = "/no/such/cert.pem";
+    c.tlsKey = "/no/such/key.pem";
+    GameService tls(c, *storage, {});
+    EXPECT_FALSE(tls.bind(&error));
+    EXPECT_NE(error.find("/no/such/cert.pem"), std::string::npos) << error;
+    EXPECT_TRUE(isLoopbackHost("127.0.0.1"));
+    EXPECT_TRUE(isLoopbackHost("::1"));
+    EXPECT_FALSE(isLoopbackHost("127.0.0.1.example.com"));
+    EXPECT_FALSE(isLoopbackHost("10.0.0.1"));
+}
+
+}  // namespace
+}  // namespace th::service::test

@@ -1,0 +1,245 @@
+// tarnhold-service as a program under load: killed with SIGKILL it loses no
+// game it has acknowledged; stopped with SIGTERM it answers what is in
+// flight and exits cleanly. On SQLite, and on PostgreSQL when there is one.
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "ServiceTestSupport.h"
+
+extern char** environ;
+
+namespace th::service::test {
+namespace {
+
+/// A tarnhold-service process; killed at the end if still running.
+class ServiceProcess {
+public:
+    ServiceProcess(const std::string& db, const std::string& logFile) : log_(logFile) {
+        std::vector<std::string> args = {TARNHOLD_SERVICE_BIN, "--listen", "127.0.0.1:0", "--db", db,
+                                         "--address-limit", "0", "--threads", "16"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&files);
+        // The first line names the port once the socket is open.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        static const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)/service");
+        while (port_ == 0 && std::chrono::steady_clock::now() < until && running()) {
+            std::smatch m;
+            std::string text = logText();
+            if (std::regex_search(text, m, listening)) port_ = std::stoi(m[1]);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_NE(port_, 0) << "the service did not start: " << logText();
+    }
+    ~ServiceProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    int port() const { return port_; }
+    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void signal(int sig) const { ::kill(pid_, sig); }
+    /// Waits for the process to end; its exit status.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+    std::string logText() const {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string log_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+/// Posts games from several threads, each from a device of its own, and
+/// keeps the devices whose game the service acknowledged.
+class Load {
+public:
+    explicit Load(int port) {
+        for (int t = 0; t < 8; ++t) {
+            threads_.emplace_back([this, port, t] {
+                httplib::Client c("127.0.0.1", port);
+                c.set_connection_timeout(2, 0);
+                c.set_read_timeout(5, 0);
+                for (int i = 0; !stop_; ++i) {
+                    std::string d = device(t * 1000000 + i);
+                    std::string body;
+                    for (const auto& [n, v] : gameFields(d, "Load" + std::to_string(t), 7, i, 1)) {
+                        body += (body.empty() ? "" : "&") + n + "=" + v;
+                    }
+                    auto r = c.Post("/service/corvaneGame", {{"Cookie", std::string(kProtocolCookie)}}, body,
+                                    "application/x-www-form-urlencoded");
+                    if (!r) {
+                        ++failures_;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        continue;
+                    }
+                    if (r->status == 200 && r->body.find("\"success\":true") != std::string::npos) {
+                        std::lock_guard lock(mutex_);
+                        acked_.insert(d);
+                    }
+                }
+            });
+        }
+    }
+    ~Load() { stop(); }
+    void stop() {
+        stop_ = true;
+        for (auto& t : threads_) {
+            if (t.joinable()) t.join();
+        }
+    }
+    std::size_t acked() {
+        std::lock_guard lock(mutex_);
+        return acked_.size();
+    }
+    std::set<std::string> ackedDevices() {
+        std::lock_guard lock(mutex_);
+        return acked_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> failures_{0};
+    std::mutex mutex_;
+    std::set<std::string> acked_;
+    std::vector<std::thread> threads_;
+};
+
+/// The devices that have a stored game, read straight from the database.
+std::set<std::string> storedDevices(EngineKind kind, const std::string& url) {
+    std::set<std::string> out;
+    if (kind == EngineKind::Sqlite) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(url.substr(7).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT device_uid FROM games", -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    } else {
+        PGconn* c = PQconnectdb(url.c_str());
+        PGresult* r = PQexec(c, "SELECT device_uid FROM games");
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+        for (int i = 0; i < PQntuples(r); ++i) out.insert(PQgetvalue(r, i, 0));
+        PQclear(r);
+        PQfinish(c);
+    }
+    return out;
+}
+
+bool waitForAcks(Load& load, std::size_t count) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (load.acked() < count && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return load.acked() >= count;
+}
+
+class ServiceProcessTest : public ::testing::TestWithParam<EngineKind> {
+protected:
+    void SetUp() override { TH_SKIP_UNLESS_AVAILABLE(db); }
+    void expectAllAckedStored(Load& load) {
+        std::set<std::string> stored = storedDevices(GetParam(), db.url());
+        std::size_t missing = 0;
+        for (const auto& d : load.ackedDevices()) missing += stored.count(d) == 0;
+        EXPECT_EQ(missing, 0u) << "of " << load.acked() << " acknowledged games";
+    }
+    TestDatabase db{GetParam()};
+    TempDir dir;
+};
+
+TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ServiceProcess service(db.url(), dir.file("crash-" + std::to_string(round) + ".log"));
+        ASSERT_NE(service.port(), 0);
+        Load load(service.port());
+        ASSERT_TRUE(waitForAcks(load, 300));
+        service.signal(SIGKILL);
+        service.wait();
+        load.stop();
+        expectAllAckedStored(load);
+    }
+    // And it starts again on what the crashes left.
+    ServiceProcess again(db.url(), dir.file("again.log"));
+    httplib::Client c("127.0.0.1", again.port());
+    auto r = c.Get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->body.find("\"success\":true"), std::string::npos) << r->body;
+}
+
+TEST_P(ServiceProcessTest, SigtermFinishesWhatIsInFlightAndExitsCleanly) {
+    ServiceProcess service(db.url(), dir.file("service.log"));
+    ASSERT_NE(service.port(), 0);
+    Load load(service.port());
+    ASSERT_TRUE(waitForAcks(load, 200));
+    service.signal(SIGTERM);
+    int status = service.wait();
+    load.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.logText();
+    expectAllAckedStored(load);
+    std::string log = service.logText();
+    EXPECT_NE(log.find("SIGTERM, finishing the requests in flight"), std::string::npos) << log;
+    EXPECT_NE(log.find("tarnhold-service: stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find(kProtocolCookie), std::string::npos) << "the cookie reached the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServiceProcessTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres), engineName);
+
+TEST(ServiceProgram, HelpAndBadOptions) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--help"}, 0, "--listen HOST:PORT"},
+        {{"--listen", "nonsense"}, 2, "--listen needs HOST:PORT"},
+        {{"--device-limit", "-3"}, 2, "--device-limit needs a whole number"},
+        {{"--frobnicate", "1"}, 2, "unknown option --frobnicate"},
+        {{"--listen", "0.0.0.0:0", "--db", "sqlite:" + dir.file("a.db")}, 1, "plain http only on a loopback address"},
+        {{"--hints", dir.file("none.json")}, 1, "cannot read the hints file"},
+    };
+    for (const Case& c : cases) {
+        std::string cmd = std::string(TARNHOLD_SERVICE_BIN);
+        for (const auto& a : c.args) cmd += " '" + a + "'";
+        cmd += " > " + dir.file("out") + " 2>&1";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(dir.file("out"));
+        std::stringstream s;
+        s << in.rdbuf();
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << cmd << "\n" << s.str();
+        EXPECT_NE(s.str().find(c.says), std::string::npos) << cmd << "\n" << s.str();
+    }
+}
+
+}  // namespace
+}  // namespace th::service::test

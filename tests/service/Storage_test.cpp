@@ -1,0 +1,179 @@
+// Both storage engines against the same cases: SQLite in a temporary file,
+// PostgreSQL on the server named by TARNHOLD_TEST_POSTGRES (skipped without).
+#include "service/Storage.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ServiceTestSupport.h"
+#include "service/Migrations.h"
+
+#include <sqlite3.h>
+
+namespace th::service::test {
+namespace {
+
+class StorageTest : public ::testing::TestWithParam<EngineKind> {
+protected:
+    void SetUp() override {
+        TH_SKIP_UNLESS_AVAILABLE(db);
+        storage = db.open();
+        ASSERT_NE(storage, nullptr);
+    }
+    Username name(const std::string& raw) {
+        auto n = normaliseUsername(raw, nullptr);
+        EXPECT_TRUE(n) << raw;
+        return n ? *n : Username{};
+    }
+    std::vector<std::string> boardNames(int level, int limit = 100) {
+        std::vector<std::string> out;
+        const auto rows = storage->board(level, limit);
+        for (const BoardRow& r : rows.value()) out.push_back(r.username + ":" + std::to_string(r.finalScore));
+        return out;
+    }
+
+    TestDatabase db{GetParam()};
+    std::unique_ptr<Storage> storage;
+};
+
+TEST_P(StorageTest, ANameBelongsToOneDeviceWhateverItsCase) {
+    EXPECT_EQ(storage->lookupName(device(1), nullptr), std::nullopt);
+    EXPECT_EQ(storage->registerName(device(1), "Linux", name("Ahab")), StoreResult::Stored);
+    EXPECT_EQ(storage->lookupName(device(1), nullptr), "Ahab");
+    EXPECT_EQ(storage->registerName(device(2), "Android", name("  AHAB ")), StoreResult::NameTaken);
+    EXPECT_EQ(storage->lookupName(device(2), nullptr), std::nullopt);
+    // The owner may change the name's case, or take another and free the old one.
+    EXPECT_EQ(storage->registerName(device(1), "Linux", name("ahab")), StoreResult::Stored);
+    EXPECT_EQ(storage->lookupName(device(1), nullptr), "ahab");
+    EXPECT_EQ(storage->registerName(device(1), "Linux", name("Starbuck")), StoreResult::Stored);
+    EXPECT_EQ(storage->registerName(device(2), "Android", name("Ahab")), StoreResult::Stored);
+    EXPECT_EQ(storage->counts()->users, 2);
+    // Quotes and SQL travel as plain values (the rules refuse such names
+    // before they get here; the storage must not depend on that).
+    EXPECT_EQ(storage->registerName(device(3), "Linux", Username{"x'); DROP", "x'); drop"}), StoreResult::Stored);
+    EXPECT_EQ(storage->lookupName(device(3), nullptr), "x'); DROP");
+    EXPECT_EQ(storage->counts()->users, 3);
+}
+
+TEST_P(StorageTest, TheBoardKeepsEachPlayersBestGameOfTheLevelInStableOrder) {
+    ASSERT_EQ(storage->registerName(device(1), "Linux", name("Ahab")), StoreResult::Stored);
+    const struct {
+        int device;
+        const char* name;
+        int level;
+        int finalScore;
+    } games[] = {
+        {1, "Ahab", 7, 3000}, {2, "Pip", 7, 4000},  {1, "Ahab", 7, 5000}, {3, "Flask", 7, 4000},
+        {1, "Ahab", 7, 1000}, {4, "Queequeg", 3, 9000}, {2, "Pip", 7, 4000},
+    };
+    for (const auto& g : games) EXPECT_EQ(storage->storeGame(game(device(g.device), g.name, g.level, g.finalScore)), StoreResult::Stored);
+    // Pip reached 4000 before Flask did, so Pip stays above on the tie.
+    EXPECT_EQ(boardNames(7), (std::vector<std::string>{"Ahab:5000", "Pip:4000", "Flask:4000"}));
+    EXPECT_EQ(boardNames(7, 2), (std::vector<std::string>{"Ahab:5000", "Pip:4000"}));
+    EXPECT_EQ(boardNames(3), (std::vector<std::string>{"Queequeg:9000"}));
+    EXPECT_TRUE(boardNames(5).empty());
+    EXPECT_EQ(storage->counts()->games, 7);
+
+    // A row carries the numbers of that best game; a registered name wins
+    // over the one a game was posted with.
+    ASSERT_EQ(storage->registerName(device(3), "Linux", name("Stubb")), StoreResult::Stored);
+    auto rows = storage->board(7, 100).value();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].username, "Stubb");
+    EXPECT_EQ(rows[0].platform, "Linux");
+    EXPECT_EQ(rows[0].hits, 30);
+    EXPECT_EQ(rows[0].taps, 40);
+    EXPECT_EQ(rows[0].wave, 5);
+    EXPECT_EQ(rows[0].seconds, 200);
+}
+
+TEST_P(StorageTest, ADeviceWithoutANameCannotPostUnderSomeoneElsesName) {
+    ASSERT_EQ(storage->registerName(device(1), "Linux", name("Ahab")), StoreResult::Stored);
+    EXPECT_EQ(storage->storeGame(game(device(2), "ahab", 7, 100)), StoreResult::NameTaken);
+    EXPECT_EQ(storage->counts()->games, 0);
+    // Its own registered name posts whatever name the game sends.
+    ASSERT_EQ(storage->registerName(device(2), "Linux", name("Pip")), StoreResult::Stored);
+    EXPECT_EQ(storage->storeGame(game(device(2), "Ahab", 7, 100)), StoreResult::Stored);
+    EXPECT_EQ(boardNames(7), (std::vector<std::string>{"Pip:100"}));
+}
+
+TEST_P(StorageTest, ReopeningKeepsTheDataAndAppliesNoStepTwice) {
+    ASSERT_EQ(storage->storeGame(game(device(1), "Ahab", 7, 100)), StoreResult::Stored);
+    EXPECT_EQ(storage->schemaVersion(), latestSchemaVersion());
+    storage.reset();
+    storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->schemaVersion(), latestSchemaVersion());
+    EXPECT_EQ(storage->counts()->games, 1);
+}
+
+TEST_P(StorageTest, ManyThreadsPostingAtOnceLoseNothing) {
+    // Posts that arrive together are stored together: each must still get
+    // its own answer. Thread 0 posts under a name another device owns; thread
+    // 1 under a name full of characters that mean something to SQL or arrays.
+    ASSERT_EQ(storage->registerName(device(99), "Linux", name("Owner")), StoreResult::Stored);
+    constexpr int kThreads = 8, kEach = 50;
+    const Username odd{"a\"b\\c{},'); --", "a\"b\\c{},'); --"};
+    std::vector<std::thread> threads;
+    std::atomic<int> stored{0}, taken{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                GamePost g = game(device(t), t == 0 ? "owner" : "P" + std::to_string(t) + "x", 7, i);
+                if (t == 1) g.username = odd;
+                StoreResult r = storage->storeGame(g);
+                if (r == StoreResult::Stored) ++stored;
+                if (r == StoreResult::NameTaken) ++taken;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(stored, (kThreads - 1) * kEach);
+    EXPECT_EQ(taken, kEach);
+    EXPECT_EQ(storage->counts()->games, (kThreads - 1) * kEach);
+    auto rows = storage->board(7, 100).value();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kThreads - 1));
+    bool oddShown = false;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.finalScore, kEach - 1);
+        oddShown = oddShown || r.username == odd.name;
+    }
+    EXPECT_TRUE(oddShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres), engineName);
+
+TEST(StorageOpen, BadAddressesAndNewerSchemasAreRefusedWithAMessage) {
+    TempDir dir;
+    std::string error;
+    StorageOptions o;
+    o.url = "sqlite:/proc/no-such-folder/service.sqlite3";
+    EXPECT_EQ(openStorage(o, &error), nullptr);
+    EXPECT_NE(error.find("/proc/no-such-folder/service.sqlite3"), std::string::npos) << error;
+
+    o.url = "postgresql://127.0.0.1:1/none?connect_timeout=2";
+    EXPECT_EQ(openStorage(o, &error), nullptr);
+    EXPECT_NE(error.find("cannot connect to PostgreSQL"), std::string::npos) << error;
+
+    o.url = "sqlite:" + dir.file("s.sqlite3");
+    o.readUrl = "postgresql://127.0.0.1/x";
+    EXPECT_EQ(openStorage(o, &error), nullptr);
+    o.readUrl.clear();
+    {
+        auto s = openStorage(o, &error);
+        ASSERT_NE(s, nullptr) << error;
+    }
+    // A database that a newer program has migrated further is left alone.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.file("s.sqlite3").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO schema_migrations VALUES (999, 'future')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(openStorage(o, &error), nullptr);
+    EXPECT_NE(error.find("newer than this program"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace th::service::test

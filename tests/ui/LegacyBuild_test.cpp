@@ -1,0 +1,102 @@
+// The legacy main menu in its own build list (scenes/legacy_build.json,
+// chosen with the setting "scenes.buildList"), where it is scene 0 and the
+// levels sit at the indices its buttons name; played through clicks and keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MenuTestSupport.h"
+#include "level/GameManager.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiGraphic.h"
+#include "progress/SaveData.h"
+#include "ui/MenuMainOld.h"
+#include "ui/SceneFadeInOut.h"
+#include "ui/ScalerHover.h"
+
+namespace th::test {
+namespace {
+
+class LegacyBuildTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        useShippedData();
+        Settings::set("scenes.buildList", "scenes/legacy_build.json");
+        ASSERT_TRUE(world().loadBuildList());
+        Settings::set("scenes.buildList", "scenes/build.json");
+    }
+    GameObject* button(const std::string& name) const { return world().find(kLevels + name); }
+    static constexpr const char* kRoot = "LegacyMenuRoot/LegacyMenu/";
+    const std::string kLevels = std::string(kRoot) + "LegacyLevel/Panel/";
+};
+
+TEST_F(LegacyBuildTest, TheLegacyMenuIsSceneZeroAndWorksThroughALevelAndBack) {
+    SaveData::CorvaneLevelScores record;
+    record.corvaneLevelScores = std::vector<std::int32_t>{2350, 1200, 0, 0, 0, 0};
+    ASSERT_TRUE(SaveData::SaveLoadCorvaneLevelScores::Save(record));
+    ASSERT_TRUE(world().loadSceneNow(0));
+    ASSERT_TRUE(logs.empty()) << logs.front();
+    runFor(2.05);
+    EXPECT_EQ(Time::timeScale(), 1.0f) << "the menu scene is not a level to freeze";
+    MenuMainOld* m = MenuMainOld::instance();
+    ASSERT_NE(m, nullptr);
+
+    // Best scores, badges, locks and the pulse on the next level to play.
+    EXPECT_EQ(button("Level1/Score")->getComponent<UiText>()->text, "2350");
+    EXPECT_EQ(button("Level1/Badge")->getComponent<UiImage>()->sprite->name, "UI/LevelBadge_1");
+    EXPECT_EQ(button("Level2/Score")->getComponent<UiText>()->text, "1200");
+    EXPECT_TRUE(button("Level3")->getComponent<Button>()->interactable);
+    EXPECT_TRUE(button("Level3")->getComponent<ScalerHover>()->focus);
+    EXPECT_FALSE(button("Level4")->getComponent<Button>()->interactable);
+
+    click(std::string(kRoot) + "LegacyMain/Panel/Play");
+    runFor(0.7);
+    click(std::string(kRoot) + "LegacyMode/Panel/Corvane");
+    runFor(0.7);
+    EXPECT_EQ(m->getSelectedMenu(), AtMenu::CorvaneLevel);
+    click(kLevels + "Level4");  // locked
+    EXPECT_EQ(m->level, 0);
+    click(kLevels + "Retry");  // nothing played yet
+    runFor(0.2);
+    EXPECT_FALSE(world().sceneLoadPending());
+    EXPECT_FALSE(SceneFadeInOut::instance()->sceneEnding);
+    click(kLevels + "Level3");
+    EXPECT_EQ(m->level, 4);
+    runFor(2.3);  // the fade-out, then the load
+    EXPECT_EQ(world().activeSceneBuildIndex(), 4);  // level 3
+    logs.clear();
+
+    // The level's MENU comes back to the legacy menu, on the level screen.
+    GameManager::instance()->ExitToMenu();
+    runFor(2.3);  // the fade-out, then the load
+    ASSERT_EQ(world().activeSceneBuildIndex(), 0);
+    runFor(2.1);  // the fade-in: its cover takes the pointer until the menu is uncovered
+    EXPECT_EQ(MenuMainOld::instance(), m);
+    EXPECT_EQ(m->getSelectedMenu(), AtMenu::CorvaneLevel);
+    EXPECT_TRUE(world().find(kLevels)->getComponent<AnimatedPanel>()->isInView());
+
+    // RETRY starts the level played last again.
+    click(kLevels + "Retry");
+    runFor(2.3);  // the fade-out, then the load
+    EXPECT_EQ(world().activeSceneBuildIndex(), 4);
+    logs.clear();
+    GameManager::instance()->ExitToMenu();
+    runFor(2.8);
+
+    // Escape: level screen -> mode screen -> main screen -> quit.
+    releaseEscape();
+    EXPECT_EQ(m->getSelectedMenu(), AtMenu::Mode);
+    runFor(0.7);
+    releaseEscape();
+    EXPECT_EQ(m->getSelectedMenu(), AtMenu::Main);
+    runFor(0.7);
+    EXPECT_FALSE(engine->quitRequested());
+    releaseEscape();
+    EXPECT_TRUE(engine->quitRequested());
+}
+
+}  // namespace
+}  // namespace th::test
