@@ -218,24 +218,30 @@ void collectNamed(const Store& s, const std::string& file, std::set<std::string>
     }
 }
 
-// Starts reading every file the manifests name, each once: first those
-// `first` names (see collectNamed), then the rest in name order.
-void startReadingAhead(Store& s, const std::string& first) {
+// Starts reading the files the store does not hold yet, each once: first
+// those `first` names (see collectNamed), then, with `rest`, every other
+// file the manifests name, in name order.
+void startReadingAhead(Store& s, const std::string& first, bool rest) {
     std::vector<const SpriteEntry*> spriteOrder;
     std::vector<const ClipEntry*> clipOrder;
     if (!first.empty()) {
         std::set<std::string> visited;
         collectNamed(s, first, visited, spriteOrder, clipOrder);
     }
-    for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
-    for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
+    if (rest) {
+        for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
+        for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
+    }
     std::vector<std::string> pictures, sounds;
     std::set<std::string> seen;
     for (const SpriteEntry* e : spriteOrder) {
         std::string path = resolveIn(e->root, e->file);
+        auto held = s.textures.find(path);
+        if (held != s.textures.end() && held->second) continue;
         if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
     }
     for (const ClipEntry* e : clipOrder) {
+        if (e->loaded) continue;
         std::string path = resolveIn(e->root, e->file);
         if (!path.empty() && seen.insert(path).second) sounds.push_back(std::move(path));
     }
@@ -492,6 +498,7 @@ std::size_t Resources::releaseUnused(const std::string& keep) {
     for (auto& [name, e] : s.sprites) {
         if (e.sprite && !keepPaths.count(e.path)) e.sprite->texture.release();
     }
+    s.pictures->discard([&](const std::string& path) { return keepPaths.count(path) > 0; });
     std::size_t bytes = 0;
     for (auto it = s.textures.begin(); it != s.textures.end();) {
         if (keepPaths.count(it->first)) {
@@ -512,7 +519,7 @@ std::size_t Resources::residentPictureBytes() {
     return bytes;
 }
 
-void Resources::readAhead(const std::string& first) { startReadingAhead(indexed(), first); }
+void Resources::readAhead(const std::string& first, bool rest) { startReadingAhead(indexed(), first, rest); }
 
 void Resources::reset() { store() = Store{}; }
 
