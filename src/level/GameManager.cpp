@@ -9,6 +9,7 @@
 #include "level/CheatHandler.h"
 #include "level/LevelPlatform.h"
 #include "level/PlayerController.h"
+#include "platform/core/AppState.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TypeRegistry.h"
@@ -41,6 +42,15 @@ TH_COMPONENT(GameManager) {
 }
 
 namespace {
+
+// A level in play pauses when the game goes to the background (on a phone:
+// the player switched apps), so no pirate moves while nobody watches. The
+// player's coins are already on disk: every award is saved at once.
+[[maybe_unused]] const int kSuspendListener = th::addAppStateListener([](bool suspended) {
+    if (!suspended) return;
+    GameManager* gm = GameManager::instance();
+    if (gm && gm->mode == GameMode::Playing) gm->SetMode(GameMode::Paused);
+});
 
 // The device's short date and short time, as the user's locale writes them.
 // The C library has no "short time" conversion, so a locale with an AM/PM

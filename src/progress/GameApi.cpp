@@ -202,6 +202,8 @@ std::string GameApi::getPlatform() {
 #else
     p += "OSX";
 #endif
+#elif defined(__EMSCRIPTEN__)
+    p += "WebGL";
 #elif defined(__linux__)
     p += "Linux";
 #endif

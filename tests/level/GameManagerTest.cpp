@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LevelTestSupport.h"
+#include "platform/core/AppState.h"
 #include "platform/core/Settings.h"
 #include "platform/draw/MediaSystem.h"
 #include "progress/SaveData.h"
@@ -38,6 +39,21 @@ TEST_F(GameManagerTest, EscapeChangesNothingOutsidePlayingAndPaused) {
         EXPECT_EQ(gm->mode, m);
         EXPECT_EQ(gm->pauseTime, 0) << "a refused toggle leaves pauseTime alone";
     }
+}
+
+TEST_F(GameManagerTest, GoingToTheBackgroundPausesALevelInPlayAndComingBackLeavesItPaused) {
+    frame(0.1);
+    ASSERT_EQ(gm->mode, GameMode::Playing);
+    notifyAppSuspended(true);
+    EXPECT_EQ(gm->mode, GameMode::Paused);
+    EXPECT_EQ(Time::timeScale(), 0);
+    notifyAppSuspended(false);
+    EXPECT_EQ(gm->mode, GameMode::Paused) << "the player resumes, not the app";
+    // Other modes are left as they are.
+    gm->SetMode(GameMode::GameOver);
+    notifyAppSuspended(true);
+    EXPECT_EQ(gm->mode, GameMode::GameOver);
+    notifyAppSuspended(false);
 }
 
 TEST_F(GameManagerTest, LevelTimeStandsStillOutsidePlaying) {

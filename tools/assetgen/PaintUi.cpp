@@ -317,6 +317,32 @@ void logo(SpriteSet& set) {
     set.add("UI/Logo", c);
 }
 
+// The home-screen icon of the web build, full bleed (phones cut their own
+// shape out of it): the logo's crossed cannons and star on the menu's navy.
+void appIcon(SpriteSet& set, int size) {
+    Canvas c(size, size);
+    cairo_t* cr = c.cr();
+    const double k = size / 256.0;
+    cairo_scale(cr, k, k);
+    cairo_rectangle(cr, 0, 0, 256, 256);
+    setColor(cr, pal::navy);
+    cairo_fill(cr);
+    for (int side : {-1, 1}) {
+        cairo_save(cr);
+        cairo_translate(cr, 128, 140);
+        cairo_rotate(cr, side * 0.7);
+        roundedRect(cr, -92, -11, 184, 22, 9);
+        fillInk(cr, pal::iron, 4);
+        roundedRect(cr, side > 0 ? 78 : -92, -14, 16, 28, 4);
+        fillInk(cr, pal::gold, 3.5);
+        cairo_restore(cr);
+    }
+    coin(cr, 128, 140, 44);
+    star(cr, 128, 64, 30, 12, 5);
+    fillInk(cr, pal::gold, 5);
+    set.add("App/Icon_" + std::to_string(size), c);
+}
+
 void menuBackground(SpriteSet& set) {
     const int w = 600, h = 1080;
     Canvas c(w, h);
@@ -408,6 +434,8 @@ void paintUi(SpriteSet& set) {
     scoreRows(set);
     studioIcon(set);
     logo(set);
+    appIcon(set, 192);
+    appIcon(set, 512);
     menuBackground(set);
     solids(set);
 }

@@ -283,48 +283,79 @@ private:
 
 }  // namespace
 
-int runGame(const RunOptions& options) {
+struct GameRun::State {
+    RunOptions run;
+    FolderLock saveLock;
+    std::ifstream replay;
+    RecordWriter record;
+    std::unique_ptr<Engine> engine;
+    std::int64_t frame = 0;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    int exitCode = 0;
+    bool over = false;
+};
+
+GameRun::GameRun(const RunOptions& options) : s_(std::make_unique<State>()) { s_->run = options; }
+GameRun::~GameRun() = default;
+
+Engine* GameRun::engine() { return s_->engine.get(); }
+int GameRun::exitCode() const { return s_->exitCode; }
+bool GameRun::over() const { return s_->over; }
+bool GameRun::paced() const { return !s_->run.fixedDt && !s_->replay.is_open() && !s_->run.headless; }
+
+bool GameRun::fail(int code) {
+    s_->exitCode = code;
+    s_->over = true;
+    return false;
+}
+
+bool GameRun::finish() {
+    s_->over = true;
+    if (!s_->record.close()) s_->exitCode = 1;
+    else if (s_->engine) s_->exitCode = s_->engine->exitCode();
+    return false;
+}
+
+bool GameRun::start() {
+    RunOptions& run = s_->run;
     Settings::load();
-    for (const auto& s : options.settings) {
-        if (!Settings::set(s)) return 1;
+    for (const auto& s : run.settings) {
+        if (!Settings::set(s)) return fail(1);
     }
-    if (!options.dataDir.empty()) {
+    if (!run.dataDir.empty()) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(options.dataDir, ec)) {
-            logError("--data " + options.dataDir + ": no such folder");
-            return 1;
+        if (!std::filesystem::is_directory(run.dataDir, ec)) {
+            logError("--data " + run.dataDir + ": no such folder");
+            return fail(1);
         }
-        setDataSearchPath({options.dataDir, TARNHOLD_GEN_DIR});
+        setDataSearchPath({run.dataDir, TARNHOLD_GEN_DIR});
     }
-    if (!options.saveDir.empty()) setPersistentDataPath(options.saveDir);
+    if (!run.saveDir.empty()) setPersistentDataPath(run.saveDir);
 
     // One running game per save folder: a second one would overwrite the
     // first one's progress with what it read at its own start.
-    FolderLock saveLock;
     std::string lockMessage;
-    switch (saveLock.acquire(persistentDataPath(), lockMessage)) {
+    switch (s_->saveLock.acquire(persistentDataPath(), lockMessage)) {
         case FolderLock::Result::Held: break;
-        case FolderLock::Result::Busy: logError(lockMessage); return 1;
+        case FolderLock::Result::Busy: logError(lockMessage); return fail(1);
         case FolderLock::Result::Unavailable: logWarning(lockMessage); break;
     }
 
-    RunOptions run = options;
-    std::ifstream replay;
     if (!run.replayFile.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(run.replayFile, ec)) {
             logError("replay: " + run.replayFile + " is not a readable file");
-            return 1;
+            return fail(1);
         }
-        replay.open(run.replayFile);
+        s_->replay.open(run.replayFile);
         std::string header, error;
-        if (!replay || !std::getline(replay, header)) {
+        if (!s_->replay || !std::getline(s_->replay, header)) {
             logError("replay: cannot read " + run.replayFile);
-            return 1;
+            return fail(1);
         }
         if (!readReplayHeader(run.replayFile, header, run, error)) {
             logError("replay: " + error);
-            return 1;
+            return fail(1);
         }
     }
 
@@ -334,13 +365,14 @@ int runGame(const RunOptions& options) {
     cfg.screenWidth = Settings::getInt("window.width");
     cfg.screenHeight = Settings::getInt("window.height");
     cfg.fullscreen = Settings::getBool("window.fullscreen");
-    Engine engine(cfg);
-    if (!engine.world().loadBuildList()) return 1;
+    s_->engine = std::make_unique<Engine>(cfg);
+    Engine& engine = *s_->engine;
+    if (!engine.world().loadBuildList()) return fail(1);
     const int scenes = static_cast<int>(engine.world().buildList().size());
     if (run.scene >= scenes) {
         logError("cannot start: there is no scene " + std::to_string(run.scene) + "; scenes/build.json lists scenes 0 to " +
                  std::to_string(scenes - 1));
-        return 1;
+        return fail(1);
     }
     // Pictures and sounds are decoded on worker threads from here on, the
     // first scene's first, so that it loads sooner and later scenes find
@@ -348,62 +380,75 @@ int runGame(const RunOptions& options) {
     if (run.scene >= 0) Resources::readAhead(engine.world().buildList()[static_cast<std::size_t>(run.scene)]);
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
-        return 1;
+        return fail(1);
     }
 
-    RecordWriter record;
     if (!run.recordFile.empty()) {
-        if (!record.open(run.recordFile)) return 1;
-        if (!record.line(nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump())) return 1;
+        if (!s_->record.open(run.recordFile)) return fail(1);
+        if (!s_->record.line(nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump()))
+            return fail(1);
     }
 
     RunHooks& hooks = runHooks();
     if (hooks.started) hooks.started(engine, run);
+    s_->last = std::chrono::steady_clock::now();
+    return true;
+}
 
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    FramePacer pacer(60.0);
-    for (std::int64_t frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
-        InputFrame input;
-        double dt = 0;
-        if (replay.is_open()) {
-            std::string line;
-            if (!std::getline(replay, line)) break;  // the recording is over
-            auto j = line.size() > kMaxReplayLine ? nlohmann::json() : nlohmann::json::parse(line, nullptr, false);
-            const bool dtOk = j.is_object() && j.contains("dt") && j["dt"].is_number() && std::isfinite(j["dt"].get<double>()) &&
-                              j["dt"].get<double>() >= 0;
-            if (!dtOk || !fromJson(j.value("input", nlohmann::json::object()), input)) {
-                logError("replay: malformed frame " + std::to_string(frame + 1) + " in " + run.replayFile);
-                return 1;
-            }
-            dt = j["dt"].get<double>();
-            // The hooks see the frame (captures, watchers); what they would
-            // add to the input is not played: the recording is.
-            InputFrame ignored = input;
-            if (hooks.beforeFrame) hooks.beforeFrame(engine, ignored);
-        } else {
-            engine.pollInput(input);
-            if (hooks.beforeFrame) hooks.beforeFrame(engine, input);
-            if (run.fixedDt) {
-                dt = *run.fixedDt;
-            } else {
-                auto now = Clock::now();
-                dt = std::chrono::duration<double>(now - last).count();
-                last = now;
-            }
+bool GameRun::step() {
+    if (s_->over || !s_->engine) return false;
+    RunOptions& run = s_->run;
+    Engine& engine = *s_->engine;
+    RunHooks& hooks = runHooks();
+    if (run.frames >= 0 && s_->frame >= run.frames) return finish();
+    InputFrame input;
+    double dt = 0;
+    if (s_->replay.is_open()) {
+        std::string line;
+        if (!std::getline(s_->replay, line)) return finish();  // the recording is over
+        auto j = line.size() > kMaxReplayLine ? nlohmann::json() : nlohmann::json::parse(line, nullptr, false);
+        const bool dtOk = j.is_object() && j.contains("dt") && j["dt"].is_number() && std::isfinite(j["dt"].get<double>()) &&
+                          j["dt"].get<double>() >= 0;
+        if (!dtOk || !fromJson(j.value("input", nlohmann::json::object()), input)) {
+            logError("replay: malformed frame " + std::to_string(s_->frame + 1) + " in " + run.replayFile);
+            return fail(1);
         }
-        if (record.isOpen() && !record.line(nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump())) return 1;
-        engine.runFrame(input, dt);
-        if (hooks.afterFrame) hooks.afterFrame(engine);
-        if (engine.quitRequested()) break;
-        if (hooks.finished && hooks.finished(engine)) break;
-        if (!run.fixedDt && !replay.is_open() && !run.headless) {
+        dt = j["dt"].get<double>();
+        // The hooks see the frame (captures, watchers); what they would
+        // add to the input is not played: the recording is.
+        InputFrame ignored = input;
+        if (hooks.beforeFrame) hooks.beforeFrame(engine, ignored);
+    } else {
+        engine.pollInput(input);
+        if (hooks.beforeFrame) hooks.beforeFrame(engine, input);
+        if (run.fixedDt) {
+            dt = *run.fixedDt;
+        } else {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<double>(now - s_->last).count();
+            s_->last = now;
+        }
+    }
+    if (s_->record.isOpen() && !s_->record.line(nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump())) return fail(1);
+    engine.runFrame(input, dt);
+    ++s_->frame;
+    if (hooks.afterFrame) hooks.afterFrame(engine);
+    if (engine.quitRequested() || (hooks.finished && hooks.finished(engine))) return finish();
+    return true;
+}
+
+int runGame(const RunOptions& options) {
+    GameRun game(options);
+    if (!game.start()) return game.exitCode();
+    FramePacer pacer(60.0);
+    while (true) {
+        if (!game.step()) break;
+        if (game.paced()) {
             // Pace the window to 60 frames per second when vsync does not.
             pacer.wait();
         }
     }
-    if (!record.close()) return 1;
-    return engine.exitCode();
+    return game.exitCode();
 }
 
 }  // namespace th

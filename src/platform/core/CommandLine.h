@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,35 @@ struct RunHooks {
     std::function<void(Engine&)> afterFrame;
 };
 RunHooks& runHooks();
+
+/// One run of the game, a frame at a time, for hosts that own the loop (the
+/// browser calls back once per display frame); runGame drives it natively.
+class GameRun {
+public:
+    explicit GameRun(const RunOptions& options);
+    ~GameRun();
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    /// Sets up folders, settings, the engine and the first scene; false
+    /// (with exitCode() set) when the run cannot start.
+    bool start();
+    /// Runs one frame (input from the window or the replay, real time from
+    /// the wall clock unless fixed); false once the run is over: quit, the
+    /// frame limit, the end of a replay or a finished hook.
+    bool step();
+    bool over() const;
+    int exitCode() const;
+    /// Whether the host should hold the loop to about 60 frames a second.
+    bool paced() const;
+    Engine* engine();
+
+private:
+    bool fail(int code);
+    bool finish();  // the run ended normally: the recording is closed, the exit code taken
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 /// Sets up folders, settings and the engine, then runs frames until quit,
 /// the frame limit, the end of a replay or a finished hook. Returns the exit

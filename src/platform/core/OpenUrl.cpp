@@ -1,7 +1,11 @@
 #include "platform/core/OpenUrl.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -12,7 +16,9 @@
 
 #include "platform/core/Log.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace th {
 
@@ -31,6 +37,18 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser: a new tab, with no way back to the game's page.
+EM_JS(int, th_open_tab, (const char* url), {
+    try { window.open(UTF8ToString(url), "_blank", "noopener"); return 1; } catch (e) { return 0; }
+});
+
+bool spawnBrowser(const std::string& url) {
+    if (th_open_tab(url.c_str())) return true;
+    logError("Could not open " + url + " in a new tab");
+    return false;
+}
+#else
 bool spawnBrowser(const std::string& url) {
     // argv entries are not modified by posix_spawnp; the casts only satisfy
     // its historical signature.
@@ -53,6 +71,7 @@ bool spawnBrowser(const std::string& url) {
     }).detach();
     return true;
 }
+#endif
 
 }  // namespace
 

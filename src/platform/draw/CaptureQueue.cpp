@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "platform/headless/SoftwareRenderer.h"
-#include "platform/sdl/SdlImageCodec.h"
-#include "platform/sdl/SdlThreads.h"
+#include "platform/draw/ImageCodec.h"
 
 #if !defined(__EMSCRIPTEN__) && !defined(TARNHOLD_NO_THREADS)
 #define TARNHOLD_CAPTURE_THREADS 1
@@ -99,7 +98,6 @@ CaptureQueue::CaptureQueue(std::size_t maxPending, int workers) : state_(std::ma
     for (int i = 0; i < workers; ++i) {
         state_->threads.emplace_back([s = state_.get()] {
             s->run();
-            releaseSdlThreadData();
         });
     }
 }

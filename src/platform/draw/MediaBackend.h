@@ -1,6 +1,7 @@
 // MediaBackend: the narrow interface between the media system and a
-// platform: input in, frames and sound out. Two implementations: the SDL
-// window (platform/sdl) and headless (platform/headless).
+// platform: input in, frames and sound out. Implementations: the SDL
+// window (platform/sdl), the browser canvas (platform/web) and headless
+// (platform/headless).
 #pragma once
 
 #include <cstddef>

@@ -13,10 +13,11 @@
 #include "platform/draw/ScreenCapture.h"
 #include "platform/draw/Screen.h"
 #include "platform/draw/TextRasterizer.h"
+#include "platform/draw/WindowBackend.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/SoftwareRenderer.h"
 #include "platform/input/Input.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace th {
 namespace {
@@ -25,12 +26,30 @@ namespace {
 [[maybe_unused]] const bool kRegistered = registerEngineSystem(
     500, [](const EngineConfig& config) -> std::unique_ptr<EngineSystem> { return std::make_unique<MediaSystem>(config); });
 
+WindowBackendFactory& windowFactory() {
+    static WindowBackendFactory factory = nullptr;
+    return factory;
+}
+
 }  // namespace
+
+bool registerWindowBackend(WindowBackendFactory factory) {
+    windowFactory() = factory;
+    return true;
+}
+
+std::unique_ptr<MediaBackend> openWindowBackend(const EngineConfig& config, std::string& error) {
+    if (!windowFactory()) {
+        error = "this build has no window backend";
+        return nullptr;
+    }
+    return windowFactory()(config, error);
+}
 
 MediaSystem::MediaSystem(const EngineConfig& config) : headless_(config.headless) {
     if (!headless_) {
         std::string error;
-        backend_ = makeSdlWindowBackend(config, error);
+        backend_ = openWindowBackend(config, error);
         if (!backend_) {
             logError("no window (" + error + "); running headless");
             headless_ = true;

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "platform/core/Log.h"
-#include "platform/sdl/SdlTextRasterizer.h"
+#include "platform/draw/TrueTypeRasterizer.h"
 
 namespace th {
 
@@ -13,7 +13,7 @@ struct TextCache::Impl {
         std::shared_ptr<const Bitmap> bitmap;
         std::uint64_t lastUsed = 0;
     };
-    std::unique_ptr<TextRasterizer> rasterizer = makeSdlTextRasterizer();
+    std::unique_ptr<TextRasterizer> rasterizer = makeTrueTypeRasterizer();
     std::unordered_map<std::string, Entry> entries;
     std::set<std::string> reported;  // fonts whose failure was logged
     std::uint64_t frame = 0;

@@ -3,7 +3,7 @@
 // glyph coverage; drawing tints it. Both backends draw text this way, so a
 // text looks the same in the window and in headless captures.
 //
-// The rasteriser itself is SDL_ttf (platform/sdl/SdlTextRasterizer.cpp); it
+// The rasteriser itself is our TrueType reader (TrueTypeRasterizer.cpp); it
 // needs no display. Results are cached per request and dropped when unused
 // for a while.
 #pragma once

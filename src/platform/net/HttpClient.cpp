@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Settings.h"
+#include "platform/net/HttpClientSupport.h"
 
 namespace th {
 namespace {
@@ -28,8 +28,6 @@ long milliseconds(double seconds) {
     if (!(seconds > 0)) seconds = 1;  // zero would mean "no limit" to libcurl
     return static_cast<long>(std::ceil(std::min(seconds, 24.0 * 3600.0) * 1000.0));
 }
-
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 bool aresReady() {
     static const bool ready = ares_library_init(ARES_LIB_INIT_ALL) == ARES_SUCCESS;
@@ -77,18 +75,6 @@ bool isLocalhost(const std::string& host) {
     if (!lower.empty() && lower.back() == '.') lower.pop_back();
     return lower == "localhost" || (lower.size() > 10 && lower.ends_with(".localhost"));
 }
-
-// Advances the transfers of the current engine once per frame, before any
-// component runs, so that a routine waiting on a request sees it done in the
-// same frame.
-class HttpSystem final : public EngineSystem {
-public:
-    void beginFrame() override { client.poll(); }
-    HttpClient client;
-};
-
-[[maybe_unused]] const bool kRegistered =
-    registerEngineSystem(50, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<HttpSystem>(); });
 
 }  // namespace
 
@@ -309,21 +295,8 @@ struct HttpClient::Impl {
     }
 };
 
-void HttpCall::cancel() {
-    if (done_) return;
-    done_ = true;
-    cancelled_ = true;
-    error_ = "cancelled";
-}
-
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
-
-HttpClient* HttpClient::current() {
-    Engine* e = Engine::current();
-    auto* s = e ? e->system<HttpSystem>() : nullptr;
-    return s ? &s->client : nullptr;
-}
 
 std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
     auto call = std::make_shared<HttpCall>();
@@ -333,10 +306,7 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
         return call;
     };
     if (request.url.empty()) return fail("no address");
-    for (const auto& [name, value] : request.headers) {
-        // A line break would let a value smuggle in headers of its own.
-        if (name.empty() || hasLineBreak(name) || hasLineBreak(value)) return fail("malformed request header");
-    }
+    if (!headersWellFormed(request.headers)) return fail("malformed request header");
     if (!curlReady()) return fail("libcurl could not be initialised");
     if (!impl_->multi) impl_->multi = curl_multi_init();
     if (!impl_->multi) return fail("libcurl could not be initialised");
@@ -415,41 +385,5 @@ void HttpClient::poll() {
 }
 
 std::size_t HttpClient::running() const { return impl_->transfers.size(); }
-
-WaitUntil waitForHttp(std::shared_ptr<HttpCall> call) {
-    return waitUntil([call = std::move(call)] { return !call || call->done(); });
-}
-
-std::string formUrlEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-                    c == '-' || c == '.' || c == '_';
-        if (keep) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string formUrlEncode(const HttpFields& fields) {
-    std::string out;
-    for (const auto& [name, value] : fields) {
-        if (!out.empty()) out += '&';
-        out += formUrlEncode(name);
-        out += '=';
-        out += formUrlEncode(value);
-    }
-    return out;
-}
 
 }  // namespace th

@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "platform/sdl/SdlThreads.h"
 
 #if !defined(__EMSCRIPTEN__) && !defined(TARNHOLD_NO_THREADS)
 #define TARNHOLD_ASSET_THREADS 1
@@ -102,7 +101,6 @@ void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
     for (int i = 0; i < more; ++i) {
         state_->threads.emplace_back([s = state_.get()] {
             s->run();
-            releaseSdlThreadData();  // the picture codec runs on SDL
         });
     }
 #else

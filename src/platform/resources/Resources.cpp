@@ -11,7 +11,7 @@
 #include "platform/core/Paths.h"
 #include "platform/resources/AssetLoader.h"
 #include "platform/draw/Font.h"
-#include "platform/sdl/SdlImageCodec.h"
+#include "platform/draw/ImageCodec.h"
 #include "platform/sound/AudioClip.h"
 
 namespace th {

@@ -60,6 +60,13 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
     return readRegularFile(path, out, error, maxBytes);
 }
 
+namespace {
+std::function<void(const std::string&)>& saveWrittenHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+}  // namespace
+
 bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
     // The temporary file is created exclusively under a name of this process
     // and never through a link, so neither a planted link nor a second copy
@@ -94,8 +101,11 @@ bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
     // Make the rename itself durable; a failure here leaves a complete file either way.
     Fd dir{::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
+    if (saveWrittenHook()) saveWrittenHook()(path);
     return true;
 }
+
+void setSaveWrittenHook(std::function<void(const std::string& path)> hook) { saveWrittenHook() = std::move(hook); }
 
 std::string moveAside(const std::string& path, std::string& error) {
     for (int n = 1; n <= 1000; ++n) {

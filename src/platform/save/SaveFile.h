@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +27,11 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
 /// of one. On failure the old file is untouched, the temporary file is
 /// removed, and `error` says why.
 bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
+
+/// Called with the path after every successful writeFileAtomic (the web
+/// build copies its save folder to the browser's storage then). One hook;
+/// an empty function removes it.
+void setSaveWrittenHook(std::function<void(const std::string& path)> hook);
 
 /// Renames `path` to the first free name "<path>.damaged-<n>" (n from 1) and
 /// returns that name, or an empty string (and `error`) when it cannot.

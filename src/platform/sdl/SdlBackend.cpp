@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/draw/DrawList.h"
+#include "platform/draw/WindowBackend.h"
 #include "platform/input/Input.h"
 #include "platform/input/TouchTracker.h"
 #include "platform/sdl/SdlDrawer.h"
@@ -240,5 +241,9 @@ std::unique_ptr<MediaBackend> makeSdlWindowBackend(const EngineConfig& config, s
     if (!b->open(config, error)) return nullptr;
     return b;
 }
+
+namespace {
+[[maybe_unused]] const bool kRegistered = registerWindowBackend(makeSdlWindowBackend);
+}  // namespace
 
 }  // namespace th

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/SdlImageCodec.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace th {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/draw/ScreenCapture.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/draw/WorldText.h"
-#include "platform/sdl/SdlImageCodec.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace th {
 namespace {

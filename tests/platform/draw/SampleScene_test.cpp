@@ -8,8 +8,10 @@
 
 #include "platform/core/Settings.h"
 #include "platform/draw/MediaTestSupport.h"
-#include "platform/sdl/SdlImageCodec.h"
+#include "platform/draw/ImageCodec.h"
+#ifdef TARNHOLD_HAS_SDL
 #include "platform/sdl/SdlOffscreen.h"
+#endif
 #include "platform/sound/SoundSource.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/UiGraphic.h"
@@ -60,6 +62,7 @@ TEST_F(SampleSceneTest, RunsHeadlessWritesItsCaptureAndPlaysItsSound) {
     EXPECT_TRUE(logs.empty()) << logs.front();
 }
 
+#ifdef TARNHOLD_HAS_SDL
 TEST_F(SampleSceneTest, TheWindowDrawingPathShowsTheSameLayout) {
     ASSERT_TRUE(engine->world().loadSceneFileNow("scenes/sample_media.json"));
     frames(5);
@@ -95,6 +98,7 @@ TEST_F(SampleSceneTest, TheWindowDrawingPathShowsTheSameLayout) {
     }
     EXPECT_EQ(off, 0) << off << " of " << blocks << " blocks differ";
 }
+#endif  // TARNHOLD_HAS_SDL
 
 }  // namespace
 }  // namespace th

@@ -7,7 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/draw/MediaTestSupport.h"
 #include "platform/draw/SpriteRenderer.h"
-#include "platform/sdl/SdlImageCodec.h"
+#include "platform/draw/ImageCodec.h"
 #include "platform/sound/AudioClip.h"
 
 namespace th {

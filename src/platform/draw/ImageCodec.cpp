@@ -1,0 +1,117 @@
+#include "platform/draw/ImageCodec.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+// The stb codecs are compiled into this file alone, with internal linkage,
+// so no other object (or library) can clash with their symbols.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STBI_FAILURE_USERMSG
+#include <stb_image.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+namespace th {
+namespace {
+
+struct StbFree {
+    void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+// Pictures larger than this on a side are refused before decoding.
+constexpr int kMaxSide = 16384;
+
+}  // namespace
+
+bool decodePicture(const std::uint8_t* bytes, std::size_t size, const std::string& name, Bitmap& out,
+                   std::string& error) {
+    if (size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = name + ": cannot read picture (" + (size == 0 ? "empty file" : "file too large") + ")";
+        return false;
+    }
+    int w = 0, h = 0, channels = 0;
+    const int len = static_cast<int>(size);
+    if (!stbi_info_from_memory(bytes, len, &w, &h, &channels)) {
+        error = name + ": cannot read picture (" + stbi_failure_reason() + ")";
+        return false;
+    }
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+        error = name + ": cannot read picture (" + std::to_string(w) + " x " + std::to_string(h) +
+                " is not a size we draw)";
+        return false;
+    }
+    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(bytes, len, &w, &h, &channels, 4));
+    if (!pixels) {
+        error = name + ": cannot read picture (" + stbi_failure_reason() + ")";
+        return false;
+    }
+    Bitmap bmp(w, h);
+    std::memcpy(bmp.data(), pixels.get(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * sizeof(Rgba8));
+    out = std::move(bmp);
+    return true;
+}
+
+bool loadPicture(const std::string& path, Bitmap& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read picture (cannot open the file)";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": cannot read picture (read error)";
+        return false;
+    }
+    return decodePicture(bytes.data(), bytes.size(), path, out, error);
+}
+
+bool encodePng(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string& error) {
+    if (bitmap.empty()) {
+        error = "nothing to write (empty picture)";
+        return false;
+    }
+    out.clear();
+    auto append = [](void* context, void* data, int size) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        v->insert(v->end(), p, p + size);
+    };
+    if (!stbi_write_png_to_func(append, &out, bitmap.width(), bitmap.height(), 4, bitmap.data(),
+                                bitmap.width() * static_cast<int>(sizeof(Rgba8)))) {
+        error = "cannot encode PNG";
+        return false;
+    }
+    return true;
+}
+
+bool savePng(const std::string& path, const Bitmap& bitmap, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!encodePng(bitmap, bytes, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    std::error_code ec;
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (f) f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (f) f.close();
+    if (!f) {
+        error = path + ": cannot write PNG (" + (ec ? ec.message() : std::string("cannot write the file")) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace th

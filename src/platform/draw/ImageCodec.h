@@ -1,0 +1,31 @@
+// PNG reading and writing without any media library: pictures from files or
+// memory into RGBA bitmaps, and bitmaps out as PNG files or bytes. Safe to
+// call from any thread (no shared state), so decoding and encoding can run
+// on worker threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/draw/Bitmap.h"
+
+namespace th {
+
+/// Reads a PNG (JPEG, BMP, TGA and GIF are read too) into `out` as RGBA.
+/// Returns false with `error` naming the file and the fault.
+bool loadPicture(const std::string& path, Bitmap& out, std::string& error);
+
+/// The same from bytes in memory; `name` only appears in the error.
+bool decodePicture(const std::uint8_t* bytes, std::size_t size, const std::string& name, Bitmap& out,
+                   std::string& error);
+
+/// `bitmap` as the bytes of a PNG file; false with `error` for an empty picture.
+bool encodePng(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string& error);
+
+/// Writes `bitmap` as a PNG file, creating missing folders. Returns false
+/// with `error` set when the file cannot be written.
+bool savePng(const std::string& path, const Bitmap& bitmap, std::string& error);
+
+}  // namespace th

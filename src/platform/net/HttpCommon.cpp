@@ -1,0 +1,86 @@
+#include "platform/net/HttpClient.h"
+
+#include "platform/core/Engine.h"
+#include "platform/net/HttpClientSupport.h"
+
+// The parts of the HTTP client that do not depend on the transport: the
+// engine system that polls it, calls, waiting and form encoding. The
+// transport is libcurl (HttpClient.cpp) natively and the browser's fetch
+// (platform/web/WebHttpClient.cpp) in the web build.
+
+namespace th {
+namespace {
+
+// Advances the transfers of the current engine once per frame, before any
+// component runs, so that a routine waiting on a request sees it done in the
+// same frame.
+class HttpSystem final : public EngineSystem {
+public:
+    void beginFrame() override { client.poll(); }
+    HttpClient client;
+};
+
+[[maybe_unused]] const bool kRegistered =
+    registerEngineSystem(50, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<HttpSystem>(); });
+
+}  // namespace
+
+bool headersWellFormed(const HttpFields& headers) {
+    auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+    for (const auto& [name, value] : headers) {
+        // A line break would let a value smuggle in headers of its own.
+        if (name.empty() || hasLineBreak(name) || hasLineBreak(value)) return false;
+    }
+    return true;
+}
+
+void HttpCall::cancel() {
+    if (done_) return;
+    done_ = true;
+    cancelled_ = true;
+    error_ = "cancelled";
+}
+
+HttpClient* HttpClient::current() {
+    Engine* e = Engine::current();
+    auto* s = e ? e->system<HttpSystem>() : nullptr;
+    return s ? &s->client : nullptr;
+}
+
+WaitUntil waitForHttp(std::shared_ptr<HttpCall> call) {
+    return waitUntil([call = std::move(call)] { return !call || call->done(); });
+}
+
+std::string formUrlEncode(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+                    c == '-' || c == '.' || c == '_';
+        if (keep) {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string formUrlEncode(const HttpFields& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out += '&';
+        out += formUrlEncode(name);
+        out += '=';
+        out += formUrlEncode(value);
+    }
+    return out;
+}
+
+}  // namespace th

@@ -1,0 +1,153 @@
+// The web build's entry point. The page passes the command line in
+// Module.arguments (see web/index.html: the "args" query parameter); saves
+// and settings live in the browser's storage (WebStorage.h), loaded before
+// the first frame; then the browser calls one frame per display refresh.
+//
+// For the page and its tests: th_web_unlock_audio() (from a user gesture),
+// th_web_state(), th_web_component(type) and th_web_ui_rect(path) (JSON),
+// th_web_stats() (frame times), and Module.onGameStarted / onFirstFrame / onGameOver if set.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/AppState.h"
+#include "platform/core/CommandLine.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/World.h"
+#include "platform/draw/Camera.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/web/WebBackend.h"
+#include "platform/web/WebStorage.h"
+
+namespace {
+
+struct WebRun {
+    std::unique_ptr<th::GameRun> game;
+    std::int64_t frames = 0;
+    double stepMs = 0;     // time spent inside the frames, all of them
+    double firstFrameAt = 0;
+    std::string reply;     // the last JSON handed to the page
+};
+
+WebRun& web() {
+    static WebRun w;
+    return w;
+}
+
+void frame() {
+    WebRun& w = web();
+    double begin = emscripten_get_now();
+    bool more = w.game->step();
+    double spent = emscripten_get_now() - begin;
+    w.stepMs += spent;
+    if (++w.frames == 1) {
+        w.firstFrameAt = emscripten_get_now();
+        EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+    }
+    if (!more) {
+        emscripten_cancel_main_loop();
+        int code = w.game->exitCode();
+        EM_ASM({ if (Module.onGameOver) Module.onGameOver($0); }, code);
+    }
+}
+
+void startGame(const th::RunOptions& options) {
+    WebRun& w = web();
+    w.game = std::make_unique<th::GameRun>(options);
+    if (!w.game->start()) {
+        EM_ASM({ if (Module.onGameOver) Module.onGameOver($0); }, w.game->exitCode());
+        return;
+    }
+    EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+    emscripten_set_main_loop(&frame, 0, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void th_web_unlock_audio() { th::unlockWebAudio(); }
+
+EMSCRIPTEN_KEEPALIVE const char* th_web_state() {
+    WebRun& w = web();
+    nlohmann::json j = {{"frames", w.frames}, {"suspended", th::appSuspended()}};
+    if (th::Engine* e = th::Engine::current()) {
+        j["scene"] = e->world().activeSceneBuildIndex();
+        j["timeScale"] = e->clock().timeScale();
+        j["frame"] = e->clock().frameNumber();
+    }
+    w.reply = j.dump();
+    return w.reply.c_str();
+}
+
+// Every object with a component of type `type`: its name, its place on the
+// screen (pixels, y up) and the component's fields.
+EMSCRIPTEN_KEEPALIVE const char* th_web_component(const char* type) {
+    WebRun& w = web();
+    nlohmann::json out = nlohmann::json::array();
+    const std::string wanted = type ? type : "";
+    th::Engine* e = th::Engine::current();
+    th::Camera* cam = e ? th::Camera::main() : nullptr;
+    if (e) {
+        for (const auto& o : e->world().objects()) {
+            if (!o) continue;
+            nlohmann::json dump = th::dumpObject(*o);
+            for (const auto& comp : dump.value("components", nlohmann::json::array())) {
+                if (comp.value("type", "") != wanted) continue;
+                th::Vec3 p = o->transform().position();
+                th::Vec3 s = cam ? cam->worldToScreenPoint(p) : th::Vec3{};
+                out.push_back({{"name", o->name},
+                               {"screen", {s.x, s.y}},
+                               {"fields", comp.value("fields", nlohmann::json::object())}});
+            }
+        }
+    }
+    w.reply = out.dump();
+    return w.reply.c_str();
+}
+
+// The screen rectangle (pixels, y up) of the UI object at `path`; null when none.
+EMSCRIPTEN_KEEPALIVE const char* th_web_ui_rect(const char* path) {
+    WebRun& w = web();
+    nlohmann::json out = nullptr;
+    th::GameObject* o = th::Engine::current() && path ? th::world().find(path) : nullptr;
+    if (auto* r = o ? o->getComponent<th::RectLayout>() : nullptr) {
+        th::UiRect rect = r->screenRect();
+        out = {{"min", {rect.min.x, rect.min.y}}, {"max", {rect.max.x, rect.max.y}}, {"active", o->activeInHierarchy()}};
+    }
+    w.reply = out.dump();
+    return w.reply.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* th_web_stats() {
+    WebRun& w = web();
+    w.reply = nlohmann::json{{"frames", w.frames}, {"stepMs", w.stepMs}, {"firstFrameAt", w.firstFrameAt}}.dump();
+    return w.reply.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = th::parseCommandLine(args, error);
+    if (!options) {
+        th::logError("tarnhold: " + error);
+        return 2;
+    }
+    std::string config = std::string(th::kWebStorageRoot) + "/config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (options->saveDir.empty()) options->saveDir = std::string(th::kWebStorageRoot) + "/save";
+    th::RunOptions run = *options;
+    th::loadWebStorage([run] { startGame(run); });
+    return 0;  // the runtime stays: the browser calls the frames
+}
