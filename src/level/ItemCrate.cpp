@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/Messages.h"
 #include "level/GameManager.h"
 #include "level/LevelPlatform.h"
 #include "level/PlayerController.h"
@@ -41,7 +42,7 @@ TH_COMPONENT(ItemCrate) {
         .field("killWaitTime", &ItemCrate::killWaitTime)
         .field("gibbs_model", &ItemCrate::gibbs_model)
         .field("removeGibAfter", &ItemCrate::removeGibAfter)
-        .method("MouseClick", &ItemCrate::MouseClick)
+        .method(msg::MouseClick, &ItemCrate::MouseClick)
         .method("SetHealth", &ItemCrate::SetHealth);
 }
 

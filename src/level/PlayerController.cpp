@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/Messages.h"
 #include "level/GameManager.h"
 #include "level/ItemCrate.h"
 #include "level/LevelPlatform.h"
 #include "level/LevelSettings.h"
 #include "pirates/NPCBase.h"
 #include "pirates/PointsEffect.h"
+#include "pirates/TowerBase.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -103,9 +105,9 @@ TouchHelper PlayerController::allowTouch(th::Vec2 screenPos) {
         for (const TapHit& hit : level_platform::collidersAtPoint(touch.position)) {
             if (!hit.object) continue;
             bool towerBase = std::any_of(hit.object->components().begin(), hit.object->components().end(),
-                                         [](const auto& c) { return c->type() && c->type()->name == "TowerBase"; });
+                                         [](const auto& c) { return dynamic_cast<const TowerBase*>(c.get()) != nullptr; });
             if (towerBase) {
-                th::sendMessage(hit.object, "MouseClick", {}, th::SendMode::DontRequireReceiver);
+                th::sendMessage(hit.object, msg::MouseClick, {}, th::SendMode::DontRequireReceiver);
                 break;
             }
         }
@@ -196,7 +198,7 @@ void PlayerController::deliverShots() {
         }
         th::GameObject* target = chooseTapTarget(level_platform::collidersAtPoint(touch.position));
         if (target && !touch.used) {
-            th::sendMessage(target, "MouseClick", {}, th::SendMode::DontRequireReceiver);
+            th::sendMessage(target, msg::MouseClick, {}, th::SendMode::DontRequireReceiver);
             touch.used = true;
             if (touch.tower.id()) fireTower(touch);
             ++totalHits;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/Messages.h"
 #include "level/GameManager.h"
 #include "level/GameTypes.h"
 #include "level/LevelSettings.h"
@@ -42,7 +43,7 @@ TH_COMPONENT(NPCBugger) {
         .field("hitParticles", &NPCBugger::hitParticles)
         .field("dieParticles", &NPCBugger::dieParticles)
         .field("pathAtPoint", &NPCBugger::pathAtPoint)
-        .method("MouseClick", &NPCBugger::MouseClick)
+        .method(msg::MouseClick, &NPCBugger::MouseClick)
         .method("setLevel", &NPCBugger::setLevel);
 }
 

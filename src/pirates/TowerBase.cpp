@@ -1,5 +1,6 @@
 #include "pirates/TowerBase.h"
 
+#include "game/Messages.h"
 #include "pirates/PiratePlatform.h"
 #include "pirates/TowerOptionsMenu.h"
 #include "platform/core/TypeRegistry.h"
@@ -13,10 +14,10 @@ TH_COMPONENT(TowerBase) {
         .field("erectedTower", &TowerBase::erectedTower)
         .field("normalColor", &TowerBase::normalColor)
         .field("selected", &TowerBase::selected)
-        .method("MouseClick", &TowerBase::MouseClick)
+        .method(msg::MouseClick, &TowerBase::MouseClick)
         .method("DeselectTower", &TowerBase::DeselectTower)
-        .method("ActivateTower", &TowerBase::ActivateTower)
-        .method("DeactivateTower", &TowerBase::DeactivateTower)
+        .method(msg::ActivateTower, &TowerBase::ActivateTower)
+        .method(msg::DeactivateTower, &TowerBase::DeactivateTower)
         .method("erectTower", &TowerBase::erectTower);
 }
 

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LevelTestSupport.h"
-#include "level/Autoplay.h"
-#include "level/EventLog.h"
+#include "devtools/Autoplay.h"
+#include "devtools/EventLog.h"
+#include "level/LevelTestSupport.h"
 #include "pirates/NPCBugger.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Template.h"
