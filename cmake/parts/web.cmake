@@ -38,7 +38,7 @@ target_compile_options(box2d_web PRIVATE -w)
 file(GLOB_RECURSE _platform CONFIGURE_DEPENDS src/platform/*.cpp)
 list(FILTER _platform EXCLUDE REGEX "/src/platform/sdl/")
 list(FILTER _platform EXCLUDE REGEX "/src/platform/net/HttpClient\\.cpp$")
-file(GLOB_RECURSE _game CONFIGURE_DEPENDS src/level/*.cpp src/pirates/*.cpp src/progress/*.cpp src/ui/*.cpp
+file(GLOB_RECURSE _game CONFIGURE_DEPENDS src/game/*.cpp src/level/*.cpp src/pirates/*.cpp src/progress/*.cpp src/ui/*.cpp
   src/devtools/*.cpp)
 add_executable(tarnhold ${_platform} ${_game} src/game_stub.cpp)
 set_target_properties(tarnhold PROPERTIES SUFFIX ".js")

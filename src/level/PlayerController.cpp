@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/GamePlatform.h"
 #include "game/Messages.h"
 #include "level/GameManager.h"
 #include "level/ItemCrate.h"
-#include "level/LevelPlatform.h"
 #include "level/LevelSettings.h"
 #include "pirates/NPCBase.h"
 #include "pirates/PointsEffect.h"
@@ -97,12 +97,12 @@ th::GameObject* chooseTapTarget(const std::vector<TapHit>& hits) {
 // --- taps ------------------------------------------------------------------------
 
 TouchHelper PlayerController::allowTouch(th::Vec2 screenPos) {
-    TouchHelper touch(level_platform::screenToWorld(screenPos));
+    TouchHelper touch(game_platform::screenToWorld(screenPos));
 
     if (currentLevelType() == LevelType::Tarnhold) {
         // On the defence map a tap selects a tower site and fires no cannon.
-        if (level_platform::pointerOverSelectedUi("InGameUI")) return touch;
-        for (const TapHit& hit : level_platform::collidersAtPoint(touch.position)) {
+        if (game_platform::pointerOverSelectedUi("InGameUI")) return touch;
+        for (const TapHit& hit : game_platform::collidersAtPoint(touch.position)) {
             if (!hit.object) continue;
             bool towerBase = std::any_of(hit.object->components().begin(), hit.object->components().end(),
                                          [](const auto& c) { return dynamic_cast<const TowerBase*>(c.get()) != nullptr; });
@@ -121,7 +121,7 @@ TouchHelper PlayerController::allowTouch(th::Vec2 screenPos) {
     const bool rightReady = touchRightTime == 0 || t > touchRightTime + r;
     const bool leftReady = touchLeftTime == 0 || t > touchLeftTime + r;
 
-    const int halfWidth = static_cast<int>(level_platform::screenSize().x) / 2;
+    const int halfWidth = static_cast<int>(game_platform::screenSize().x) / 2;
     if (screenPos.x > static_cast<float>(halfWidth)) {
         if (serveHalf(t, rightReady, touchRightTime, doubleFireRightTime, leftReady, touchLeftTime)) {
             touch.location = TapLocation::Right;
@@ -196,7 +196,7 @@ void PlayerController::deliverShots() {
             touch.used = true;
             continue;
         }
-        th::GameObject* target = chooseTapTarget(level_platform::collidersAtPoint(touch.position));
+        th::GameObject* target = chooseTapTarget(game_platform::collidersAtPoint(touch.position));
         if (target && !touch.used) {
             th::sendMessage(target, msg::MouseClick, {}, th::SendMode::DontRequireReceiver);
             touch.used = true;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The game's folders, bottom to top. A file may include headers of its own
 # folder and of the folders below it, never of a folder above:
-#   game      shared message names (no game includes at all)
+#   game      shared enumerations, message names, the engine facade (no
+#             game includes at all)
 #   ui        menus, props and screen effects
 #   progress  saves, scores, profiles and the service calls
 #   pirates   pirates, towers, the defence map
