@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "level/Autoplay.h"
+#include "devtools/Autoplay.h"
 #include "level/GameManager.h"
 #include "level/MenuInGame.h"
 #include "level/NPCWaveSpawner.h"

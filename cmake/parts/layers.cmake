@@ -66,3 +66,8 @@ target_include_directories(tarnhold_game PUBLIC "${CMAKE_SOURCE_DIR}/src")
 
 add_test(NAME layers.includes COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
 add_test(NAME layers.check_catches_violations COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers --self-test)
+
+# The game's folders depend one way (tests/layers/check-game-layers.sh has
+# the order): a lower folder including a higher one fails this test.
+add_test(NAME game_layers
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/layers/check-game-layers.sh ${CMAKE_SOURCE_DIR})

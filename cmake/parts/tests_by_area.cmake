@@ -11,7 +11,7 @@ function(tarnhold_area_tests name)
   endforeach()
   add_executable(${name} EXCLUDE_FROM_ALL ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${TARNHOLD_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${TARNHOLD_DEV_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TARNHOLD_TEST_DIR="${CMAKE_SOURCE_DIR}/tests"
     TARNHOLD_BIN_DIR="${CMAKE_BINARY_DIR}")

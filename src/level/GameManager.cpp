@@ -6,8 +6,8 @@
 #include <locale>
 #include <sstream>
 
+#include "game/GamePlatform.h"
 #include "level/CheatHandler.h"
-#include "level/LevelPlatform.h"
 #include "level/PlayerController.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Clock.h"
@@ -206,8 +206,8 @@ void GameManager::update() {
 }
 
 void GameManager::captureScreenshot() const {
-    th::Vec2 size = level_platform::screenSize();
-    level_platform::captureScreen(screenshotFileName(deviceShortDate(), deviceShortTime(), th::Time::frameNumber(),
+    th::Vec2 size = game_platform::screenSize();
+    game_platform::captureScreen(screenshotFileName(deviceShortDate(), deviceShortTime(), th::Time::frameNumber(),
                                                      static_cast<int>(size.x), static_cast<int>(size.y)));
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "level/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "ui/UiTypes.h"

@@ -2,15 +2,16 @@
 
 #include <cmath>
 
+#include "game/GamePlatform.h"
+#include "game/Messages.h"
 #include "level/GameManager.h"
-#include "level/LevelPlatform.h"
 #include "level/PlayerController.h"
 #include "pirates/NPCBugger.h"
+#include "platform/anim/ParticleEmitter.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
-#include "platform/anim/ParticleEmitter.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/physics/Physics2D.h"
 
@@ -41,7 +42,7 @@ TH_COMPONENT(ItemCrate) {
         .field("killWaitTime", &ItemCrate::killWaitTime)
         .field("gibbs_model", &ItemCrate::gibbs_model)
         .field("removeGibAfter", &ItemCrate::removeGibAfter)
-        .method("MouseClick", &ItemCrate::MouseClick)
+        .method(msg::MouseClick, &ItemCrate::MouseClick)
         .method("SetHealth", &ItemCrate::SetHealth);
 }
 
@@ -171,7 +172,7 @@ void ItemCrate::Killed() {
 void ItemCrate::explosionStep(float t) {
     float radius = explosionRadius * th::clamp01((t - explodeStartTime) / explodeDuration);
     th::Vec3 centre = transform().position();
-    for (th::GameObject* body : level_platform::bodiesInCircle(centre.xy(), radius)) {
+    for (th::GameObject* body : game_platform::bodiesInCircle(centre.xy(), radius)) {
         if (!body) continue;
         if (auto* pirate = body->getComponent<NPCBugger>()) pirate->ApplyDamage(DamageType::Hit, 100, 1);
     }
@@ -267,10 +268,10 @@ void CannonUpgrade::update() {
     }
     if (p >= 0.5f) {
         float q = th::clamp01((t - (effectStartTime + effectDuration / 2)) / (effectDuration / 2));
-        th::Vec2 size = level_platform::screenSize();
+        th::Vec2 size = game_platform::screenSize();
         th::Vec3 from{startPos.x, startPos.y, 0};
-        th::Vec3 bottomLeft = level_platform::screenToWorld({0, 0});
-        th::Vec3 bottomRight = level_platform::screenToWorld({size.x, 0});
+        th::Vec3 bottomLeft = game_platform::screenToWorld({0, 0});
+        th::Vec3 bottomRight = game_platform::screenToWorld({size.x, 0});
         bottomLeft.z = bottomRight.z = 0;
         if (auto* l = leftCannon.get()) l->transform().setPosition(th::lerp(from, bottomLeft, q));
         if (auto* r = rightCannon.get()) r->transform().setPosition(th::lerp(from, bottomRight, q));

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "level/GameTypes.h"
+#include "game/GameTypes.h"
 #include "pirates/Droppable.h"
 #include "pirates/NPCTypes.h"
 #include "platform/core/GameObject.h"

@@ -2,7 +2,7 @@
 // budget, the pirates' level cap, and the level's play time so far.
 #pragma once
 
-#include "level/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/draw/Sprite.h"

@@ -16,6 +16,7 @@
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/HighScores.h"
+#include "progress/MenuCorvane.h"
 #include "ui/AnimatedPanel.h"
 
 TH_COMPONENT(MenuInGame) {
@@ -114,15 +115,16 @@ int countedUpTo(float progress, int target) {
     return roundHalfToEven(std::min(std::max(progress, 0.0f), 1.0f) * static_cast<float>(target));
 }
 
-// The level menu lives in the menu framework; it is reached by its
-// registered name, so this screen works with or without that menu.
+// The level menu's score list, where the scene has that menu: the first
+// active one reloads its scores.
 void reloadLevelMenuScores() {
     for (const auto& o : th::world().objects()) {
         if (!o || !o->activeInHierarchy()) continue;
         for (const auto& c : o->components()) {
-            if (!c->type() || c->type()->name != "MenuCorvane") continue;
-            if (const th::MethodInfo* m = c->type()->findMethod("LoadScores")) m->call(*c, {});
-            return;
+            if (auto* menu = dynamic_cast<MenuCorvane*>(c.get())) {
+                menu->LoadScores();
+                return;
+            }
         }
     }
 }

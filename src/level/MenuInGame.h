@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "level/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Handle.h"

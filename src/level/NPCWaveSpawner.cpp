@@ -9,6 +9,7 @@
 #include "pirates/NPCBugger.h"
 #include "pirates/NPCSpawnPoint.h"
 #include "pirates/NextWaveEffect.h"
+#include "pirates/TowerBase.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -192,12 +193,12 @@ void NPCWaveSpawner::makeBanner(float delay, const char* text) {
 }
 
 void NPCWaveSpawner::setTowersActive(bool active) {
-    // Towers are reached by their named operations, so the spawner does not
-    // depend on the tower classes.
-    const char* op = active ? "ActivateTower" : "DeactivateTower";
-    for (th::Component* c : th::findObjectsOfType<th::Component>()) {
-        if (!c->type()) continue;
-        if (const th::MethodInfo* m = c->type()->findMethod(op)) m->call(*c, {});
+    for (TowerBase* tower : th::findObjectsOfType<TowerBase>()) {
+        if (active) {
+            tower->ActivateTower();
+        } else {
+            tower->DeactivateTower();
+        }
     }
 }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/GamePlatform.h"
+#include "game/Messages.h"
 #include "level/GameManager.h"
 #include "level/ItemCrate.h"
-#include "level/LevelPlatform.h"
 #include "level/LevelSettings.h"
 #include "pirates/NPCBase.h"
 #include "pirates/PointsEffect.h"
+#include "pirates/TowerBase.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -95,17 +97,17 @@ th::GameObject* chooseTapTarget(const std::vector<TapHit>& hits) {
 // --- taps ------------------------------------------------------------------------
 
 TouchHelper PlayerController::allowTouch(th::Vec2 screenPos) {
-    TouchHelper touch(level_platform::screenToWorld(screenPos));
+    TouchHelper touch(game_platform::screenToWorld(screenPos));
 
     if (currentLevelType() == LevelType::Tarnhold) {
         // On the defence map a tap selects a tower site and fires no cannon.
-        if (level_platform::pointerOverSelectedUi("InGameUI")) return touch;
-        for (const TapHit& hit : level_platform::collidersAtPoint(touch.position)) {
+        if (game_platform::pointerOverSelectedUi("InGameUI")) return touch;
+        for (const TapHit& hit : game_platform::collidersAtPoint(touch.position)) {
             if (!hit.object) continue;
             bool towerBase = std::any_of(hit.object->components().begin(), hit.object->components().end(),
-                                         [](const auto& c) { return c->type() && c->type()->name == "TowerBase"; });
+                                         [](const auto& c) { return dynamic_cast<const TowerBase*>(c.get()) != nullptr; });
             if (towerBase) {
-                th::sendMessage(hit.object, "MouseClick", {}, th::SendMode::DontRequireReceiver);
+                th::sendMessage(hit.object, msg::MouseClick, {}, th::SendMode::DontRequireReceiver);
                 break;
             }
         }
@@ -119,7 +121,7 @@ TouchHelper PlayerController::allowTouch(th::Vec2 screenPos) {
     const bool rightReady = touchRightTime == 0 || t > touchRightTime + r;
     const bool leftReady = touchLeftTime == 0 || t > touchLeftTime + r;
 
-    const int halfWidth = static_cast<int>(level_platform::screenSize().x) / 2;
+    const int halfWidth = static_cast<int>(game_platform::screenSize().x) / 2;
     if (screenPos.x > static_cast<float>(halfWidth)) {
         if (serveHalf(t, rightReady, touchRightTime, doubleFireRightTime, leftReady, touchLeftTime)) {
             touch.location = TapLocation::Right;
@@ -194,9 +196,9 @@ void PlayerController::deliverShots() {
             touch.used = true;
             continue;
         }
-        th::GameObject* target = chooseTapTarget(level_platform::collidersAtPoint(touch.position));
+        th::GameObject* target = chooseTapTarget(game_platform::collidersAtPoint(touch.position));
         if (target && !touch.used) {
-            th::sendMessage(target, "MouseClick", {}, th::SendMode::DontRequireReceiver);
+            th::sendMessage(target, msg::MouseClick, {}, th::SendMode::DontRequireReceiver);
             touch.used = true;
             if (touch.tower.id()) fireTower(touch);
             ++totalHits;

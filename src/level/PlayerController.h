@@ -10,7 +10,8 @@
 #include <array>
 #include <vector>
 
-#include "level/GameTypes.h"
+#include "game/GamePlatform.h"
+#include "game/GameTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Handle.h"
@@ -36,11 +37,7 @@ struct TouchHelper {
     TouchHelper(th::Vec3 pos, TapLocation loc, th::Ref<Tower> t) : location(loc), position(pos), tower(t) {}
 };
 
-/// One hit of a point query under a tap, in the order the query returned it.
-struct TapHit {
-    th::GameObject* object = nullptr;  // the collider's scene object
-    bool attachedToBody = false;       // the collider belongs to a 2D rigid body
-};
+using game_platform::TapHit;
 
 /// The target a queued tap hits among `hits`: only hits on rigid bodies
 /// count; a crate is taken when nothing was chosen yet or when it is

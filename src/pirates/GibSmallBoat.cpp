@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/GamePlatform.h"
 #include "level/GameManager.h"
-#include "pirates/PiratePlatform.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -28,7 +28,7 @@ void GibSmallBoat::start() {
         th::GameObject* piece = th::world().create("Gib", wreck);
         piece->transform().setPosition(at);
         piece->transform().setRotation(th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f)));
-        pirate_platform::addSprite(*piece, sprite, -1);  // behind objects at the default order 0
+        game_platform::addSprite(*piece, sprite, -1);  // behind objects at the default order 0
         gibs.emplace_back(piece);
     }
 }
@@ -53,9 +53,9 @@ void GibSmallBoat::update() {
                            p.y + step * (std::cos(c) - std::cos(c - right)), p.z + wreckZ});
             if (step < 0.001f) lifeEnd = now;
         } else {
-            th::Color color = pirate_platform::spriteColor(*piece);
+            th::Color color = game_platform::spriteColor(*piece);
             color.a = 1 - th::clamp01((now - lifeEnd) / fadeTime);
-            pirate_platform::setSpriteColor(*piece, color);
+            game_platform::setSpriteColor(*piece, color);
         }
     }
     // A wreck without pieces still ends when its drift would have.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "game/GamePlatform.h"
 #include "pirates/Droppable.h"
-#include "pirates/PiratePlatform.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -135,14 +135,14 @@ void NPCBase::SetHealth(float new_health) {
 
 // --- media and physics call sites -------------------------------------------------------
 
-void NPCBase::setAnimInt(const char* name, int value) { pirate_platform::setAnimInt(*gameObject(), name, value); }
-void NPCBase::setAnimFloat(const char* name, float value) { pirate_platform::setAnimFloat(*gameObject(), name, value); }
-void NPCBase::setAnimBool(const char* name, bool value) { pirate_platform::setAnimBool(*gameObject(), name, value); }
-void NPCBase::playAnimState(const std::string& state) { pirate_platform::playAnimState(*gameObject(), state); }
-std::string NPCBase::currentAnimState() const { return pirate_platform::currentAnimState(*gameObject()); }
-bool NPCBase::soundPlaying() const { return pirate_platform::soundPlaying(*gameObject()); }
-void NPCBase::stopSound() { pirate_platform::stopSound(*gameObject()); }
-void NPCBase::disableColliders() { pirate_platform::disableColliders(*gameObject()); }
+void NPCBase::setAnimInt(const char* name, int value) { game_platform::setAnimInt(*gameObject(), name, value); }
+void NPCBase::setAnimFloat(const char* name, float value) { game_platform::setAnimFloat(*gameObject(), name, value); }
+void NPCBase::setAnimBool(const char* name, bool value) { game_platform::setAnimBool(*gameObject(), name, value); }
+void NPCBase::playAnimState(const std::string& state) { game_platform::playAnimState(*gameObject(), state); }
+std::string NPCBase::currentAnimState() const { return game_platform::currentAnimState(*gameObject()); }
+bool NPCBase::soundPlaying() const { return game_platform::soundPlaying(*gameObject()); }
+void NPCBase::stopSound() { game_platform::stopSound(*gameObject()); }
+void NPCBase::disableColliders() { game_platform::disableColliders(*gameObject()); }
 void NPCBase::playClip(const th::AudioClip* clip, float pitch, float delay) {
-    pirate_platform::playClip(*gameObject(), clip, pitch, delay);
+    game_platform::playClip(*gameObject(), clip, pitch, delay);
 }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/GamePlatform.h"
+#include "game/GameTypes.h"
+#include "game/Messages.h"
 #include "level/GameManager.h"
-#include "level/GameTypes.h"
 #include "level/LevelSettings.h"
 #include "level/PlayerController.h"
-#include "pirates/PiratePlatform.h"
 #include "pirates/RandomPick.h"
 #include "pirates/TarnholdLevel.h"
 #include "platform/core/Clock.h"
@@ -42,7 +43,7 @@ TH_COMPONENT(NPCBugger) {
         .field("hitParticles", &NPCBugger::hitParticles)
         .field("dieParticles", &NPCBugger::dieParticles)
         .field("pathAtPoint", &NPCBugger::pathAtPoint)
-        .method("MouseClick", &NPCBugger::MouseClick)
+        .method(msg::MouseClick, &NPCBugger::MouseClick)
         .method("setLevel", &NPCBugger::setLevel);
 }
 
@@ -147,7 +148,7 @@ bool NPCBugger::StateDead() {
     const float now = th::Time::levelTime();
     if (fadeStartTime == 0) fadeStartTime = now;
     const float t = th::clamp01((now - fadeStartTime) / fadeTime);
-    pirate_platform::tintFirstSprite(*gameObject(), {1.5f, 0.8f, 0.8f, 0.75f * (1 - t)});
+    game_platform::tintFirstSprite(*gameObject(), {1.5f, 0.8f, 0.8f, 0.75f * (1 - t)});
     // May remove this pirate: nothing may touch it afterwards.
     return NPCBase::StateDead();
 }
@@ -233,7 +234,7 @@ void NPCBugger::startParticles(const std::vector<const th::Template*>& templates
         if (!effect) continue;
         th::GameObject* copy = th::instantiate(effect, t.position(), t.rotation());
         if (!copy) continue;
-        pirate_platform::playParticles(*copy);
+        game_platform::playParticles(*copy);
         particleObjects.emplace_back(copy);
     }
 }
@@ -270,7 +271,7 @@ void NPCBugger::searchPath() {
     // Within half a unit of the target there is nothing left to search.
     const float length = th::distance(pos, goalPos) - 0.5f;
     if (!(length > 0) ||
-        !pirate_platform::rayHits(pos.xy(), (goalPos - pos).xy(), length, pirate_platform::kDefaultMask, gameObject()))
+        !game_platform::rayHits(pos.xy(), (goalPos - pos).xy(), length, game_platform::kDefaultMask, gameObject()))
         return;
     TarnholdLevel& map = *tarnholdLevel.get();
     const auto from = map.worldToCell(pos);
@@ -294,7 +295,7 @@ void NPCBugger::chooseGoal() {
         const th::Vec3 lookAt = pathPoint(ahead);
         const th::Vec2 from = transform().position().xy();
         const th::Vec2 toward = lookAt.xy() - from;
-        if (!pirate_platform::rayHits(from, toward, toward.length(), pirate_platform::kObstacleMask)) {
+        if (!game_platform::rayHits(from, toward, toward.length(), game_platform::kObstacleMask)) {
             currentTarget = lookAt;
             pathAtPoint = ahead;
         }
@@ -307,11 +308,11 @@ th::Vec3 NPCBugger::wanderEnd() const {
     const float angle = th::Random::range(0.0f, 360.0f) * th::kDegToRad;
     const float radius = th::Random::range(minMoveDist, 2 * minMoveDist);
     th::Vec3 end = spawnPos + th::Vec3{radius * std::sin(angle), radius * std::cos(angle), 0};
-    if (pirate_platform::hasMainCamera()) {
-        th::Vec3 vp = pirate_platform::worldToViewport(end);
+    if (game_platform::hasMainCamera()) {
+        th::Vec3 vp = game_platform::worldToViewport(end);
         vp.x = std::clamp(vp.x, 0.1f, 0.9f);
         vp.y = std::clamp(vp.y, 0.0f, 0.8f);
-        end = pirate_platform::viewportToWorld(vp);
+        end = game_platform::viewportToWorld(vp);
     }
     return {end.x, end.y, 0};
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "game/GamePlatform.h"
 #include "level/GameManager.h"
 #include "level/PlayerController.h"
 #include "pirates/NPCBugger.h"
-#include "pirates/PiratePlatform.h"
 #include "pirates/RandomPick.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -39,13 +39,13 @@ NPCBugger* NPCSpawnPoint::Spawn(const th::Template* npc_template, th::GameObject
     const th::Vec3 here = transform().position();
     th::Vec3 position{here.x + th::Random::range(-randomRadius, randomRadius),
                       here.y + th::Random::range(-randomRadius, randomRadius), 0};
-    if (first && pirate_platform::hasMainCamera()) {
+    if (first && game_platform::hasMainCamera()) {
         // 1.1 times the visible area: a first pawn from far out starts just
         // beyond the screen edge instead of sailing in for a long while.
-        const th::Vec2 screen = pirate_platform::screenSize();
-        const float h = pirate_platform::cameraHalfHeight();
+        const th::Vec2 screen = game_platform::screenSize();
+        const float h = game_platform::cameraHalfHeight();
         const float aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
-        position = clampToBox(position, pirate_platform::cameraPosition(), 1.1f * h * aspect, 1.1f * h);
+        position = clampToBox(position, game_platform::cameraPosition(), 1.1f * h * aspect, 1.1f * h);
     }
 
     if (!npc_template) return nullptr;

@@ -1,6 +1,6 @@
 #include "pirates/NPCSpawnRandom.h"
 
-#include "pirates/PiratePlatform.h"
+#include "game/GamePlatform.h"
 #include "pirates/RandomPick.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -15,7 +15,7 @@ void NPCSpawnRandom::start() {
     for (int i = 0; i < number; ++i) {
         // The same region a wandering pirate keeps to.
         const th::Vec3 viewport{th::Random::range(0.1f, 0.9f), th::Random::range(0.0f, 0.8f), 0};
-        const th::Vec3 world = pirate_platform::viewportToWorld(viewport);
+        const th::Vec3 world = game_platform::viewportToWorld(viewport);
         const th::Template* chosen = pickRandom(NPCs);
         if (chosen) th::instantiate(chosen, {world.x, world.y, 0}, th::Quat::identity());
     }

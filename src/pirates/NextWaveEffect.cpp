@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pirates/PiratePlatform.h"
+#include "game/GamePlatform.h"
 #include "pirates/PopAnimation.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TypeRegistry.h"
@@ -49,8 +49,8 @@ void NextWaveEffect::start() {
     startTime = th::Time::levelTime();
     t.setLocalScale({0, 0, 0});
     colorNum = 6;
-    pirate_platform::setWorldText(*gameObject(), bannerText());
-    pirate_platform::setWorldTextColor(*gameObject(), tint(0));
+    game_platform::setWorldText(*gameObject(), bannerText());
+    game_platform::setWorldTextColor(*gameObject(), tint(0));
     if (!text.empty()) {
         // A message is longer than a number, so it is drawn smaller.
         popInScale = 0.035f;
@@ -78,5 +78,5 @@ void NextWaveEffect::update() {
         return;
     }
     t.setLocalScale({look.scale, look.scale, 0});
-    pirate_platform::setWorldTextColor(*gameObject(), tint(look.alpha));
+    game_platform::setWorldTextColor(*gameObject(), tint(look.alpha));
 }

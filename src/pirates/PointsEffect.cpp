@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "pirates/PiratePlatform.h"
+#include "game/GamePlatform.h"
 #include "pirates/PopAnimation.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TypeRegistry.h"
@@ -37,10 +37,10 @@ void PointsEffect::start() {
     startTime = th::Time::levelTime();
     t.setLocalScale({0, 0, 0});
     colorNum = colorIndexFor(score);
-    pirate_platform::setWorldText(*gameObject(), std::to_string(score));
+    game_platform::setWorldText(*gameObject(), std::to_string(score));
     th::Color c = colorVal[static_cast<std::size_t>(colorNum)];
     c.a = 0;
-    pirate_platform::setWorldTextColor(*gameObject(), c);
+    game_platform::setWorldTextColor(*gameObject(), c);
 }
 
 void PointsEffect::update() {
@@ -59,5 +59,5 @@ void PointsEffect::update() {
     t.setLocalScale({look.scale, look.scale, 0});
     th::Color c = colorVal[static_cast<std::size_t>(std::clamp(colorNum, 0, 5))];
     c.a = look.alpha;
-    pirate_platform::setWorldTextColor(*gameObject(), c);
+    game_platform::setWorldTextColor(*gameObject(), c);
 }

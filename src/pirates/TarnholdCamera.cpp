@@ -1,6 +1,6 @@
 #include "pirates/TarnholdCamera.h"
 
-#include "pirates/PiratePlatform.h"
+#include "game/GamePlatform.h"
 #include "pirates/TarnholdLevel.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
@@ -33,8 +33,8 @@ void TarnholdCamera::start() {
 }
 
 th::Vec2 TarnholdCamera::halfView() const {
-    const float h = pirate_platform::cameraHalfHeight();
-    const th::Vec2 screen = pirate_platform::screenSize();
+    const float h = game_platform::cameraHalfHeight();
+    const th::Vec2 screen = game_platform::screenSize();
     const float aspect = screen.y > 0 ? screen.x / screen.y : 0.0f;
     return {h * aspect, h};
 }

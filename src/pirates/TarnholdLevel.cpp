@@ -75,7 +75,7 @@ void TarnholdLevel::getMapPaths() {
             // Only the lower-left corner is probed: an obstacle inside a cell
             // that misses the corner leaves the cell open.
             const th::Vec3 corner = cellToWorld(x, y);
-            if (pirate_platform::pointBlocked(corner.xy(), pirate_platform::kObstacleMask)) cell = PathfindingAStar::unwalkable;
+            if (game_platform::pointBlocked(corner.xy(), game_platform::kObstacleMask)) cell = PathfindingAStar::unwalkable;
         }
     }
     // Markers under a hidden parent would only cost the map's first frame
@@ -104,19 +104,19 @@ void TarnholdLevel::makeMarkers() {
     }
 }
 
-pirate_platform::Bounds TarnholdLevel::getRenderBounds(const th::GameObject& obj) const {
-    pirate_platform::Bounds b;
-    if (!pirate_platform::drawnBounds(obj, b)) b = {};
+game_platform::Bounds TarnholdLevel::getRenderBounds(const th::GameObject& obj) const {
+    game_platform::Bounds b;
+    if (!game_platform::drawnBounds(obj, b)) b = {};
     return b;
 }
 
-pirate_platform::Bounds TarnholdLevel::getBounds(const th::GameObject& obj) const {
-    pirate_platform::Bounds b = getRenderBounds(obj);
+game_platform::Bounds TarnholdLevel::getBounds(const th::GameObject& obj) const {
+    game_platform::Bounds b = getRenderBounds(obj);
     if (b.extents.x != 0) return b;
     b = {obj.transform().position(), {}};
     for (const th::GameObject* child : obj.children()) {
-        pirate_platform::Bounds drawn;
-        b.encapsulate(pirate_platform::drawnBounds(*child, drawn) ? drawn : getBounds(*child));
+        game_platform::Bounds drawn;
+        b.encapsulate(game_platform::drawnBounds(*child, drawn) ? drawn : getBounds(*child));
     }
     return b;
 }

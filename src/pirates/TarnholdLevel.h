@@ -10,8 +10,8 @@
 #include <array>
 #include <memory>
 
+#include "game/GamePlatform.h"
 #include "pirates/PathfindingAStar.h"
-#include "pirates/PiratePlatform.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Handle.h"
@@ -24,7 +24,7 @@ public:
     const th::Template* debugPrefab = nullptr;  // marker shown on every blocked cell
     th::Ref<th::GameObject> debugParent;        // parent of the markers
     th::Ref<th::GameObject> mapBoundary;        // the object whose drawn extent is the map
-    pirate_platform::Bounds mapBounds;          // the map's extent, computed at start
+    game_platform::Bounds mapBounds;          // the map's extent, computed at start
     int mapSize = 128;                          // cells per side of the grid, 1 to kMaxMapSize
     static constexpr int kMaxMapSize = 1024;    // a million cells; the grid and the path finder grow with its square
     float fromX = 0;                            // world x of the grid's lower-left corner
@@ -53,9 +53,9 @@ private:
     void getMapPaths();
     /// The drawn box of `obj`, or when it draws nothing wide, the box of its
     /// drawn descendants around its own position.
-    pirate_platform::Bounds getBounds(const th::GameObject& obj) const;
+    game_platform::Bounds getBounds(const th::GameObject& obj) const;
     /// The world box of what `obj` draws; an empty box at the origin if nothing.
-    pirate_platform::Bounds getRenderBounds(const th::GameObject& obj) const;
+    game_platform::Bounds getRenderBounds(const th::GameObject& obj) const;
 
     /// One marker per blocked cell, under debugParent, in cell order (rows from y = 0).
     void makeMarkers();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "game/Messages.h"
 #include "level/GameManager.h"
 #include "level/Treasure.h"
 #include "pirates/NPCBase.h"
@@ -94,7 +95,7 @@ void Tower::update() {
     if (!target) return;
     FireCannon();
     if (th::Random::value() >= kMissChance && target) {
-        th::sendMessage(target->gameObject(), "MouseClick", {}, th::SendMode::DontRequireReceiver);
+        th::sendMessage(target->gameObject(), msg::MouseClick, {}, th::SendMode::DontRequireReceiver);
     }
 }
 

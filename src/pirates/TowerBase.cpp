@@ -1,6 +1,7 @@
 #include "pirates/TowerBase.h"
 
-#include "pirates/PiratePlatform.h"
+#include "game/GamePlatform.h"
+#include "game/Messages.h"
 #include "pirates/TowerOptionsMenu.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -13,10 +14,10 @@ TH_COMPONENT(TowerBase) {
         .field("erectedTower", &TowerBase::erectedTower)
         .field("normalColor", &TowerBase::normalColor)
         .field("selected", &TowerBase::selected)
-        .method("MouseClick", &TowerBase::MouseClick)
+        .method(msg::MouseClick, &TowerBase::MouseClick)
         .method("DeselectTower", &TowerBase::DeselectTower)
-        .method("ActivateTower", &TowerBase::ActivateTower)
-        .method("DeactivateTower", &TowerBase::DeactivateTower)
+        .method(msg::ActivateTower, &TowerBase::ActivateTower)
+        .method(msg::DeactivateTower, &TowerBase::DeactivateTower)
         .method("erectTower", &TowerBase::erectTower);
 }
 
@@ -24,11 +25,11 @@ void TowerBase::start() {
     if (!buildIcon) {
         if (th::Transform* icon = transform().find("BuildIcon")) buildIcon = &icon->gameObject();
     }
-    if (th::GameObject* icon = buildIcon.get()) normalColor = pirate_platform::spriteColor(*icon);
+    if (th::GameObject* icon = buildIcon.get()) normalColor = game_platform::spriteColor(*icon);
 }
 
 void TowerBase::tintIcon(th::Color color) {
-    if (th::GameObject* icon = buildIcon.get()) pirate_platform::setSpriteColor(*icon, color);
+    if (th::GameObject* icon = buildIcon.get()) game_platform::setSpriteColor(*icon, color);
 }
 
 void TowerBase::MouseClick() {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "game/Messages.h"
 #include "level/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -18,7 +19,7 @@ TH_COMPONENT(MenuCorvane) {
         .field("corvaneGlobalScoreboardMenu", &MenuCorvane::corvaneGlobalScoreboardMenu)
         .method("OpenCorvaneScoreboardMenu", &MenuCorvane::OpenCorvaneScoreboardMenu)
         .method("OpenCorvaneGlobalScoreboardMenu", &MenuCorvane::OpenCorvaneGlobalScoreboardMenu)
-        .method("LoadScores", &MenuCorvane::LoadScores)
+        .method(msg::LoadScores, &MenuCorvane::LoadScores)
         .method("StartLevel", &MenuCorvane::StartLevel);
 }
 

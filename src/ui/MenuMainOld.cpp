@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "game/Messages.h"
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -54,7 +55,7 @@ TH_COMPONENT(MenuMainOld) {
         .method("RetryLevel", &MenuMainOld::RetryLevel)
         .method("ExitGame", &MenuMainOld::ExitGame)
         .method("GetFullGame", &MenuMainOld::GetFullGame)
-        .method("LoadScores", &MenuMainOld::LoadScores);
+        .method(msg::LoadScores, &MenuMainOld::LoadScores);
 }
 
 TH_COMPONENT(MenuMainSingleton) {}

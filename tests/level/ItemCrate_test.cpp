@@ -3,8 +3,8 @@
 #include <set>
 
 #include "LevelTestSupport.h"
+#include "game/GamePlatform.h"
 #include "level/ItemCrate.h"
-#include "level/LevelPlatform.h"
 #include "pirates/NPCBugger.h"
 #include "pirates/PointsEffect.h"
 #include "platform/physics/Physics2D.h"
@@ -201,8 +201,8 @@ TEST_F(ItemCrateTest, TheUpgradeAnimationEndsAtTheBottomCornersOfTheScreen) {
     EXPECT_FLOAT_EQ(left->transform().position().y, 1.0f) << "the cannons stay put in the first half";
     advanceTo(start + 0.5);
     ASSERT_TRUE(object);
-    Vec3 bl = level_platform::screenToWorld({0, 0});
-    Vec3 br = level_platform::screenToWorld({level_platform::screenSize().x, 0});
+    Vec3 bl = game_platform::screenToWorld({0, 0});
+    Vec3 br = game_platform::screenToWorld({game_platform::screenSize().x, 0});
     EXPECT_NEAR(left->transform().position().x, bl.x, 1e-3);
     EXPECT_NEAR(left->transform().position().y, bl.y, 1e-3);
     EXPECT_NEAR(right->transform().position().x, br.x, 1e-3);

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "LevelTestSupport.h"
+#include "game/GamePlatform.h"
 #include "level/ItemCrate.h"
-#include "level/LevelPlatform.h"
 #include "pirates/NPCBugger.h"
 #include "pirates/PointsEffect.h"
 #include "platform/physics/Physics2D.h"
@@ -213,7 +213,7 @@ TEST_F(TapDeliveryTest, ATapHitsAPirateThatSailsUnderItWithinFiveFixedSteps) {
         NPCBugger* npc = pirate();
         frame(0.02);  // its first frame
         advanceTo(Time::levelTime() + 1);
-        const Vec3 point = level_platform::screenToWorld(kRight);
+        const Vec3 point = game_platform::screenToWorld(kRight);
         tap(kRight);
         ASSERT_EQ(player->user_touches.size(), 1u);
         for (int i = 0; i < c.stepsAway; ++i) frame(0.02);
@@ -229,7 +229,7 @@ TEST_F(TapDeliveryTest, ATapHitsAPirateThatSailsUnderItWithinFiveFixedSteps) {
 
 TEST_F(TapDeliveryTest, OverlappingPiratesTheLastListedIsHitOnce) {
     advanceTo(10);
-    const Vec3 point = level_platform::screenToWorld(kLeft);
+    const Vec3 point = game_platform::screenToWorld(kLeft);
     NPCBugger* first = pirate(point);
     NPCBugger* second = pirate(point);
     frame(0.02);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../platform/core/CoreTestSupport.h"
+#include "game/GameTypes.h"
 #include "level/GameManager.h"
-#include "level/GameTypes.h"
 #include "level/LevelSettings.h"
 #include "level/PlayerController.h"
 #include "pirates/NPCBugger.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "../level/LevelTestSupport.h"
-#include "level/Autoplay.h"
+#include "devtools/Autoplay.h"
 #include "level/GameManager.h"
 #include "level/MenuInGame.h"
 #include "level/LevelSettings.h"

@@ -34,7 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "level/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "level/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 #include "platform/input/Input.h"

@@ -1,7 +1,7 @@
 // The event log reports a write it could not make instead of losing lines.
 #include <gtest/gtest.h>
 
-#include "level/EventLog.h"
+#include "devtools/EventLog.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 

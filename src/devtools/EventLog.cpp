@@ -1,4 +1,4 @@
-#include "level/EventLog.h"
+#include "devtools/EventLog.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "level/Autoplay.h"
+#include "devtools/Autoplay.h"
 
 #include <algorithm>
 #include <cmath>

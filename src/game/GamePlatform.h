@@ -1,10 +1,12 @@
-// The calls the pirates and the world effects make into the platform's
-// animation, sound, drawing, camera and physics layers, gathered here so the
-// game logic does not depend on how those layers name things. Each call
-// looks for the component it needs on the object (or its descendants, as
-// noted) and does nothing when there is none.
+// The calls game code makes into the platform's animation, sound, drawing,
+// camera, physics, user-interface and screen-capture layers, gathered here
+// so the game logic does not depend on how those layers name things: the
+// one facade of the engine for the game's folders. Each call that works on
+// an object looks for the component it needs on the object (or its
+// descendants, as noted) and does nothing when there is none.
 //
-// Sections: animation, sound, sprites and text, camera, physics.
+// Sections: animation, sound, sprites and text, camera, physics, user
+// interface, screen capture.
 #pragma once
 
 #include <string>
@@ -18,7 +20,7 @@ struct AudioClip;
 struct Sprite;
 }  // namespace th
 
-namespace pirate_platform {
+namespace game_platform {
 
 // --- animation (first animation controller on the object or its descendants) -----
 void setAnimInt(th::GameObject& object, const char* name, int value);
@@ -69,7 +71,11 @@ bool hasMainCamera();
 th::Vec3 cameraPosition();
 /// Orthographic half-height of the main camera in world units.
 float cameraHalfHeight();
+/// Screen size in pixels.
 th::Vec2 screenSize();
+/// The main camera's conversion of a screen point (pixels, y up) to the
+/// world, z 0; the point itself without a camera.
+th::Vec3 screenToWorld(th::Vec2 screen);
 th::Vec3 worldToViewport(th::Vec3 world);
 th::Vec3 viewportToWorld(th::Vec3 viewport);
 
@@ -90,4 +96,21 @@ bool pointBlocked(th::Vec2 point, int mask);
 /// Disables every 2D collider on the object and its descendants.
 void disableColliders(th::GameObject& object);
 
-}  // namespace pirate_platform
+/// One hit of a point query under a tap, in the order the query returned it.
+struct TapHit {
+    th::GameObject* object = nullptr;  // the collider's scene object
+    bool attachedToBody = false;       // the collider belongs to a 2D rigid body
+};
+/// Every collider at a world point, in the physics query's order, with
+/// whether it belongs to a rigid body.
+std::vector<TapHit> collidersAtPoint(th::Vec3 point);
+/// The scene objects of every body overlapping a circle.
+std::vector<th::GameObject*> bodiesInCircle(th::Vec2 centre, float radius);
+
+// --- user interface and screen capture --------------------------------------------------
+/// The pointer is over a user-interface element and the selected element is tagged `tag`.
+bool pointerOverSelectedUi(const std::string& tag);
+/// Writes the screen to a PNG file (a relative name lands in the working folder).
+void captureScreen(const std::string& file);
+
+}  // namespace game_platform

@@ -1,4 +1,4 @@
-#include "pirates/PiratePlatform.h"
+#include "game/GamePlatform.h"
 
 #include <algorithm>
 #include <array>
@@ -8,12 +8,14 @@
 #include "platform/anim/ParticleEmitter.h"
 #include "platform/draw/Camera.h"
 #include "platform/draw/Screen.h"
+#include "platform/draw/ScreenCapture.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/draw/WorldText.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/sound/SoundSource.h"
+#include "platform/ui/EventSystem.h"
 
-namespace pirate_platform {
+namespace game_platform {
 
 // --- animation -----------------------------------------------------------------------
 
@@ -151,6 +153,13 @@ float cameraHalfHeight() {
 
 th::Vec2 screenSize() { return {static_cast<float>(th::Screen::width()), static_cast<float>(th::Screen::height())}; }
 
+th::Vec3 screenToWorld(th::Vec2 screen) {
+    const th::Camera* cam = th::Camera::main();
+    if (!cam) return {screen.x, screen.y, 0};
+    th::Vec3 w = cam->screenToWorldPoint({screen.x, screen.y, 0});
+    return {w.x, w.y, 0};
+}
+
 th::Vec3 worldToViewport(th::Vec3 world) {
     const th::Camera* cam = th::Camera::main();
     return cam ? cam->worldToViewportPoint(world) : world;
@@ -189,4 +198,35 @@ void disableColliders(th::GameObject& object) {
     for (th::Collider2D* c : object.getComponentsInChildren<th::Collider2D>(true)) c->setEnabled(false);
 }
 
-}  // namespace pirate_platform
+std::vector<TapHit> collidersAtPoint(th::Vec3 point) {
+    std::vector<TapHit> out;
+    for (const th::ColliderHit2D& hit : th::Physics2D::overlapPointAll(point.xy())) {
+        if (!hit.collider) continue;
+        // A collider on a child of a body counts as the body's: the shot goes
+        // to the object that carries the body (the pirate or the crate).
+        th::GameObject* object = hit.rigidBody ? hit.rigidBody->gameObject() : hit.collider->gameObject();
+        out.push_back({object, hit.attachedToRigidBody});
+    }
+    return out;
+}
+
+std::vector<th::GameObject*> bodiesInCircle(th::Vec2 centre, float radius) {
+    std::vector<th::GameObject*> out;
+    for (const th::ColliderHit2D& hit : th::Physics2D::overlapCircleAll(centre, radius)) {
+        if (!hit.collider) continue;
+        out.push_back(hit.rigidBody ? hit.rigidBody->gameObject() : hit.collider->gameObject());
+    }
+    return out;
+}
+
+// --- user interface and screen capture ------------------------------------------------------
+
+bool pointerOverSelectedUi(const std::string& tag) {
+    if (!th::EventSystem::isPointerOverGameObject()) return false;
+    th::GameObject* selected = th::EventSystem::currentSelectedGameObject();
+    return selected && selected->tag == tag;
+}
+
+void captureScreen(const std::string& file) { th::ScreenCapture::captureScreenshot(file); }
+
+}  // namespace game_platform

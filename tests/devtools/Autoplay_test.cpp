@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "TempDir.h"
-#include "LevelTestSupport.h"
-#include "level/Autoplay.h"
-#include "level/EventLog.h"
+#include "devtools/Autoplay.h"
+#include "devtools/EventLog.h"
+#include "level/LevelTestSupport.h"
 #include "pirates/NPCBugger.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Template.h"
