@@ -14,7 +14,13 @@
 //                      blocked cells, and the path finder over the grid
 //   BM_HeadlessTour    scenes 0 -> 1 -> 2 -> 1 -> 8, four seconds each at 60
 //                      frames a second: the peak of the game's own heap (no
-//                      display driver in the process) and the longest frame
+//                      display driver in the process), of the decoded
+//                      pictures the store holds, and the longest frame;
+//                      release:1 lets the store release the pictures the new
+//                      scene does not name after each load (releaseUnused);
+//                      release:2 also reads ahead only the first scene at
+//                      start, and each next scene two seconds before its
+//                      load (as a fade-out could announce it)
 // Every iteration starts from an empty resource store, as a new run does.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -24,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "pirates/TarnholdLevel.h"
 #include "BenchQuiet.h"
@@ -43,13 +50,14 @@ using bench::Quiet;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::unique_ptr<th::Engine> startAt(int scene) {
+// `readAll` false reads ahead only the scene's own files.
+std::unique_ptr<th::Engine> startAt(int scene, bool readAll = true) {
     th::Resources::reset();
     th::EngineConfig cfg;
     cfg.headless = true;
     auto engine = std::make_unique<th::Engine>(cfg);
     if (!engine->world().loadBuildList()) return nullptr;
-    th::Resources::readAhead(engine->world().buildList().at(static_cast<std::size_t>(scene)));  // as the game's loop does
+    th::Resources::readAhead(engine->world().buildList().at(static_cast<std::size_t>(scene)), readAll);  // as the game's loop does
     if (!engine->world().loadSceneNow(scene)) return nullptr;
     engine->runFrame({}, kDt);
     return engine;
@@ -159,20 +167,29 @@ BENCHMARK(BM_CaptureFrame)->ArgName("capture")->Arg(0)->Arg(1)->UseManualTime()-
 
 void BM_HeadlessTour(benchmark::State& state) {
     Quiet quiet("scenes");
-    double peakHeap = 0, worst = 0;
+    const bool release = state.range(0) != 0, scoped = state.range(0) == 2;
+    double peakHeap = 0, peakPictures = 0, worst = 0;
+    const std::vector<int> tour{-1, 1, 2, 1, 8};
     for (auto _ : state) {
-        auto engine = startAt(0);
+        auto engine = startAt(0, !scoped);
         if (!engine) {
             state.SkipWithError("the intro did not load");
             return;
         }
-        for (int scene : {-1, 1, 2, 1, 8}) {
+        const auto& scenes = engine->world().buildList();
+        for (std::size_t step = 0; step < tour.size(); ++step) {
+            const int scene = tour[step];
             if (scene >= 0) engine->world().loadScene(scene);
             auto next = Clock::now();
             for (int frame = 0; frame < 240; ++frame) {
                 const auto begin = Clock::now();
                 engine->runFrame({}, kDt);
+                if (release && frame == 0 && scene >= 0) th::Resources::releaseUnused(scenes.at(static_cast<std::size_t>(scene)));
+                if (scoped && frame == 120 && step + 1 < tour.size()) {
+                    th::Resources::readAhead(scenes.at(static_cast<std::size_t>(tour[step + 1])), false);
+                }
                 worst = std::max(worst, seconds(Clock::now() - begin));
+                peakPictures = std::max(peakPictures, static_cast<double>(th::Resources::residentPictureBytes()));
                 const struct mallinfo2 m = mallinfo2();
                 peakHeap = std::max(peakHeap, static_cast<double>(m.uordblks + m.hblkhd));
                 next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kDt));
@@ -180,10 +197,13 @@ void BM_HeadlessTour(benchmark::State& state) {
             }
         }
         state.SetIterationTime(worst);
+        engine.reset();
+        th::Resources::reset();
     }
     state.counters["heap_peak_MB"] = peakHeap / 1e6;
+    state.counters["pictures_peak_MB"] = peakPictures / 1e6;
 }
-BENCHMARK(BM_HeadlessTour)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessTour)->ArgName("release")->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DefenceGrid(benchmark::State& state) {
     Quiet quiet("scenes");

@@ -7,7 +7,9 @@
 //   BM_WindowTour      scenes 0 -> 1 -> 2 -> 1 -> 8, `stay` frames each:
 //                      mean frames per second, frame intervals (p50, p99.9,
 //                      max), the longest frame at a scene change, peak heap
-//                      (the game's own allocations) and peak RSS
+//                      (the game's own allocations) and peak RSS; release:1
+//                      lets the store release the pictures the new scene
+//                      does not name after each load (releaseUnused)
 //   BM_WindowCapture   level 1 while S is held (a capture every frame)
 //   BM_WindowStartUp   from the call of runGame to the end of the first frame
 //
@@ -67,7 +69,8 @@ struct Recorded {
 
 // Runs the game with `options`, `schedule` scenes after the first, `stay`
 // frames each; `hold` keys are held in every frame.
-Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int stay, std::vector<th::Key> hold = {}) {
+Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int stay, std::vector<th::Key> hold = {},
+                   bool release = false) {
     Recorded r;
     const std::filesystem::path save = std::filesystem::temp_directory_path() / "tarnhold-bench-window";
     std::filesystem::remove_all(save);
@@ -93,6 +96,7 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
         if (r.firstFrameMs == 0) r.firstFrameMs = ms(now - begin);
         else r.intervals.push_back(ms(now - last));
         if (loading) r.changeFrames.push_back(ms(now - last));
+        if (loading && release) th::Resources::releaseUnused(engine.world().activeScene().path);
         loading = false;
         last = now;
         r.peakHeap = std::max(r.peakHeap, heapBytes());
@@ -134,10 +138,10 @@ void BM_WindowTour(benchmark::State& state) {
     for (auto _ : state) {
         th::RunOptions options;
         options.scene = 0;
-        report(state, runWindow(options, {1, 2, 1, 8}, stay));
+        report(state, runWindow(options, {1, 2, 1, 8}, stay, {}, state.range(1) != 0));
     }
 }
-BENCHMARK(BM_WindowTour)->ArgName("stay")->Arg(600)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowTour)->ArgNames({"stay", "release"})->Args({600, 0})->Args({600, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_WindowCapture(benchmark::State& state) {
     for (auto _ : state) {

@@ -24,8 +24,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     ${CMAKE_SOURCE_DIR}/src/platform/save/*.cpp
     ${CMAKE_SOURCE_DIR}/src/progress/SaveData.cpp)
   add_executable(tarnhold_fuzz_save
-    ${CMAKE_SOURCE_DIR}/tests/platform/save/NrbfFuzzTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/progress/SaveDataFuzz_test.cpp
     ${TARNHOLD_FUZZ_SAVE_SOURCES}
+    ${CMAKE_SOURCE_DIR}/src/platform/core/Assert.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/core/Files.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/core/Log.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/core/Notice.cpp

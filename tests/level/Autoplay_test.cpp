@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TempDir.h"
 #include "LevelTestSupport.h"
 #include "level/Autoplay.h"
 #include "level/EventLog.h"
@@ -39,12 +40,7 @@ std::vector<nlohmann::json> readLines(const std::filesystem::path& file) {
     return out;
 }
 
-std::filesystem::path tempDir(const std::string& name) {
-    auto d = std::filesystem::temp_directory_path() / ("tarnhold-autoplay-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
-}
+std::filesystem::path tempDir(const std::string& name) { return th::test::uniqueTempDir("tarnhold-autoplay-" + name + "-"); }
 
 TEST(AutoplaySkill, ParsesSkillAndScalesThePlay) {
     struct Case {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../platform/core/CoreTestSupport.h"
+#include "TempDir.h"
 #include "level/GameManager.h"
 #include "level/LevelSettings.h"
 #include "level/PlayerController.h"
@@ -24,17 +25,6 @@
 #include "platform/sound/SoundSource.h"
 
 namespace th::test {
-
-/// A fresh folder under the temp folder, unique to this process and test
-/// (test programs of several build folders may run at the same time).
-inline std::filesystem::path uniqueTempDir(const std::string& prefix) {
-    auto dir = std::filesystem::temp_directory_path() /
-               (prefix + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 class LevelTest : public EngineTest {
 protected:

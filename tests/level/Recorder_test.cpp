@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../platform/core/CoreTestSupport.h"
+#include "TempDir.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Settings.h"
 #include "platform/draw/MediaSystem.h"
@@ -18,10 +19,7 @@ class RecorderTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("tarnhold-recorder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = uniqueTempDir("tarnhold-recorder-");
         Settings::set("capture.dir", dir.string());
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "../platform/core/CoreTestSupport.h"
 #include "../platform/net/LoopbackHttpServer.h"
 #include "level/GameManager.h"
@@ -58,10 +59,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         oldSaveDir_ = th::persistentDataPath();
-        saveDir_ = std::filesystem::temp_directory_path() /
-                   ("tarnhold-gameapi-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(saveDir_);
+        saveDir_ = th::test::uniqueTempDir("tarnhold-gameapi-");
         th::setPersistentDataPath(saveDir_.string());
         th::Settings::set("service.cookie", kCookie);
     }

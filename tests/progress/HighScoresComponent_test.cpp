@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "TempDir.h"
 #include "../platform/core/CoreTestSupport.h"
 #include "platform/core/Paths.h"
 #include "progress/HighScores.h"
@@ -14,8 +15,7 @@ class HighScoresComponentTest : public th::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / "tarnhold_highscores_component";
-        std::filesystem::remove_all(dir_);
+        dir_ = th::test::uniqueTempDir("tarnhold-highscores-component-");
         th::setPersistentDataPath(dir_.string());
     }
     void TearDown() override {

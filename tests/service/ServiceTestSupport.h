@@ -93,7 +93,7 @@ inline std::string engineName(const ::testing::TestParamInfo<EngineKind>& info) 
 /// without the server variable the test is skipped.
 class TestDatabase {
 public:
-    explicit TestDatabase(EngineKind kind) : kind_(kind) {
+    explicit TestDatabase(EngineKind kind) {
         if (kind == EngineKind::Sqlite) {
             url_ = "sqlite:" + dir_.file("service.sqlite3");
         } else if (!postgresUrl().empty()) {
@@ -116,7 +116,6 @@ public:
     }
 
 private:
-    EngineKind kind_;
     TempDir dir_;
     std::unique_ptr<PostgresSchema> schema_;
     std::string url_;

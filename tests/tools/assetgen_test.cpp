@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TempDir.h"
 #include "assetgen/AssetFormat.h"
 #include "assetgen/AssetReview.h"
 
@@ -44,12 +45,7 @@ std::set<std::string> filesUnder(const fs::path& root) {
     return out;
 }
 
-fs::path freshTempDir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("tarnhold_assetgen_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path freshTempDir(const std::string& name) { return th::test::uniqueTempDir("tarnhold_assetgen_" + name + "_"); }
 
 int runGenerator(const fs::path& out) {
     const std::string cmd = std::string("\"") + TARNHOLD_ASSETGEN_EXE + "\" \"" + out.string() + "\" > /dev/null";

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "TempDir.h"
 #include "UiTestSupport.h"
 
 namespace th::test {
@@ -18,10 +19,7 @@ protected:
         UiTest::SetUp();
         setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
         oldSaveDir_ = persistentDataPath();
-        // The process id keeps tests that ctest runs side by side apart.
-        saveDir_ = std::filesystem::temp_directory_path() / ("tarnhold-ui-scenes-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(saveDir_);
-        std::filesystem::create_directories(saveDir_);
+        saveDir_ = uniqueTempDir("tarnhold-ui-scenes-");
         setPersistentDataPath(saveDir_.string());
         ASSERT_TRUE(world().loadBuildList());
     }

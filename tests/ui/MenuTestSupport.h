@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "UiTestSupport.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
@@ -87,11 +88,7 @@ protected:
         // A save folder of this process and test: test programs of several
         // build folders may run at the same time.
         oldSaveDir_ = persistentDataPath();
-        saveDir = std::filesystem::temp_directory_path() /
-                  ("tarnhold-menus-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(saveDir);
-        std::filesystem::create_directories(saveDir);
+        saveDir = uniqueTempDir("tarnhold-menus-");
         setPersistentDataPath(saveDir.string());
         // No test reaches out to the network: without an address every
         // game-service request ends at once with an absent reply.

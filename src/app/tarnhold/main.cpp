@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "TarnholdVersion.h"
 #include "platform/core/CommandLine.h"
+#include "platform/core/Paths.h"
+
+[[maybe_unused]] static const bool kVersionOption =
+    th::registerOption({.name = "--version", .arg = "", .help = "print the version and exit"});
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,6 +20,13 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(th::usage().c_str(), stdout);
+        return 0;
+    }
+    if (options->extra.count("--version")) {
+        // The folders too: where an installed or a built game reads its data.
+        const auto& folders = th::dataSearchPath();
+        std::printf("tarnhold %s\ndata: %s\ngenerated: %s\n", TARNHOLD_VERSION, folders.empty() ? "" : folders[0].c_str(),
+                    th::generatedDataPath().c_str());
         return 0;
     }
     return th::runGame(*options);

@@ -8,6 +8,7 @@
 #include "app/tool/ToolCommand.h"
 #include "assetgen/AssetFormat.h"
 #include "assetgen/AssetReview.h"
+#include "platform/core/Paths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int runSounds(const std::string& dir) {
 
 int runAssets(const std::vector<std::string>& args) {
     if (args.empty()) return usage();
-    std::string dir = TARNHOLD_GEN_DIR, out;
+    std::string dir = th::generatedDataPath(), out;
     assetgen::SheetOptions options;
     for (size_t i = 1; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "TarnholdVersion.h"
+
 std::vector<ToolCommand>& toolCommands() {
     static std::vector<ToolCommand> commands;
     return commands;
@@ -16,7 +18,7 @@ ToolCommandRegistrar::ToolCommandRegistrar(std::string name, std::string usage, 
 }
 
 static void printUsage(std::FILE* out) {
-    std::fprintf(out, "usage: tarnhold-tool COMMAND [ARGS...]\n\ncommands:\n");
+    std::fprintf(out, "usage: tarnhold-tool COMMAND [ARGS...]\n       tarnhold-tool --version\n\ncommands:\n");
     for (const auto& c : toolCommands()) std::fprintf(out, "%s\n", c.usage.c_str());
 }
 
@@ -24,6 +26,10 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         printUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (std::string(argv[1]) == "--version") {
+        std::printf("tarnhold-tool %s\n", TARNHOLD_VERSION);
+        return 0;
     }
     std::string name = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);

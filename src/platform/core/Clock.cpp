@@ -1,7 +1,6 @@
 #include "platform/core/Clock.h"
 
-#include <cassert>
-
+#include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
 
 namespace th {
@@ -52,7 +51,7 @@ void Clock::resetLevel() {
 
 static Clock& currentClock() {
     Engine* e = Engine::current();
-    assert(e && "th::Time needs a running th::Engine: create one first");
+    TH_ASSERT(e, "th::Time reads the clock of the running th::Engine: create the Engine before any component reads the time");
     return e->clock();
 }
 

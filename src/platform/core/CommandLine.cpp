@@ -328,7 +328,7 @@ bool GameRun::start() {
             logError("--data " + run.dataDir + ": no such folder");
             return fail(1);
         }
-        setDataSearchPath({run.dataDir, TARNHOLD_GEN_DIR});
+        setDataSearchPath({run.dataDir, generatedDataPath()});
     }
     if (!run.saveDir.empty()) setPersistentDataPath(run.saveDir);
 

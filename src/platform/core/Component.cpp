@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/core/World_internal.h"
 
 namespace th {
 
@@ -14,16 +15,16 @@ void Component::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (!owner_ || !owner_->activeInHierarchy() || owner_->loading_) return;
     if (enabled) {
-        world().activateComponent(this);
+        detail::WorldInternal::activateComponent(world(), this);
     } else {
-        world().deactivateComponent(this);
+        detail::WorldInternal::deactivateComponent(world(), this);
     }
 }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 
-RoutineHandle Component::startRoutine(Routine routine) { return world().startRoutine(this, std::move(routine)); }
+RoutineHandle Component::startRoutine(Routine routine) { return detail::WorldInternal::startRoutine(world(), this, std::move(routine)); }
 
-void Component::stopAllRoutines() { world().stopRoutines(this); }
+void Component::stopAllRoutines() { detail::WorldInternal::stopRoutines(world(), this); }
 
 }  // namespace th

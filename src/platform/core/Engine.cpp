@@ -3,9 +3,10 @@
 #include "platform/core/Notice.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Random.h"
+#include "platform/core/World_internal.h"
 
 namespace th {
 namespace {
@@ -35,7 +36,7 @@ bool registerEngineSystem(int order, EngineSystemFactory factory) {
 Engine* Engine::current() { return currentEngine(); }
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), clock_(config_.fixedStep, config_.maxFrameStep) {
-    assert(!currentEngine() && "only one th::Engine may exist at a time: destroy the old one first");
+    TH_ASSERT(!currentEngine(), "only one th::Engine may exist at a time: destroy the old one first");
     currentEngine() = this;
     setNoticeSink([this](std::string text, double seconds) { postNotice(std::move(text), seconds); });
     Random::seed(config_.seed);
@@ -52,7 +53,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), clock_(config_
 Engine::~Engine() {
     // Objects go first, while the world and the systems still answer: their
     // onDestroy and exit reports may still talk to both.
-    world_->destroyAllObjects();
+    detail::WorldInternal::destroyAllObjects(*world_);
     world_.reset();
     while (!systems_.empty()) systems_.pop_back();
     Input::setFrame({});
@@ -82,26 +83,26 @@ void Engine::runFrame(const InputFrame& input, double realDelta) {
     World& w = *world_;
     for (auto& s : systems_) s->beginFrame();
 
-    w.startPendingComponents();
+    detail::WorldInternal::startPendingComponents(w);
 
     while (clock_.nextFixedStep()) {
-        w.runHook(kHookFixedUpdate);
+        detail::WorldInternal::runHook(w, kHookFixedUpdate);
         for (auto& s : systems_) s->fixedStep();
     }
     clock_.endFixedSteps();
 
     for (auto& s : systems_) s->beforeUpdate();
-    w.runHook(kHookUpdate);
-    w.resumeRoutines();
-    w.runHook(kHookLateUpdate);
+    detail::WorldInternal::runHook(w, kHookUpdate);
+    detail::WorldInternal::resumeRoutines(w);
+    detail::WorldInternal::runHook(w, kHookLateUpdate);
 
-    w.runHook(kHookGui);
+    detail::WorldInternal::runHook(w, kHookGui);
     for (auto& s : systems_) s->gui();
 
     for (auto& s : systems_) s->draw();
 
-    w.flushDestroyQueue();
-    w.performPendingSceneLoad();
+    detail::WorldInternal::flushDestroyQueue(w);
+    detail::WorldInternal::performPendingSceneLoad(w);
     for (auto& s : systems_) s->endFrame();
 }
 

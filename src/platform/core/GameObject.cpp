@@ -1,10 +1,10 @@
 #include "platform/core/GameObject.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "platform/core/Assert.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/core/World.h"
+#include "platform/core/World_internal.h"
 
 namespace th {
 
@@ -56,7 +56,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     GameObject* target = newParent ? newParent->owner_ : nullptr;
     if (target == self->parent_) return;
     for (GameObject* p = target; p; p = p->parent_) {
-        assert(p != self && "setParent: an object cannot become a child of its own descendant");
+        TH_ASSERT(p != self, "setParent: an object cannot become a child of its own descendant; detach the descendant first");
         if (p == self) return;
     }
     Vec3 worldPos = position();
@@ -115,7 +115,7 @@ GameObject::~GameObject() = default;
 GameObject* GameObject::create(std::string name) { return world().create(std::move(name)); }
 
 void GameObject::setLayer(int layer) {
-    assert(layer >= 0 && layer <= 31 && "setLayer: layers are 0 to 31");
+    TH_ASSERT(layer >= 0 && layer <= 31, "setLayer: layers are 0 to 31; pick one of the 32 physics and camera layers");
     layer_ = std::clamp(layer, 0, 31);
 }
 
@@ -149,10 +149,10 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
             Component* c = ref.get();
             if (!c) continue;
             if (now) {
-                world().activateComponent(c);
+                detail::WorldInternal::activateComponent(world(), c);
             } else {
-                world().deactivateComponent(c);
-                world().stopRoutines(c);
+                detail::WorldInternal::deactivateComponent(world(), c);
+                detail::WorldInternal::stopRoutines(world(), c);
             }
         }
     }
@@ -168,8 +168,8 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type
     raw->type_ = type;
     raw->hooks_ = hooks;
     components_.push_back(std::move(c));
-    world().registerComponent(raw);
-    if (wake && activeInHierarchy_ && !loading_) world().activateComponent(raw);
+    detail::WorldInternal::registerComponent(world(), raw);
+    if (wake && activeInHierarchy_ && !loading_) detail::WorldInternal::activateComponent(world(), raw);
     return raw;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Assert.h"
+
 namespace th {
 
 class Object;
@@ -48,7 +50,12 @@ public:
     /// The object, or nullptr when unset or destroyed.
     T* get() const { return static_cast<T*>(Object::resolve(id_)); }
     T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    /// The object, which must be alive: test the handle first (`if (ref)`).
+    T& operator*() const {
+        T* object = get();
+        TH_ASSERT(object, "*ref on an empty th::Ref (never set, or its object was destroyed): test `if (ref)` or use ref.get()");
+        return *object;
+    }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& o) const { return id_ == o.id_; }
     bool operator==(const T* o) const { return get() == o; }

@@ -18,8 +18,31 @@ std::string& persistentPath() {
     return p;
 }
 
+// The built-in data and generated folders: the installed ones when this
+// program sits in an installed tree (<prefix>/bin/tarnhold with
+// <prefix>/share/tarnhold/data), otherwise the build tree's.
+struct BuiltInFolders {
+    std::string data = TARNHOLD_DATA_DIR;
+    std::string generated = TARNHOLD_GEN_DIR;
+    BuiltInFolders() {
+        std::error_code ec;
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return;
+        std::filesystem::path share = exe.parent_path().parent_path() / "share" / "tarnhold";
+        if (std::filesystem::is_regular_file(share / "data" / "scenes" / "build.json", ec)) {
+            data = (share / "data").string();
+            generated = (share / "generated").string();
+        }
+    }
+};
+
+const BuiltInFolders& builtIn() {
+    static const BuiltInFolders f;
+    return f;
+}
+
 std::vector<std::string>& searchPath() {
-    static std::vector<std::string> p{TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR};
+    static std::vector<std::string> p{builtIn().data, builtIn().generated};
     return p;
 }
 
@@ -40,6 +63,7 @@ void setPersistentDataPath(std::string path) {
 std::string configPath() { return homeRelative("XDG_CONFIG_HOME", ".config"); }
 
 const std::vector<std::string>& dataSearchPath() { return searchPath(); }
+const std::string& generatedDataPath() { return builtIn().generated; }
 void setDataSearchPath(std::vector<std::string> folders) { searchPath() = std::move(folders); }
 
 std::string findDataFile(const std::string& relative) {

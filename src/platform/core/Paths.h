@@ -16,10 +16,16 @@ void setPersistentDataPath(std::string path);
 std::string configPath();
 
 /// Folders searched, in order, for data files (scenes, templates, art):
-/// the --data folder (default: the source data/ folder) and the folder the
-/// build's asset generators write into.
+/// the --data folder (default: the built-in data folder) and the folder of
+/// generated assets. The built-in folders of an installed program are
+/// ../share/tarnhold/data and ../share/tarnhold/generated next to its
+/// executable; a program run from the build tree uses the source data/
+/// folder and the build's generated/ folder.
 const std::vector<std::string>& dataSearchPath();
 void setDataSearchPath(std::vector<std::string> folders);
+
+/// The built-in folder of generated assets (see dataSearchPath()).
+const std::string& generatedDataPath();
 
 /// The first existing file named `relative` under the data search path, or
 /// an empty string.

@@ -9,6 +9,7 @@
 #include "platform/core/Template.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/core/World_internal.h"
 
 namespace th {
 namespace {
@@ -100,7 +101,7 @@ public:
     void wake() {
         std::vector<Ref<GameObject>> roots(roots_.begin(), roots_.end());
         for (auto& r : roots) {
-            if (r) world().wake(r.get());
+            if (r) detail::WorldInternal::wake(world(), r.get());
         }
     }
 

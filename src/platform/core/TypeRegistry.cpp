@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
+#include "platform/core/Log.h"
+
 namespace th {
 
 const FieldInfo* TypeInfo::findField(std::string_view n) const {
@@ -26,6 +29,11 @@ TypeRegistry& TypeRegistry::instance() {
 
 void TypeRegistry::add(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create,
                        std::uint32_t hooks, Describe describe) {
+    // Data names a type by its name, so a second type under a taken name
+    // would make scene files load whichever registered first.
+    bool taken = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->info->name == name; });
+    if (taken) logError("component type \"" + name + "\" is registered twice");
+    TH_ASSERT(!taken, "two component types share one registered name: give one of them its own name (TH_COMPONENT_NAMED)");
     auto e = std::make_unique<Entry>();
     e->info = std::make_unique<TypeInfo>();
     e->info->name = std::move(name);

@@ -1,8 +1,8 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
@@ -14,7 +14,7 @@ namespace th {
 
 World& world() {
     Engine* e = Engine::current();
-    assert(e && "th::world() needs a running th::Engine: create one first");
+    TH_ASSERT(e, "th::world() is the world of the running th::Engine: create the Engine before making, finding or destroying objects");
     return e->world();
 }
 

@@ -22,6 +22,9 @@
 namespace th {
 
 class Template;
+namespace detail {
+struct WorldInternal;
+}
 
 struct SceneInfo {
     int handle = 0;       // unique per load
@@ -51,9 +54,6 @@ public:
     /// Destroys at once: onDisable and onDestroy run, handles empty.
     void destroyImmediate(GameObject* object);
     void destroyImmediate(Component* component);
-
-    /// Destroys every object, survivors too (engine shutdown).
-    void destroyAllObjects();
 
     /// Keeps the object's whole hierarchy alive across scene loads.
     void dontDestroyOnLoad(GameObject* object);
@@ -101,25 +101,26 @@ public:
     const SceneInfo& activeScene() const { return activeScene_; }
     int activeSceneBuildIndex() const { return activeScene_.buildIndex; }
 
-    // --- frame-loop support (called by Engine) ------------------------------
+private:
+    // Engine internals: the frame-loop steps and the construction steps of
+    // objects and components. Declared here because they are members; the
+    // engine calls them through detail::WorldInternal (World_internal.h).
+    friend struct detail::WorldInternal;
     void startPendingComponents();
     void runHook(std::uint32_t hook);
     void resumeRoutines();
     void flushDestroyQueue();
-    /// Runs a pending scene load; returns true when one ran.
     bool performPendingSceneLoad();
+    void destroyAllObjects();
     RoutineHandle startRoutine(Component* owner, Routine routine);
     void stopRoutines(Component* owner);
-
-    // --- used by GameObject and the loader -----------------------------------
     void registerObject(std::unique_ptr<GameObject> object);
     void registerComponent(Component* c);
-    void wake(GameObject* object);  // awake + onEnable for a freshly built subtree
+    void wake(GameObject* object);
     void activateComponent(Component* c);
     void deactivateComponent(Component* c);
     int newSceneHandle() { return ++lastSceneHandle_; }
 
-private:
     void teardown(GameObject* object, std::vector<GameObject*>& doomed);
     void compact();
     bool replaceScene(const std::string& path, int buildIndex);

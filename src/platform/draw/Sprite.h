@@ -1,9 +1,13 @@
 // Sprite: a picture (or a part of one) with a pivot and a pixels-per-unit
 // value, as listed by a sprite manifest. Sprites live in the resource store
-// for the whole run; hold them as `const Sprite*`.
+// for the whole run; hold them as `const Sprite*`. The store may release a
+// sprite's decoded picture while no scene uses it (Resources::releaseUnused);
+// the next use of `texture` reads it again, with the same pixels.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,9 +22,48 @@ struct PixelRect {
     constexpr bool operator==(const PixelRect&) const = default;
 };
 
+/// A sprite's picture: a shared bitmap that can be dropped and read again on
+/// its next use. Reads like a `std::shared_ptr<const Bitmap>`. Used from the
+/// main thread only (bitmaps handed on, e.g. in draw lists, stay shared).
+class PictureRef {
+public:
+    using Loader = std::function<std::shared_ptr<const Bitmap>()>;
+
+    PictureRef() = default;
+    PictureRef(std::nullptr_t) {}
+    PictureRef(std::shared_ptr<const Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
+    /// A picture held now that `load` gives again after release().
+    PictureRef(std::shared_ptr<const Bitmap> bitmap, Loader load) : bitmap_(std::move(bitmap)), load_(std::move(load)) {}
+
+    /// The bitmap, read again first when it was released.
+    const std::shared_ptr<const Bitmap>& get() const {
+        if (!bitmap_ && load_) bitmap_ = load_();
+        return bitmap_;
+    }
+    operator std::shared_ptr<const Bitmap>() const { return get(); }
+    const Bitmap* operator->() const { return get().get(); }
+    const Bitmap& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const PictureRef& a, const PictureRef& b) { return a.get() == b.get(); }
+    friend bool operator==(const PictureRef& a, std::nullptr_t) { return a.get() == nullptr; }
+
+    /// Whether the bitmap is held now (no read on the next use).
+    bool resident() const { return bitmap_ != nullptr; }
+    /// Whether release() can drop the bitmap (it can be read again).
+    bool releasable() const { return static_cast<bool>(load_); }
+    /// Drops the bitmap when it can be read again; others holding it keep it.
+    void release() const {
+        if (load_) bitmap_.reset();
+    }
+
+private:
+    mutable std::shared_ptr<const Bitmap> bitmap_;
+    Loader load_;
+};
+
 struct Sprite {
     std::string name;                       // store name, e.g. "Pirates/Pawn/Idle_West_0"
-    std::shared_ptr<const Bitmap> texture;  // nullptr when the picture could not be read
+    PictureRef texture;                     // nullptr when the picture could not be read
     PixelRect rect;                         // the sprite's part of the texture
     Vec2 pivot{0.5f, 0.5f};                 // 0..1 from the bottom left of the rect
     float pixelsPerUnit = 100;              // texture pixels per world unit

@@ -1,5 +1,7 @@
 #include "platform/resources/AssetLoader.h"
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -28,8 +30,9 @@ struct AssetLoader::State {
 #ifdef TARNHOLD_ASSET_THREADS
     std::mutex mutex;
     std::condition_variable ready;
-    std::vector<std::string> queue;
+    std::deque<std::string> queue;  // grows while workers hold references into it
     std::size_t next = 0;
+    int running = 0;  // workers not yet at the end of the queue
     std::atomic<bool> stopping{false};
     std::vector<std::thread> threads;
 #endif
@@ -53,7 +56,10 @@ struct AssetLoader::State {
     void run() {
         for (;;) {
             std::unique_lock lock(mutex);
-            if (stopping || next >= queue.size()) return;
+            if (stopping || next >= queue.size()) {
+                --running;
+                return;
+            }
             const std::string& path = queue[next++];
             Slot& slot = slots[path];  // map nodes stay put: safe to use unlocked
             if (slot.reading) continue;
@@ -76,13 +82,23 @@ AssetLoader::~AssetLoader() {
 
 void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
 #ifdef TARNHOLD_ASSET_THREADS
+    State& s = *state_;
+    int more = 0;
     {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->threads.empty()) return;  // once per loader
-        state_->queue = std::move(paths);
-        for (const auto& p : state_->queue) state_->slots.try_emplace(p);
+        std::lock_guard lock(s.mutex);
+        for (auto& p : paths) {
+            State::Slot& slot = s.slots[p];
+            if (slot.taken) slot = State::Slot{};  // handed over earlier: read it again
+            s.queue.push_back(std::move(p));
+        }
+        if (s.running == 0) {
+            for (auto& t : s.threads) t.join();  // every one has left its loop
+            s.threads.clear();
+        }
+        more = std::max(workers - s.running, 0);
+        s.running += more;
     }
-    for (int i = 0; i < workers; ++i) {
+    for (int i = 0; i < more; ++i) {
         state_->threads.emplace_back([s = state_.get()] {
             s->run();
         });
@@ -91,6 +107,17 @@ void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
     (void)paths;
     (void)workers;
 #endif
+}
+
+void AssetLoader::discard(const std::function<bool(const std::string&)>& keep) {
+    State& s = *state_;
+#ifdef TARNHOLD_ASSET_THREADS
+    std::lock_guard lock(s.mutex);
+#endif
+    for (auto& [path, slot] : s.slots) {
+        // Only finished reads: a worker still writes into a slot in hand.
+        if (slot.ready && !slot.taken && !keep(path)) slot = State::Slot{};
+    }
 }
 
 std::shared_ptr<const void> AssetLoader::take(const std::string& path, std::string& error) {

@@ -30,12 +30,18 @@ public:
     AssetLoader(const AssetLoader&) = delete;
     AssetLoader& operator=(const AssetLoader&) = delete;
 
-    /// Starts reading `paths` ahead on `workers` threads (none without threads).
+    /// Starts reading `paths` ahead, after those queued earlier, on up to
+    /// `workers` threads (none without threads). A path taken earlier is
+    /// read again (its value was handed over).
     void readAhead(std::vector<std::string> paths, int workers = 1);
     /// Hands over the value of `path`, read now if nobody has read it yet;
     /// `error` is set when the read failed. The loader keeps no copy: a
-    /// second take of the same path reads the file again.
+    /// second take of the same path reads the file again (or takes it from
+    /// a later readAhead).
     std::shared_ptr<const void> take(const std::string& path, std::string& error);
+    /// Drops the values read ahead and not yet taken of every path `keep`
+    /// refuses; a later take reads such a path again.
+    void discard(const std::function<bool(const std::string&)>& keep);
 
 private:
     struct State;

@@ -27,6 +27,8 @@ struct SpriteEntry {
     float pixelsPerUnit = 100;
     PixelRect rect;
     bool loaded = false;
+    bool used = false;  // looked up since the last releaseUnused()
+    std::string path;   // the picture file on disk, once loaded
     std::unique_ptr<Sprite> sprite;
 };
 
@@ -216,24 +218,30 @@ void collectNamed(const Store& s, const std::string& file, std::set<std::string>
     }
 }
 
-// Starts reading every file the manifests name, each once: first those
-// `first` names (see collectNamed), then the rest in name order.
-void startReadingAhead(Store& s, const std::string& first) {
+// Starts reading the files the store does not hold yet, each once: first
+// those `first` names (see collectNamed), then, with `rest`, every other
+// file the manifests name, in name order.
+void startReadingAhead(Store& s, const std::string& first, bool rest) {
     std::vector<const SpriteEntry*> spriteOrder;
     std::vector<const ClipEntry*> clipOrder;
     if (!first.empty()) {
         std::set<std::string> visited;
         collectNamed(s, first, visited, spriteOrder, clipOrder);
     }
-    for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
-    for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
+    if (rest) {
+        for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
+        for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
+    }
     std::vector<std::string> pictures, sounds;
     std::set<std::string> seen;
     for (const SpriteEntry* e : spriteOrder) {
         std::string path = resolveIn(e->root, e->file);
+        auto held = s.textures.find(path);
+        if (held != s.textures.end() && held->second) continue;
         if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
     }
     for (const ClipEntry* e : clipOrder) {
+        if (e->loaded) continue;
         std::string path = resolveIn(e->root, e->file);
         if (!path.empty() && seen.insert(path).second) sounds.push_back(std::move(path));
     }
@@ -254,6 +262,18 @@ Store& indexed() {
     return s;
 }
 
+// The decoded picture at `path`, shared by every sprite cut from it; read
+// (or taken from the read-ahead) when no sprite holds it.
+std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const std::string& manifest) {
+    auto it = s.textures.find(path);
+    if (it != s.textures.end() && it->second) return it->second;
+    std::string error;
+    auto tex = std::static_pointer_cast<const Bitmap>(s.pictures->take(path, error));
+    if (!tex) reportOnce("file:" + path, manifest + ": " + error);
+    s.textures[path] = tex;
+    return tex;
+}
+
 void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     e.loaded = true;
     auto sp = std::make_unique<Sprite>();
@@ -264,14 +284,11 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     if (path.empty()) {
         reportOnce("file:" + e.file, e.manifest + ": picture \"" + e.file + "\" not found");
     } else {
-        auto it = s.textures.find(path);
-        if (it == s.textures.end()) {
-            std::string error;
-            auto tex = std::static_pointer_cast<const Bitmap>(s.pictures->take(path, error));
-            if (!tex) reportOnce("file:" + path, e.manifest + ": " + error);
-            it = s.textures.emplace(path, tex).first;
-        }
-        sp->texture = it->second;
+        e.path = path;
+        auto known = s.textures.find(path);  // a failed read is not tried again
+        auto tex = known != s.textures.end() ? known->second : pictureAt(s, path, e.manifest);
+        // A picture that was read can be released and read again later.
+        if (tex) sp->texture = PictureRef(tex, [path, manifest = e.manifest] { return pictureAt(store(), path, manifest); });
     }
     if (sp->texture) {
         PixelRect whole{0, 0, sp->texture->width(), sp->texture->height()};
@@ -322,6 +339,7 @@ const Sprite* Resources::sprite(std::string_view name, std::string_view where) {
         return nullptr;
     }
     if (!it->second.loaded) loadSprite(s, it->first, it->second);
+    it->second.used = true;
     return it->second.sprite.get();
 }
 
@@ -461,7 +479,47 @@ std::vector<std::string> Resources::spriteNames() {
     return out;
 }
 
-void Resources::readAhead(const std::string& first) { startReadingAhead(indexed(), first); }
+namespace {
+std::size_t pictureBytes(const Bitmap& b) { return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8); }
+}  // namespace
+
+std::size_t Resources::releaseUnused(const std::string& keep) {
+    Store& s = indexed();
+    std::vector<const SpriteEntry*> named;
+    std::vector<const ClipEntry*> clips;
+    std::set<std::string> visited;
+    if (!keep.empty()) collectNamed(s, keep, visited, named, clips);
+    std::set<std::string> keepPaths;
+    for (const SpriteEntry* e : named) keepPaths.insert(resolveIn(e->root, e->file));
+    for (auto& [name, e] : s.sprites) {
+        if (e.used) keepPaths.insert(e.path);
+        e.used = false;
+    }
+    for (auto& [name, e] : s.sprites) {
+        if (e.sprite && !keepPaths.count(e.path)) e.sprite->texture.release();
+    }
+    s.pictures->discard([&](const std::string& path) { return keepPaths.count(path) > 0; });
+    std::size_t bytes = 0;
+    for (auto it = s.textures.begin(); it != s.textures.end();) {
+        if (keepPaths.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second) bytes += pictureBytes(*it->second);
+        it = s.textures.erase(it);
+    }
+    return bytes;
+}
+
+std::size_t Resources::residentPictureBytes() {
+    std::size_t bytes = 0;
+    for (const auto& [path, tex] : store().textures) {
+        if (tex) bytes += pictureBytes(*tex);
+    }
+    return bytes;
+}
+
+void Resources::readAhead(const std::string& first, bool rest) { startReadingAhead(indexed(), first, rest); }
 
 void Resources::reset() { store() = Store{}; }
 

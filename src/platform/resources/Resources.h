@@ -19,6 +19,7 @@
 // looked up along the search path.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,12 +60,24 @@ public:
 
     /// Names of every known sprite, in natural order.
     static std::vector<std::string> spriteNames();
-    /// Starts reading every picture and sound file the manifests name on
+    /// Starts reading picture and sound files the store does not hold yet on
     /// worker threads (see AssetLoader), so that scenes find them decoded:
     /// first those named by the data file `first` (a scene: its sprites,
-    /// clips, templates and animation sets, as far as they go), then the
-    /// rest. Look-ups give the same results with or without it. Once per store.
-    static void readAhead(const std::string& first = {});
+    /// clips, templates and animation sets, as far as they go), then, with
+    /// `rest`, every other file the manifests name. Look-ups give the same
+    /// results with or without it. Calls queue after earlier ones.
+    static void readAhead(const std::string& first = {}, bool rest = true);
+    /// Releases the decoded picture of every sprite that neither the data
+    /// file `keep` names (a scene: see readAhead) nor a look-up asked for
+    /// since the last call; such a sprite reads its picture again on its
+    /// next use, with the same pixels. Holders of the bitmap (draw lists,
+    /// captures) keep it alive until they let go. Pictures read ahead and
+    /// not taken yet go too unless `keep` names them: pair it with a
+    /// readAhead of the scene that comes next. Returns the bytes of the
+    /// pictures the store let go of.
+    static std::size_t releaseUnused(const std::string& keep);
+    /// Bytes of the decoded pictures the store holds now.
+    static std::size_t residentPictureBytes();
     /// Forgets everything (tests that switch data folders). Pointers handed
     /// out earlier dangle afterwards: destroy the engine first.
     static void reset();

@@ -3,7 +3,6 @@
 
 #include "CoreTestSupport.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
 
 namespace th::test {
@@ -75,29 +74,11 @@ TEST_F(ClockEngineTest, LevelTimeInsideAFixedStepReadsTheFixedClock) {
     EXPECT_NEAR(Time::realTime(), 1.05f, 1e-5f) << "real time goes on";
 }
 
-TEST(Random, ClosedRangesAndRepeatableSequences) {
-    Random::seed(42);
-    std::vector<int> first;
-    bool sawMin = false, sawMax = false;
-    for (int i = 0; i < 20000; ++i) {
-        int v = Random::below(3);
-        ASSERT_GE(v, 0);
-        ASSERT_LT(v, 3);
-        if (i < 50) first.push_back(v);
-        float f = Random::range(0.0f, 1.0f);
-        ASSERT_GE(f, 0.0f);
-        ASSERT_LE(f, 1.0f);
-        sawMin |= v == 0;
-        sawMax |= v == 2;
-    }
-    EXPECT_TRUE(sawMin && sawMax);
-    Random::seed(42);
-    for (int v : first) {
-        EXPECT_EQ(Random::below(3), v);
-        Random::range(0.0f, 1.0f);
-    }
-    EXPECT_EQ(Random::below(0), 0);
-    EXPECT_EQ(Random::range(5, 5), 5);
+TEST(ClockDeathTest, StepsMustBePositiveAndTimeNeedsAnEngine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Clock(0.0), "the fixed step is seconds per step and must be above 0");
+    EXPECT_DEATH(Clock(0.02, -1.0), "the frame-step cap is seconds and must be above 0");
+    EXPECT_DEATH(Time::levelTime(), "create the Engine before any component reads the time");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "TempDir.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -105,8 +106,7 @@ TEST(CommandLine, ParsesEngineAndGameOptionsAndRejectsBadOnes) {
 }
 
 TEST(CommandLine, ReplayReproducesARecordedRun) {
-    auto dir = std::filesystem::temp_directory_path() / "tarnhold_replay_test";
-    std::filesystem::create_directories(dir);
+    TempDir dir("tarnhold-replay-");
     std::string recording = (dir / "run.jsonl").string();
 
     RunOptions o;
@@ -140,16 +140,13 @@ TEST(CommandLine, ReplayReproducesARecordedRun) {
 
     EXPECT_NE(recordedHash, 0u);
     EXPECT_EQ(recordedHash, replayedHash);
-    std::filesystem::remove_all(dir);
 }
 
 // Runs of the game from a scratch folder: data, saves and files of a test.
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tarnhold-run-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
+        dir = uniqueTempDir("tarnhold-run-");
         std::filesystem::create_directories(dir / "save");
         oldSink_ = setLogSink([this](LogLevel, std::string_view m) { logs.emplace_back(m); });
         oldPath_ = dataSearchPath();

@@ -1,5 +1,6 @@
-// Scene files that fail to build: the message names the file, the JSON path
-// and the object, and the loaded scene stays as it was.
+// Scene files: building objects from data, template instances, and files
+// that fail to build (the message names the file, the JSON path and the
+// object, and the loaded scene stays as it was).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,19 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CoreTestComponents.h"
 #include "CoreTestSupport.h"
+#include "TempDir.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/World.h"
 
 namespace th::test {
 namespace {
 
-class SceneLoadTest : public EngineTest {
+class SceneLoaderTest : public JournalTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("tarnhold-scenes-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        JournalTest::SetUp();
+        folder_ = uniqueTempDir("tarnhold-scenes-");
         std::filesystem::create_directories(folder_ / "scenes");
         auto path = dataSearchPath();
         path.insert(path.begin(), folder_.string());
@@ -36,6 +38,52 @@ protected:
     std::filesystem::path folder_;
 };
 
+// Each broken file is refused with the file and the JSON path named, and
+// leaves no object behind.
+TEST_F(SceneLoaderTest, BrokenDataIsRefusedWithFileAndPath) {
+    struct Case {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"({"objects": [ {"components": [ {"type": "Nope"} ]} ]})", "/objects/0/components/0: unknown component type \"Nope\""},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"sped": 1}} ]} ]})", "/objects/0/components/0/fields/sped: unknown field \"sped\" of Linker"},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"speed": "fast"}} ]} ]})", "/fields/speed: expected a number"},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"target": "#nobody"}} ]} ]})", "/fields/target: reference \"#nobody\" names no object"},
+        {R"({"objects": [ {"id": "x"}, {"components": [ {"type": "Linker", "fields": {"peer": "#x"}} ]} ]})", "/fields/peer: object \"GameObject\" has no component"},
+        {R"({"objects": [ {"layer": 40} ]})", "/objects/0/layer: layers are 0 to 31"},
+        {R"({"objects": [ {"colour": 1} ]})", "/objects/0/colour: unknown key"},
+        {R"({"objects": [ {"children": [ {"id": "a"}, {"id": "a"} ]} ]})", "/children/1/id: id \"a\" is used twice"},
+        {R"({"objects": [ {"template": "templates/missing.json"} ]})", "/objects/0/template: template templates/missing.json is broken"},
+        {R"({"objects": [ {"template": "templates/self.json"} ]})", "templates nested too deeply"},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"list": [1, 2.5]}} ]} ]})", "/fields/list/1: expected a whole number"},
+        {R"({"objects": {}})", "a scene file holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        BuildOptions opt;
+        opt.file = "broken.json";
+        try {
+            buildSceneObjects(Json::parse(c.json), opt);
+            ADD_FAILURE() << "accepted";
+        } catch (const DataError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(world().objectCount(), 0u);
+    }
+}
+
+TEST_F(SceneLoaderTest, SceneFilesInstanceTemplatesWithOverrides) {
+    ASSERT_TRUE(world().loadSceneFileNow("scenes/instances.json"));
+    GameObject* a = world().find("BoatA");
+    GameObject* b = world().find("BoatB");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->getComponent<Linker>()->speed, 3.0f) << "the template's value";
+    EXPECT_EQ(b->getComponent<Linker>()->speed, 9.0f) << "overridden by the instance";
+    EXPECT_EQ(b->getComponent<Linker>()->target.get(), world().find("Goal")) << "overrides use the scene's ids";
+    EXPECT_EQ(a->getComponent<Linker>()->target.get(), a->children()[0]) << "the template's own ids stay inside";
+    EXPECT_EQ(b->transform().position(), Vec3(2, 3, 0));
+}
+
 // `depth` objects, each the only child of the one before.
 std::string nested(int depth) {
     std::string s;
@@ -45,7 +93,7 @@ std::string nested(int depth) {
     return s;
 }
 
-TEST_F(SceneLoadTest, ABrokenSceneLoadedMidRunLeavesThePlayerWhereTheyWere) {
+TEST_F(SceneLoaderTest, ABrokenSceneLoadedMidRunLeavesThePlayerWhereTheyWere) {
     struct Case {
         const char* what;
         std::string json;
@@ -54,7 +102,7 @@ TEST_F(SceneLoadTest, ABrokenSceneLoadedMidRunLeavesThePlayerWhereTheyWere) {
         {"a name that is not text", R"({"objects": [ {"name": "Ship"}, {"name": 5, "children": [ {"name": "Mast"} ]} ]})",
          "broken.json: /objects/1/name: expected a string (in object 5)"},
         {"a fault in a named object's fields",
-         R"({"objects": [ {"name": "Sea", "components": [ {"type": "Recorder", "fields": {"label": 3}} ]} ]})",
+         R"({"objects": [ {"name": "Sea", "components": [ {"type": "HookRecorder", "fields": {"label": 3}} ]} ]})",
          "broken.json: /objects/0/components/0/fields/label: expected a string (in object \"Sea\")"},
         {"a fault in a child", R"({"objects": [ {"name": "Sea", "children": [ {"name": "Wave", "layer": 99} ]} ]})",
          "/objects/0/children/0/layer: layers are 0 to 31 (in object \"Wave\")"},
@@ -83,7 +131,7 @@ TEST_F(SceneLoadTest, ABrokenSceneLoadedMidRunLeavesThePlayerWhereTheyWere) {
     EXPECT_TRUE(keeper && temp);
 }
 
-TEST_F(SceneLoadTest, NestingUpToTheLimitLoadsAndTheNewSceneWakesAfterTheOldOneWent) {
+TEST_F(SceneLoaderTest, NestingUpToTheLimitLoadsAndTheNewSceneWakesAfterTheOldOneWent) {
     writeScene("deep.json", R"({"objects": [ )" + nested(63) + "]}");
     ASSERT_TRUE(world().loadBuildList());
     ASSERT_TRUE(world().loadSceneNow(0));
@@ -94,14 +142,14 @@ TEST_F(SceneLoadTest, NestingUpToTheLimitLoadsAndTheNewSceneWakesAfterTheOldOneW
     EXPECT_EQ(world().activeScene().name, "deep");
 }
 
-TEST_F(SceneLoadTest, AMissingDataFolderFileNamesTheFoldersSearched) {
+TEST_F(SceneLoaderTest, AMissingDataFolderFileNamesTheFoldersSearched) {
     EXPECT_FALSE(world().loadSceneFileNow("scenes/absent.json"));
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("scenes/absent.json: file not found in the data folders (" + folder_.string()), std::string::npos)
         << logs[0];
 }
 
-TEST_F(SceneLoadTest, AFifoInPlaceOfASceneIsRefusedAtOnce) {
+TEST_F(SceneLoaderTest, AFifoInPlaceOfASceneIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo((folder_ / "scenes" / "pipe.json").c_str(), 0644), 0);
     EXPECT_FALSE(world().loadSceneFileNow("scenes/pipe.json"));
     EXPECT_TRUE(logged("not a regular file") || logged("file not found")) << (logs.empty() ? "" : logs[0]);

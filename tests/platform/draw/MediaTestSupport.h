@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "TempDir.h"
 #include "platform/core/CoreTestSupport.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Camera.h"
@@ -64,15 +65,8 @@ protected:
 
     static bool haveFonts() { return !resolveFontFile(Font::kDefaultFile).empty(); }
 
-    /// A fresh, empty folder under the system temp folder (the caller removes
-    /// it). The process id keeps tests that ctest runs side by side apart.
-    static std::string tempFolder(const std::string& name) {
-        auto p = std::filesystem::temp_directory_path() /
-                 ("tarnhold-media-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p);
-        return p.string();
-    }
+    /// A fresh, empty folder under the system temp folder (the caller removes it).
+    static std::string tempFolder(const std::string& name) { return uniqueTempDir("tarnhold-media-" + name + "-").string(); }
 };
 
 /// Rows of a picture as characters, one per pixel, from a palette of

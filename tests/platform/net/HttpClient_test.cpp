@@ -19,6 +19,7 @@
 #include "../core/CoreTestSupport.h"
 #include "LoopbackDnsServer.h"
 #include "LoopbackHttpServer.h"
+#include "TempDir.h"
 #include "platform/core/Settings.h"
 #include "platform/core/World.h"
 
@@ -228,8 +229,7 @@ TEST_F(HttpClientTest, CancelEndsTheCallAndDropsTheTransfer) {
 class SelfSignedTlsServer {
 public:
     SelfSignedTlsServer() {
-        dir_ = std::filesystem::temp_directory_path() / ("tarnhold-tls-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
+        dir_ = test::uniqueTempDir("tarnhold-tls-");
         std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
                            " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
                            (dir_ / "key.pem").string() + "' -out '" + cert() + "' > /dev/null 2>&1";

@@ -62,6 +62,29 @@ TEST(AssetLoader, EveryFileIsReadOnceAheadOrOnTheSpot) {
     for (const auto& p : paths) EXPECT_EQ(counting.calls[p], p == "file1" ? 2 : 1) << p;
 }
 
+// Later batches queue behind earlier ones; a path handed over and queued
+// again is read again; discarded values are read again when taken.
+TEST(AssetLoader, LaterBatchesAndDiscardedValuesAreReadAgain) {
+    CountingReader counting;
+    {
+        AssetLoader loader(counting.reader());
+        std::string error;
+        loader.readAhead({"a", "b", "c"}, 2);
+        EXPECT_EQ(valueOf(loader.take("a", error)), "value of a");
+        loader.readAhead({"a", "d"}, 2);
+        EXPECT_EQ(valueOf(loader.take("d", error)), "value of d");
+        EXPECT_EQ(valueOf(loader.take("a", error)), "value of a");
+        EXPECT_EQ(valueOf(loader.take("b", error)), "value of b");  // waits for the first batch's worker
+        loader.discard([](const std::string& p) { return p != "c"; });
+        EXPECT_EQ(valueOf(loader.take("c", error)), "value of c");
+    }
+    EXPECT_EQ(counting.calls["a"], 2);
+    EXPECT_EQ(counting.calls["b"], 1);
+    EXPECT_EQ(counting.calls["d"], 1);
+    EXPECT_GE(counting.calls["c"], 1);
+    EXPECT_LE(counting.calls["c"], 2) << "read again only when its value had been read ahead and discarded";
+}
+
 TEST(AssetLoader, StopsReadingAheadWhenDestroyed) {
     CountingReader counting;
     std::vector<std::string> paths(100000, "same");

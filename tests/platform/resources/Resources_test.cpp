@@ -68,6 +68,39 @@ TEST_F(ResourcesTest, SpritesComeFromManifestsWithPivotScaleAndRect) {
     EXPECT_TRUE(logged("unknown sprite \"Nobody\" (asked by scene.json: /objects/0)"));
 }
 
+// Pictures no scene names and no look-up asked for go; a sprite reads its
+// picture again on its next use, and a held bitmap stays valid.
+TEST_F(ResourcesTest, UnusedPicturesAreReleasedAndReadAgainOnUse) {
+    writePng("sprites/sheet.png", 8, 4, {10, 20, 30, 255});
+    writePng("sprites/boat.png", 2, 2, {1, 2, 3, 255});
+    writePng("sprites/rock.png", 4, 4, {9, 9, 9, 255});
+    write("sprites/manifest.json", R"({"sprites": [
+        {"name": "Left", "file": "sprites/sheet.png", "rect": [0, 0, 4, 4]},
+        {"name": "Right", "file": "sprites/sheet.png", "rect": [4, 0, 4, 4]},
+        {"name": "Boat", "file": "sprites/boat.png"},
+        {"name": "Rock", "file": "sprites/rock.png"}]})");
+    write("scenes/next.json", R"({"objects": [{"sprite": "Right"}]})");
+    const Sprite* left = Resources::sprite("Left");
+    const Sprite* boat = Resources::sprite("Boat");
+    const Sprite* rock = Resources::sprite("Rock");
+    ASSERT_TRUE(left && boat && rock && left->texture && boat->texture && rock->texture);
+    const std::shared_ptr<const Bitmap> held = boat->texture;
+    EXPECT_EQ(Resources::releaseUnused("scenes/next.json"), 0u) << "every picture was looked up since the start";
+    EXPECT_TRUE(Resources::sprite("Rock")->texture.resident());  // a look-up in the new scene
+    EXPECT_EQ(Resources::releaseUnused("scenes/next.json"), static_cast<std::size_t>(2 * 2 * 4));
+    EXPECT_TRUE(left->texture.resident()) << "the scene names Right, cut from the same picture";
+    EXPECT_TRUE(rock->texture.resident());
+    EXPECT_FALSE(boat->texture.resident());
+    EXPECT_EQ(held->at(0, 0), (Rgba8{1, 2, 3, 255})) << "a holder keeps its bitmap";
+    EXPECT_EQ(boat->texture->at(1, 1), (Rgba8{1, 2, 3, 255})) << "read again on use";
+    EXPECT_EQ(Resources::residentPictureBytes(), static_cast<std::size_t>((8 * 4 + 2 * 2 + 4 * 4) * 4));
+    Resources::releaseUnused({});
+    EXPECT_EQ(Resources::residentPictureBytes(), 0u);
+    EXPECT_EQ(left->texture, Resources::sprite("Right")->texture) << "sprites of one picture share it again";
+    EXPECT_EQ(left->rect, (PixelRect{0, 0, 4, 4}));
+    EXPECT_EQ(Resources::sprite("Right")->texture->at(7, 3), (Rgba8{10, 20, 30, 255}));
+}
+
 TEST_F(ResourcesTest, SpritesUnderAPathComeInNaturalOrder) {
     writePng("sprites/p.png", 2, 2, {1, 2, 3, 255});
     std::string entries;

@@ -2,6 +2,7 @@
 // per test, captured log lines, and file access.
 #pragma once
 
+#include "TempDir.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -62,9 +63,7 @@ private:
 class SaveFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnhold-save-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = uniqueTempDir("tarnhold-save-").string();
         setPersistentDataPath(folder);
         oldSink_ = setLogSink([this](LogLevel level, std::string_view m) {
             if (level >= LogLevel::Warning) logLines.emplace_back(m);
@@ -72,9 +71,7 @@ protected:
     }
     void TearDown() override {
         setLogSink(oldSink_);
-        std::error_code ec;
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(folder, ec);
+        removeTempDir(folder);
     }
 
     std::string file(const std::string& name) const { return folder + "/" + name; }
