@@ -2,8 +2,10 @@
 //   node web/serve.js ROOT [PORT]      (PORT 0 or none: the system picks one)
 // Prints "serving ROOT at http://127.0.0.1:PORT/" once listening. Files are
 // sent with their type and length (the page's loading bar reads it); paths
-// never leave ROOT. With TARNHOLD_FAKE_SERVICE=1, /api/* answers like an
-// empty game service (for the browser tests).
+// never leave ROOT. /service.json tells the page where the game service is
+// (TARNHOLD_SERVICE_URL, e.g. http://127.0.0.1:8770/service; {} when unset).
+// With TARNHOLD_FAKE_SERVICE=1, /api/* answers like an empty game service
+// (for the browser tests).
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -12,6 +14,7 @@ const path = require('path');
 const root = path.resolve(process.argv[2] || '.');
 const port = Number(process.argv[3] || 0);
 const fakeService = process.env.TARNHOLD_FAKE_SERVICE === '1';
+const serviceUrl = process.env.TARNHOLD_SERVICE_URL || '';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json',
@@ -33,6 +36,14 @@ const server = http.createServer((req, res) => {
     req.resume();
     const body = JSON.stringify(serviceReply(url.pathname.slice(5)));
     res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+    res.end(body);
+    return;
+  }
+  if (url.pathname === '/service.json') {
+    req.resume();
+    const body = JSON.stringify(serviceUrl ? { baseUrl: serviceUrl } : {});
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body),
+                         'Cache-Control': 'no-cache' });
     res.end(body);
     return;
   }

@@ -91,6 +91,31 @@ bool isLoopbackHost(std::string_view host) {
     return dots == 3;
 }
 
+bool isWebOrigin(std::string_view origin) {
+    std::string_view rest;
+    if (origin.substr(0, 7) == "http://") rest = origin.substr(7);
+    else if (origin.substr(0, 8) == "https://") rest = origin.substr(8);
+    else return false;
+    if (rest.empty() || rest.size() > 255) return false;
+    for (char c : rest) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                  c == ':' || c == '[' || c == ']';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+namespace {
+
+/// The host of a web origin, without scheme and port ("[::1]" keeps its brackets).
+std::string_view originHost(std::string_view origin) {
+    std::string_view rest = origin.substr(origin.find("://") + 3);
+    if (rest.front() == '[') return rest.substr(0, rest.find(']') + 1);
+    return rest.substr(0, rest.find(':'));
+}
+
+}  // namespace
+
 std::string defaultHintsPath() { return TARNHOLD_SERVICE_HINTS; }
 
 std::optional<std::vector<std::string>> loadHints(const std::string& path, std::string* error) {
@@ -171,13 +196,13 @@ struct GameService::Impl {
         return req.remote_addr;
     }
 
-    bool cookieAccepted(const httplib::Request& req) const {
-        if (config.cookie.empty()) return true;
-        if (req.get_header_value_count("Cookie") != 1) return false;
-        const std::string headerText = req.get_header_value("Cookie");
+    /// Whether header `name` is there once and holds the cookie. The game
+    /// sends the bare value; a browser-style "a=b; c" list is accepted when
+    /// one of its items is the value.
+    bool headerHoldsCookie(const httplib::Request& req, const char* name) const {
+        if (req.get_header_value_count(name) != 1) return false;
+        const std::string headerText = req.get_header_value(name);
         std::string_view header = headerText;
-        // The game sends the bare value; a browser-style "a=b; c" list is
-        // accepted when one of its items is the value.
         bool found = false;
         while (!header.empty()) {
             auto semi = header.find(';');
@@ -186,6 +211,50 @@ struct GameService::Impl {
             header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
         }
         return found;
+    }
+
+    /// The cookie comes in Cookie (the native game) or in kCookieHeader (the
+    /// browser game); whichever of the two is sent must hold it.
+    bool cookieAccepted(const httplib::Request& req) const {
+        if (config.cookie.empty()) return true;
+        bool inCookie = req.has_header("Cookie"), inHeader = req.has_header(kCookieHeader);
+        if (!inCookie && !inHeader) return false;
+        return (!inCookie || headerHoldsCookie(req, "Cookie")) && (!inHeader || headerHoldsCookie(req, kCookieHeader));
+    }
+
+    /// Whether a web page from `origin` may call: one of --allow-origin, or a
+    /// loopback page when this instance listens on loopback.
+    bool originAllowed(const std::string& origin) const {
+        if (!isWebOrigin(origin)) return false;
+        for (const auto& allowed : config.allowedOrigins) {
+            if (allowed == origin) return true;
+        }
+        return isLoopbackHost(config.host) && isLoopbackHost(originHost(origin));
+    }
+
+    /// Cross-origin requests: an allowed page's origin is echoed so its
+    /// browser lets it read the reply; a request from any other page is
+    /// refused (true = answered here). A preflight (OPTIONS) is answered
+    /// without a cookie, since browsers send none with it.
+    bool answerCrossOrigin(const httplib::Request& req, httplib::Response& res) {
+        if (!req.has_header("Origin")) {
+            if (req.method == "OPTIONS") return reply(res, 405, false, "Use GET or POST."), true;
+            return false;
+        }
+        const std::string origin = req.get_header_value("Origin");
+        if (req.get_header_value_count("Origin") != 1 || !originAllowed(origin)) {
+            reply(res, 403, false, "This web page is not allowed to call the service.");
+            return true;
+        }
+        res.set_header("Access-Control-Allow-Origin", origin);
+        res.set_header("Vary", "Origin");
+        if (req.method != "OPTIONS") return false;
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", std::string("Content-Type, ") + kCookieHeader);
+        res.set_header("Access-Control-Max-Age", "600");
+        note.message = "preflight";
+        return true;
     }
 
     /// The request's fields: the query of a GET, the form body of a POST.
@@ -336,6 +405,7 @@ struct GameService::Impl {
             if (req.path == r.path) route = &r;
         }
         if (!route) return reply(res, 404, false, "Unknown path.");
+        if (answerCrossOrigin(req, res)) return;
         bool isGet = req.method == "GET", isPost = req.method == "POST";
         if (!(isGet && route->get) && !(isPost && route->post)) {
             return reply(res, 405, false, route->get && route->post ? "Use GET or POST." : route->get ? "Use GET." : "Use POST.");

@@ -25,6 +25,9 @@ namespace th::service {
 
 /// The cookie the game sends with every request.
 inline constexpr std::string_view kProtocolCookie = "FyjewYimvbh";
+/// The request header that carries the cookie's value from a browser, where
+/// page code may not set Cookie; checked exactly like Cookie.
+inline constexpr const char* kCookieHeader = "X-Tarnhold-Cookie";
 
 struct ServiceConfig {
     std::string host = "127.0.0.1";    // address to listen on; plain http only on loopback
@@ -35,6 +38,8 @@ struct ServiceConfig {
     int devicePostsPerMinute = 20;     // posts per device (burst of as many); 0 = no limit
     int addressPostsPerMinute = 300;   // posts per client address; 0 = no limit
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
+    std::vector<std::string> allowedOrigins;  // web pages ("https://host[:port]") allowed to call;
+                                              // loopback pages too when listening on loopback
     int readTimeoutSeconds = 5;        // for a request to arrive once a connection is open
     int writeTimeoutSeconds = 5;       // for the reply to leave
     int keepAliveSeconds = 5;          // an idle kept-alive connection is closed after this
@@ -55,6 +60,10 @@ std::string defaultHintsPath();
 
 /// True for 127.x.x.x, ::1 and localhost.
 bool isLoopbackHost(std::string_view host);
+
+/// True for a web origin as browsers send it: "http://host" or
+/// "https://host", with an optional ":port", nothing after.
+bool isWebOrigin(std::string_view origin);
 
 class GameService {
 public:

@@ -47,6 +47,9 @@ std::string serviceUsage() {
            "  --address-limit N      posts per minute per client address (default 300; 0 = off)\n"
            "  --trusted-proxy ADDR   a load balancer whose X-Forwarded-For names the client\n"
            "                         (repeatable)\n"
+           "  --allow-origin ORIGIN  a web page (https://host[:port]) whose copy of the game may\n"
+           "                         call (repeatable; loopback pages are allowed when listening\n"
+           "                         on loopback)\n"
            "  --max-body BYTES       largest request body (default 2048)\n"
            "  --timeout SECONDS      read, write and keep-alive time-out (default 5)\n"
            "  --threads N            connections served at once (default 32)\n"
@@ -107,6 +110,9 @@ std::optional<ServiceOptions> parseServiceOptions(const std::vector<std::string>
             (a == "--device-limit" ? o.config.devicePostsPerMinute : o.config.addressPostsPerMinute) = *n;
         } else if (a == "--trusted-proxy") {
             o.config.trustedProxies.push_back(v);
+        } else if (a == "--allow-origin") {
+            if (!isWebOrigin(v)) return fail("--allow-origin needs http(s)://HOST[:PORT], not \"" + v + "\"");
+            o.config.allowedOrigins.push_back(v);
         } else if (a == "--max-body") {
             auto n = number(64, 1 << 20);
             if (!n) return std::nullopt;

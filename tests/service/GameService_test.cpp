@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ServiceTestSupport.h"
+#include "service/ServiceOptions.h"
 
 namespace th::service::test {
 namespace {
@@ -273,6 +274,93 @@ TEST_F(GameServiceLimitTest, PostingTooFastIsRefusedPerDeviceAndPerAddress) {
         if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(logged) << "the log names the client, not the proxy";
+}
+
+/// A web page's copy of the game: its page comes from another origin, and it
+/// sends the cookie in kCookieHeader (browsers keep Cookie to themselves).
+class GameServiceWebTest : public GameServiceTest {
+protected:
+    ServiceConfig config() override {
+        ServiceConfig c = GameServiceTest::config();
+        c.allowedOrigins = {"https://play.example.org"};
+        return c;
+    }
+};
+
+TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCookie) {
+    const std::string right(kProtocolCookie);
+    const std::string hints = "/service/hints?" + form(caller(1));
+    struct Case {
+        const char* name;
+        const char* method;
+        httplib::Headers headers;
+        int status;
+        const char* allowOrigin;  // the Access-Control-Allow-Origin expected ("" = none)
+    } cases[] = {
+        {"allowed page, cookie header", "GET", {{"Origin", "https://play.example.org"}, {kCookieHeader, right}}, 200,
+         "https://play.example.org"},
+        {"loopback page", "GET", {{"Origin", "http://127.0.0.1:18851"}, {kCookieHeader, right}}, 200,
+         "http://127.0.0.1:18851"},
+        {"localhost page", "GET", {{"Origin", "http://localhost:8080"}, {kCookieHeader, right}}, 200,
+         "http://localhost:8080"},
+        {"other page", "GET", {{"Origin", "https://evil.example"}, {kCookieHeader, right}}, 403, ""},
+        {"look-alike page", "GET", {{"Origin", "https://play.example.org.evil.example"}, {kCookieHeader, right}}, 403, ""},
+        {"loopback-named host", "GET", {{"Origin", "http://127.0.0.1.evil.example"}, {kCookieHeader, right}}, 403, ""},
+        {"opaque page", "GET", {{"Origin", "null"}, {kCookieHeader, right}}, 403, ""},
+        {"allowed page, no cookie", "GET", {{"Origin", "https://play.example.org"}}, 403, "https://play.example.org"},
+        {"cookie header, no page", "GET", {{kCookieHeader, right}}, 200, ""},
+        {"cookie header wrong", "GET", {{kCookieHeader, "FyjewYimvbX"}}, 403, ""},
+        {"cookie header empty", "GET", {{kCookieHeader, ""}}, 403, ""},
+        {"two cookie headers", "GET", {{kCookieHeader, right}, {kCookieHeader, right}}, 403, ""},
+        {"cookie header right, Cookie wrong", "GET", {{kCookieHeader, right}, {"Cookie", "x"}}, 403, ""},
+        {"Cookie right, cookie header wrong", "GET", {{"Cookie", right}, {kCookieHeader, "x"}}, 403, ""},
+        {"preflight, allowed page", "OPTIONS",
+         {{"Origin", "https://play.example.org"}, {"Access-Control-Request-Method", "POST"},
+          {"Access-Control-Request-Headers", "x-tarnhold-cookie"}},
+         204, "https://play.example.org"},
+        {"preflight, other page", "OPTIONS",
+         {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "POST"}}, 403, ""},
+        {"OPTIONS without a page", "OPTIONS", {}, 405, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Request req;
+        req.method = c.method;
+        req.path = hints;
+        req.headers = c.headers;
+        auto r = client->send(req);
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, c.status) << r->body;
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
+        if (c.status == 204) {
+            EXPECT_EQ(r->get_header_value("Access-Control-Allow-Methods"), "GET, POST");
+            std::string allowed = r->get_header_value("Access-Control-Allow-Headers");
+            EXPECT_NE(allowed.find(kCookieHeader), std::string::npos) << allowed;
+            EXPECT_NE(allowed.find("Content-Type"), std::string::npos) << allowed;
+        } else {
+            Json j = Json::parse(r->body, nullptr, false);
+            EXPECT_EQ(j.value("success", false), c.status == 200) << r->body;
+        }
+    }
+    // A post from an allowed page stores, like the native game's.
+    httplib::Headers page = {{"Origin", "https://play.example.org"}, {kCookieHeader, right}};
+    auto r = client->Post("/service/username", page, form(named(2, "Webber")), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(get("username", caller(2))["data"], "Webber");
+}
+
+TEST(ServiceOptionsOrigins, AllowOriginIsRepeatableAndChecked) {
+    std::string error;
+    auto o = parseServiceOptions({"--allow-origin", "https://a.example", "--allow-origin", "http://[::1]:8080"}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->config.allowedOrigins, (std::vector<std::string>{"https://a.example", "http://[::1]:8080"}));
+    EXPECT_TRUE(parseServiceOptions({}, &error)->config.allowedOrigins.empty());
+    for (const char* bad : {"*", "a.example", "https://a.example/", "https://a.example/x", "ftp://a.example", "https://",
+                            "https://a b"}) {
+        EXPECT_FALSE(parseServiceOptions({"--allow-origin", bad}, &error)) << bad;
+        EXPECT_NE(error.find("--allow-origin"), std::string::npos) << error;
+    }
 }
 
 TEST(GameServiceBind, PlainHttpOnlyOnLoopback) {

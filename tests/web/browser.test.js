@@ -1,7 +1,8 @@
 // The web build in headless Chromium as a phone (390 x 844 CSS pixels, touch,
 // device scale 3): from the studio intro to a level, taps that sink a
 // pirate, saves that survive a reload, pausing when the page is hidden, and
-// a console free of errors. Needs scripts/build-web first; run with
+// a console free of errors; and, with a real game service on another
+// origin, a user name typed in the main menu and the world board's rows. Needs scripts/build-web first; run with
 // `node --test tests/web/` (scripts/test does).
 'use strict';
 const { test, before, after } = require('node:test');
@@ -38,8 +39,8 @@ function startServer() {
 }
 
 // The game's options for the page, as on the command line.
-function gameUrl(extra = '') {
-  const args = ['--set', `service.baseUrl=${origin}/api`, '--events', '/tmp/events.jsonl'];
+function gameUrl(extra = '', serviceUrl = `${origin}/api`) {
+  const args = ['--set', `service.baseUrl=${serviceUrl}`, '--events', '/tmp/events.jsonl'];
   return `${origin}/?args=${encodeURIComponent(args.join(' ') + (extra ? ' ' + extra : ''))}`;
 }
 
@@ -102,8 +103,8 @@ async function tapUntil(objectPath, done, seconds = 30) {
   throw new Error(`tapping ${objectPath} had no effect`);
 }
 
-async function openGame(extra) {
-  await page.goto(gameUrl(extra));
+async function openGame(extra, serviceUrl) {
+  await page.goto(gameUrl(extra, serviceUrl));
   await page.waitForFunction(() => window.tarnholdStarted === true, null, { timeout: 60000 });
   await waitFor('the first frame', async () => (await state()).frames > 0, 60);
   const gate = page.locator('#play');
@@ -218,6 +219,95 @@ test('a reload keeps the coins and the best score', async () => {
   await waitFor('the main menu', async () => (await state()).scene === 1, 30);
   const coins = await page.evaluate(() => JSON.parse(Module.ccall('th_web_component', 'string', ['string'], ['MenuMain'])));
   assert.ok(coins.length > 0);
+});
+
+// tarnhold-service on a free loopback port with a temporary SQLite file; its
+// log (stderr) is kept.
+function serviceBinary() {
+  const found = [process.env.TARNHOLD_SERVICE_BIN, 'build-test/tarnhold-service', 'build/tarnhold-service',
+                 'build-web/native/tarnhold-service'].filter(Boolean).map((p) => path.resolve(repo, p))
+    .find((p) => fs.existsSync(p));
+  assert.ok(found, 'no tarnhold-service: build it (scripts/test does) or set TARNHOLD_SERVICE_BIN');
+  return found;
+}
+
+function startService(allowOrigin) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnhold-web-service-'));
+  const child = spawn(serviceBinary(), ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'service.sqlite3')}`,
+                                        '--allow-origin', allowOrigin], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const service = { child, dir, log: '', url: null };
+  return new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.on('exit', (code) => { if (!service.url) reject(new Error(`the service stopped (${code}): ${service.log}`)); });
+    child.stderr.on('data', (chunk) => {
+      service.log += String(chunk);
+      const m = /(http:\/\/127\.0\.0\.1:\d+\/service)/.exec(service.log);
+      if (m && !service.url) {
+        service.url = m[1];
+        resolve(service);
+      }
+    });
+  });
+}
+
+test('a user name typed in the main menu reaches the game service, and the world board shows its rows', async () => {
+  const service = await startService(origin);
+  try {
+    // Two captains are already on the world board (level 7).
+    const send = (name, body) => fetch(`${service.url}/${name}`, {
+      method: 'POST', body: new URLSearchParams(body),
+      headers: { 'X-Tarnhold-Cookie': 'FyjewYimvbh', 'Content-Type': 'application/x-www-form-urlencoded' }
+    }).then((r) => r.json());
+    const captains = [['Ysolde', 4321, '0000000000000000000000000000000a'], ['Pellam', 1234, '0000000000000000000000000000000b']];
+    for (const [name, score, device] of captains) {
+      const who = { device_uid: device, platform: 'Linux', game_sid: 'tarnhold' };
+      assert.ok((await send('username', { ...who, username: name })).success);
+      const game = { ...who, username: name, mode: 'corvane', level: '7', score: String(score), wave: '5',
+                     seconds: '200', taps: '40', hits: '30', bonus: '0', final_score: String(score) };
+      assert.ok((await send('corvaneGame', game)).success, `${name}'s game is stored`);
+    }
+
+    await openGame('', service.url);
+    await waitFor('the main menu', async () => (await state()).scene === 1, 30);
+    // The name field is tapped, emptied and typed into from the keyboard
+    // (again when the tap came while the menu still faded in).
+    // Two names were saved by the set-up above; the third is the game's.
+    const saved = () => (service.log.match(/POST \/service\/username 200 [^\n]*"User name saved\."/g) || []).length;
+    for (let tries = 0; tries < 5 && saved() < 3; tries++) {
+      const field = await waitFor('the name field', () => onScreen('MainMenu/Panel/NameField'));
+      await page.waitForTimeout(700);
+      await tapScreen((field.min[0] + field.max[0]) / 2, (field.min[1] + field.max[1]) / 2);
+      await page.waitForTimeout(300);
+      for (let i = 0; i < 24; i++) await page.keyboard.press('Backspace');
+      await page.waitForTimeout(300);
+      await page.keyboard.type('Marlowe', { delay: 50 });
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(1500);
+    }
+    await page.locator('#canvas').screenshot({ path: path.join(shots, 'service-name.png') });
+    await waitFor('the name stored by the service', async () => saved() >= 3, 30)
+      .catch((e) => { throw new Error(`${e.message}; the service's log:\n${service.log}`); });
+    assert.match(service.log, /OPTIONS \/service\/username 204/, 'the browser asked first (a cross-origin preflight)');
+    assert.doesNotMatch(service.log, /FyjewYimvbh/, 'the cookie is never logged');
+    const named = await components('UiText');
+    assert.ok(named.some((t) => t.fields.text === 'Marlowe'), 'the name field shows the typed name');
+
+    await tapUntil('MainMenu/Panel/Play', () => onScreen('LevelMenu/Panel/WorldScores'));
+    await tapUntil('LevelMenu/Panel/WorldScores', () => onScreen('GlobalScoresMenu/Panel/Row1'));
+    const texts = async () => (await components('UiText')).map((t) => t.fields.text);
+    await waitFor('the service\'s rows on the world board', async () => {
+      const shown = await texts();
+      return shown.includes('Ysolde') && shown.includes('Pellam');
+    }, 30);
+    const shown = await texts();
+    assert.ok(shown.includes('4321') && shown.includes('1234'), `the scores are shown (${shown.filter(Boolean).join(', ')})`);
+    await page.waitForTimeout(500);
+    await page.locator('#canvas').screenshot({ path: path.join(shots, 'world-board.png') });
+  } finally {
+    service.child.kill('SIGTERM');
+    await new Promise((resolve) => service.child.exitCode !== null ? resolve() : service.child.on('exit', resolve));
+    fs.rmSync(service.dir, { recursive: true, force: true });
+  }
 });
 
 test('no console errors', () => {

@@ -9,7 +9,9 @@
 //
 // Browsers refuse some request headers to page code (Cookie, User-Agent,
 // Host, Content-Length and the like): those are left out rather than
-// rejected, and the browser sends its own. Redirects are followed by the
+// rejected, and the browser sends its own. A Cookie's value goes in
+// X-Tarnhold-Cookie instead, which the game service checks in its place
+// (and allows from the pages it serves cross-origin). Redirects are followed by the
 // browser; only http and https addresses are accepted.
 #include <emscripten/fetch.h>
 
@@ -24,9 +26,16 @@
 namespace th {
 namespace {
 
+/// The header that carries a Cookie's value from the browser.
+constexpr const char* kCookieHeader = "X-Tarnhold-Cookie";
+
+std::string lowerCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 bool forbiddenHeader(const std::string& name) {
-    std::string n = name;
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string n = lowerCased(name);
     static const char* kForbidden[] = {"accept-charset", "accept-encoding", "connection", "content-length", "cookie",
                                        "cookie2", "date", "dnt", "expect", "host", "keep-alive", "origin", "referer",
                                        "te", "trailer", "transfer-encoding", "upgrade", "user-agent", "via"};
@@ -37,8 +46,7 @@ bool forbiddenHeader(const std::string& name) {
 }
 
 bool httpAddress(const std::string& url) {
-    std::string u = url.substr(0, 8);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string u = lowerCased(url.substr(0, 8));
     return u.rfind("http://", 0) == 0 || u.rfind("https://", 0) == 0;
 }
 
@@ -133,8 +141,13 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
     t->call = call;
     t->maxReplyBytes = request.maxReplyBytes;
     for (const auto& [name, value] : request.headers) {
-        if (forbiddenHeader(name)) continue;
-        t->headerStore.push_back(name);
+        if (lowerCased(name) == "cookie") {
+            t->headerStore.push_back(kCookieHeader);
+        } else if (forbiddenHeader(name)) {
+            continue;
+        } else {
+            t->headerStore.push_back(name);
+        }
         t->headerStore.push_back(value);
     }
     for (const std::string& s : t->headerStore) t->headerPointers.push_back(s.c_str());
