@@ -40,7 +40,7 @@ list(FILTER _platform EXCLUDE REGEX "/src/platform/sdl/")
 list(FILTER _platform EXCLUDE REGEX "/src/platform/net/HttpClient\\.cpp$")
 file(GLOB_RECURSE _game CONFIGURE_DEPENDS src/game/*.cpp src/level/*.cpp src/pirates/*.cpp src/progress/*.cpp src/ui/*.cpp
   src/devtools/*.cpp)
-add_executable(tarnhold ${_platform} ${_game} src/game_stub.cpp)
+add_executable(tarnhold ${_platform} ${_game})
 set_target_properties(tarnhold PROPERTIES SUFFIX ".js")
 target_include_directories(tarnhold PRIVATE src)
 target_include_directories(tarnhold SYSTEM PRIVATE "${CMAKE_SOURCE_DIR}/src/platform/web/compat" "${TARNHOLD_STB_DIR}" "${_hostinc}")

@@ -23,11 +23,11 @@ TH_COMPONENT(NPCWaveSpawner) {
     type.field("target", &NPCWaveSpawner::target)
         .field("spawnPoints", &NPCWaveSpawner::spawnPoints)
         .field("npcPrefabs", &NPCWaveSpawner::npcPrefabs)
-        .field("spawnPerWave", &NPCWaveSpawner::spawnPerWave)
-        .field("maxMastersPerWave", &NPCWaveSpawner::maxMastersPerWave)
-        .field("maxWaves", &NPCWaveSpawner::maxWaves)
-        .field("playerStartingXP", &NPCWaveSpawner::playerStartingXP)
-        .field("waveDelay", &NPCWaveSpawner::waveDelay)
+        .field("spawnPerWave", &NPCWaveSpawner::spawnPerWave).atLeast(0).unit("pirates")
+        .field("maxMastersPerWave", &NPCWaveSpawner::maxMastersPerWave).atLeast(0).unit("pirates")
+        .field("maxWaves", &NPCWaveSpawner::maxWaves).atLeast(0).unit("waves")
+        .field("playerStartingXP", &NPCWaveSpawner::playerStartingXP).atLeast(0).unit("experience points")
+        .field("waveDelay", &NPCWaveSpawner::waveDelay).atLeast(0).unit("s")
         .field("nextWaveDelayStart", &NPCWaveSpawner::nextWaveDelayStart)
         .field("spawnedAt", &NPCWaveSpawner::spawnedAt)
         .field("spawnedPawns", &NPCWaveSpawner::spawnedPawns)
@@ -38,7 +38,7 @@ TH_COMPONENT(NPCWaveSpawner) {
         .field("inDelay", &NPCWaveSpawner::inDelay)
         .field("ended", &NPCWaveSpawner::ended)
         .field("doneTime", &NPCWaveSpawner::doneTime)
-        .field("doneWaitTime", &NPCWaveSpawner::doneWaitTime)
+        .field("doneWaitTime", &NPCWaveSpawner::doneWaitTime).atLeast(0).unit("s")
         .field("nextWaveEffect", &NPCWaveSpawner::nextWaveEffect)
         .field("nextWaveSound", &NPCWaveSpawner::nextWaveSound)
         .field("completeSound", &NPCWaveSpawner::completeSound)
@@ -187,7 +187,6 @@ void NPCWaveSpawner::makeBanner(float delay, const char* text) {
     if (auto* effect = banner->getComponent<NextWaveEffect>()) {
         effect->delay = delay;
         effect->wave = static_cast<float>(currentWave);
-        effect->maxWaves = static_cast<float>(maxWaves);
         if (text) effect->text = text;
     }
 }

@@ -52,7 +52,6 @@ class PlayerController : public th::Component {
 public:
     // --- fields, in data order ---------------------------------------------------
     const th::Template* tapPrefab = nullptr;       // tap mark dropped at each accepted tap
-    const th::Template* tapWaterPrefab = nullptr;  // not used
     const th::AudioClip* tapSound = nullptr;      // cannon shot
     const th::AudioClip* tapFailSound = nullptr;  // refused tap
     th::Ref<th::SoundSource> audioRight;  // first sound source of the player object: right cannon
@@ -84,7 +83,6 @@ public:
     const th::AudioClip* gunDowngradeSound = nullptr;  // played when an upgrade ends
     const th::Template* gunUpgradeEffect = nullptr;  // upgrade animation (carries a CannonUpgrade)
     const th::Template* scoreEffect = nullptr;       // score pop-up (carries a PointsEffect)
-    std::vector<th::Ref<Tower>> towers;              // not read by this system
 
     // --- taps and guns -------------------------------------------------------------
     /// Starts or steps up a gun upgrade and restarts its timer.

@@ -14,16 +14,16 @@ TH_COMPONENT(NPCBase) {
         .field("IdleAnims", &NPCBase::IdleAnims)
         .field("ActingAnims", &NPCBase::ActingAnims)
         .field("AttackAnims", &NPCBase::AttackAnims)
-        .field("DistractedAnims", &NPCBase::DistractedAnims)
         .field("currentState", &NPCBase::currentState)
         .field("state_change_time", &NPCBase::state_change_time)
-        .field("hitpoints", &NPCBase::hitpoints)
+        .field("hitpoints", &NPCBase::hitpoints).unit("hit points")
         .field("killed", &NPCBase::killed)
         .field("killedTime", &NPCBase::killedTime)
-        .field("killWaitTime", &NPCBase::killWaitTime)
+        .field("killWaitTime", &NPCBase::killWaitTime).atLeast(0).unit("s")
         .field("gibbs_model", &NPCBase::gibbs_model)
-        .field("removeGibAfter", &NPCBase::removeGibAfter)
-        .field("drop_item", &NPCBase::drop_item);
+        .field("removeGibAfter", &NPCBase::removeGibAfter).atLeast(0).unit("s")
+        .field("drop_item", &NPCBase::drop_item)
+        .ignores("DistractedAnims");
 }
 
 // --- initialisation and the step ---------------------------------------------------

@@ -42,7 +42,6 @@ public:
     int IdleAnims = 1;        // animation variants of the idle state
     int ActingAnims = 1;      // variants of the acting state
     int AttackAnims = 1;      // variants of the attack state
-    int DistractedAnims = 1;  // variants of the distracted state; not read
     NPCState currentState = NPCState::Idle;  // the current state
     std::array<StateFunction, kNPCStateCount> stateFunctions;  // the state table, built by Init
     float state_change_time = 0;  // level time the current state was entered, seconds

@@ -14,13 +14,12 @@
 
 TH_COMPONENT(NPCSpawnPoint) {
     type.field("autoSpawn", &NPCSpawnPoint::autoSpawn)
-        .field("spawnOnScreenEdge", &NPCSpawnPoint::spawnOnScreenEdge)
         .field("target", &NPCSpawnPoint::target)
         .field("NPCs", &NPCSpawnPoint::NPCs)
-        .field("number", &NPCSpawnPoint::number)
-        .field("randomRadius", &NPCSpawnPoint::randomRadius)
+        .field("randomRadius", &NPCSpawnPoint::randomRadius).atLeast(0).unit("world units")
         .field("count", &NPCSpawnPoint::count)
         .field("lastSpawned", &NPCSpawnPoint::lastSpawned)
+        .ignores("spawnOnScreenEdge", "number")
         .method("Reset", &NPCSpawnPoint::Reset);
 }
 

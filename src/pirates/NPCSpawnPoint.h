@@ -19,10 +19,8 @@ class NPCSpawnPoint : public th::Component {
 public:
     // --- fields, in data order ------------------------------------------------
     bool autoSpawn = false;                 // spawn on its own: at start and whenever the last pirate died
-    bool spawnOnScreenEdge = true;          // kept with the point; not read
     th::Ref<th::GameObject> target;         // target of pirates spawned on its own (SpawnRandom)
     std::vector<const th::Template*> NPCs;  // pirate templates SpawnRandom chooses from
-    int number = 5;                         // kept with the point; not read
     float randomRadius = 3;                 // half the side of the square pirates appear in, world units
     int count = 0;                          // pirates spawned since the last Reset
     th::Ref<NPCBase> lastSpawned;           // the pirate spawned last, or none

@@ -10,20 +10,20 @@
 #include "platform/core/World.h"
 
 TH_COMPONENT(NextWaveEffect) {
-    type.field("delay", &NextWaveEffect::delay)
+    type.field("delay", &NextWaveEffect::delay).atLeast(0).unit("s")
         .field("startTime", &NextWaveEffect::startTime)
         .field("phase", &NextWaveEffect::phase)
-        .field("popInDuration", &NextWaveEffect::popInDuration)
-        .field("stayDuration", &NextWaveEffect::stayDuration)
-        .field("popOutDuration", &NextWaveEffect::popOutDuration)
+        .field("popInDuration", &NextWaveEffect::popInDuration).atLeast(0).unit("s")
+        .field("stayDuration", &NextWaveEffect::stayDuration).atLeast(0).unit("s")
+        .field("popOutDuration", &NextWaveEffect::popOutDuration).atLeast(0).unit("s")
         .field("popInScale", &NextWaveEffect::popInScale)
         .field("stayScale", &NextWaveEffect::stayScale)
         .field("popOutScale", &NextWaveEffect::popOutScale)
         .field("wave", &NextWaveEffect::wave)
         .field("text", &NextWaveEffect::text)
-        .field("maxWaves", &NextWaveEffect::maxWaves)
-        .field("colorNum", &NextWaveEffect::colorNum)
-        .field("colorVal", &NextWaveEffect::colorVal);
+        .field("colorNum", &NextWaveEffect::colorNum).range(0, 6)
+        .field("colorVal", &NextWaveEffect::colorVal)
+        .ignores("maxWaves");
 }
 
 std::string NextWaveEffect::bannerText() const {

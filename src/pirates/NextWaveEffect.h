@@ -26,7 +26,6 @@ public:
     // the world-text type.
     float wave = 0;        // index of the coming wave, from 0; set by its creator
     std::string text;      // message shown instead of the wave number when not empty
-    float maxWaves = 0;    // set by its creator; not read
     int colorNum = 6;      // index into colorVal
     std::array<th::Color, 7> colorVal = kEffectColors;
 

@@ -23,7 +23,6 @@ public:
     using Grid = std::vector<std::vector<int>>;
 
     static constexpr int numberPeople = 128;  // requester slots 0..127
-    static constexpr int notfinished = 0;     // path status value, unused
     static constexpr int notStarted = 0;      // value pathLength/pathLocation are reset to
     static constexpr int found = 1;           // FindPath result: a path was found
     static constexpr int nonexistent = 2;     // FindPath result: no path
@@ -79,7 +78,6 @@ public:
     std::array<int, numberPeople + 1> pathLength{};    // per slot: steps of the last path found
     std::array<int, numberPeople + 1> pathLocation{};  // per slot: reset to 0 by every search
     std::array<SharedPath, numberPeople> pathBank{};   // per slot: last path found, null if none
-    std::array<int, numberPeople + 1> pathStatus{};    // per slot: unused
     std::array<int, numberPeople + 1> xPath{};  // per slot: start x of a search refused for a blocked target
     std::array<int, numberPeople + 1> yPath{};  // per slot: start y of a search refused for a blocked target
     /// Answer unreachable targets from the region labels (true) or by a

@@ -43,8 +43,6 @@ public:
     /// Starts the reload and places the muzzle effect, turned at random,
     /// under the nozzle. Also called by the player's tap that names the tower.
     void FireCannon();
-    /// Always Left; kept for the tap record.
-    TapLocation getTapLocation() const { return TapLocation::Left; }
     /// The NPC a shot would go to now: listed, alive, its position inside
     /// the range, nearest the treasure (the first listed among equals; the
     /// first listed when there is no treasure). nullptr when none counts.

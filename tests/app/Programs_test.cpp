@@ -114,4 +114,17 @@ TEST_F(ProgramsTest, TheToolEscapesBytesFromTheFileAndRefusesAFifo) {
     EXPECT_NE(out.find("not a regular file"), std::string::npos) << out;
 }
 
+TEST_F(ProgramsTest, TheToolListsComponentTypesAndOneTypesFieldsWithTheirHints) {
+    if (!fs::exists(program("tarnhold-tool"))) GTEST_SKIP() << "the tool is not built";
+    std::string out;
+    EXPECT_EQ(run("tarnhold-tool", "types", out), 0);
+    EXPECT_NE(out.find("\nNPCWaveSpawner\n"), std::string::npos) << out;
+    EXPECT_EQ(run("tarnhold-tool", "types NPCWaveSpawner", out), 0);
+    EXPECT_NE(out.find("  waveDelay           5.0    at least 0 s\n"), std::string::npos) << out;
+    EXPECT_EQ(run("tarnhold-tool", "types NPCBugger", out), 0);
+    EXPECT_NE(out.find("ignored keys: DistractedAnims\n"), std::string::npos) << "the base type's old keys" << out;
+    EXPECT_EQ(run("tarnhold-tool", "types Kraken", out), 1);
+    EXPECT_NE(out.find("no component type named \"Kraken\""), std::string::npos) << out;
+}
+
 }  // namespace

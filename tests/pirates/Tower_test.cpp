@@ -83,7 +83,6 @@ TEST_F(TowerTest, StartFindsTheChildrenAndTheTreasure) {
     EXPECT_EQ(tower->cannonNozzle.get(), th::world().find("Tower/Cannon/Nozzle")) << "the nozzle may sit on the cannon";
     EXPECT_EQ(tower->range.get(), th::world().find("Tower/Range"));
     EXPECT_EQ(tower->treasure.get(), treasure);
-    EXPECT_EQ(tower->getTapLocation(), TapLocation::Left);
     EXPECT_TRUE(tower->posInRange({0, 2.9f}));
     EXPECT_FALSE(tower->posInRange({0, 3.1f}));
 }

@@ -278,8 +278,9 @@ private:
             for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
                 LoadContext::Step step(ctx, it.key());
                 const FieldInfo* f = info->findField(it.key());
+                if (!f && info->ignores(it.key())) continue;  // a key of older files
                 if (!f) ctx.fail("unknown field \"" + it.key() + "\" of " + info->name);
-                f->read(*p.component, it.value(), ctx);
+                f->load(*p.component, info->name, it.value(), ctx);
             }
         }
         pending_.clear();

@@ -1,6 +1,7 @@
 #include "platform/core/TypeRegistry.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Log.h"
@@ -12,6 +13,69 @@ const FieldInfo* TypeInfo::findField(std::string_view n) const {
         if (f.name == n) return &f;
     }
     return nullptr;
+}
+
+bool TypeInfo::ignores(std::string_view key) const {
+    return std::find(ignoredKeys.begin(), ignoredKeys.end(), key) != ignoredKeys.end();
+}
+
+Json TypeInfo::defaults() const {
+    if (!create) return nullptr;
+    std::unique_ptr<Component> fresh = create();
+    DumpContext ctx;
+    ctx.objectRef = [](const GameObject*) { return Json(); };
+    Json out = Json::object();
+    for (const auto& f : fields) out[f.name] = f.write(*fresh, ctx);
+    return out;
+}
+
+namespace {
+
+std::string numberText(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+// The first number in `value` (itself, or inside its arrays) outside
+// [min, max], with the JSON path below the field that leads to it.
+const Json* outOfRange(const Json& value, const FieldHints& h, std::vector<std::string>& path) {
+    if (value.is_number()) {
+        const double v = value.get<double>();
+        if ((h.min && v < *h.min) || (h.max && v > *h.max)) return &value;
+        return nullptr;
+    }
+    if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            path.push_back(std::to_string(i));
+            if (const Json* bad = outOfRange(value[i], h, path)) return bad;
+            path.pop_back();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string FieldInfo::rangeText() const {
+    if (hints.min && hints.max) return numberText(*hints.min) + " to " + numberText(*hints.max);
+    if (hints.min) return "at least " + numberText(*hints.min);
+    if (hints.max) return "at most " + numberText(*hints.max);
+    return "";
+}
+
+void FieldInfo::load(Component& c, std::string_view typeName, const Json& value, LoadContext& ctx) const {
+    if (hints.min || hints.max) {
+        std::vector<std::string> below;
+        if (const Json* bad = outOfRange(value, hints, below)) {
+            LoadContext at = ctx;
+            for (auto& step : below) at.path.push_back(std::move(step));
+            std::string message = "field \"" + name + "\" of " + std::string(typeName) + " takes " + rangeText();
+            if (!hints.unit.empty()) message += " " + hints.unit;
+            at.fail(message + ", not " + bad->dump());
+        }
+    }
+    read(c, value, ctx);
 }
 
 const MethodInfo* TypeInfo::findMethod(std::string_view n) const {
@@ -93,6 +157,38 @@ const TypeInfo* TypeRegistry::ensure(const std::type_info& type, std::uint32_t h
     if (const TypeInfo* t = byType(type)) return t;
     add(type.name(), type, nullptr, hooks, nullptr);
     return byType(type);
+}
+
+std::string describeFields(const TypeInfo& type) {
+    const Json defaults = type.defaults();
+    struct Row {
+        std::string name, value, hint;
+    };
+    std::vector<Row> rows;
+    std::size_t nameWidth = 0, valueWidth = 0;
+    for (const auto& f : type.fields) {
+        Row r{f.name, defaults.is_object() ? defaults[f.name].dump() : "-", f.rangeText()};
+        if (!f.hints.unit.empty()) r.hint += (r.hint.empty() ? "" : " ") + f.hints.unit;
+        nameWidth = std::max(nameWidth, r.name.size());
+        valueWidth = std::max(valueWidth, r.value.size());
+        rows.push_back(std::move(r));
+    }
+    std::string out = type.name + (type.create ? "" : " (abstract: not created from data)") + "\n";
+    if (rows.empty()) out += "  no fields\n";
+    for (const auto& r : rows) {
+        std::string line = "  " + r.name + std::string(nameWidth - r.name.size() + 2, ' ') + r.value;
+        if (!r.hint.empty()) line += std::string(valueWidth - r.value.size() + 2, ' ') + r.hint;
+        out += line + "\n";
+    }
+    auto list = [&out](const char* label, const auto& items, auto nameOf) {
+        if (items.empty()) return;
+        out += label;
+        for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : " ") + nameOf(items[i]);
+        out += "\n";
+    };
+    list("ignored keys:", type.ignoredKeys, [](const std::string& k) { return k; });
+    list("operations:", type.methods, [](const MethodInfo& m) { return m.name; });
+    return out;
 }
 
 const TypeInfo* typeInfoFor(const std::type_info& type) { return TypeRegistry::instance().byType(type); }

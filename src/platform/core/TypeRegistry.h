@@ -9,6 +9,16 @@
 //           .method("TogglePause", &GameManager::TogglePause);
 //   }
 //
+// A field may carry hints for data authors, chained after it:
+//       type.field("waveDelay", &NPCWaveSpawner::waveDelay).atLeast(0).unit("s")
+//           .field("chance", &Crate::chance).range(0, 1);
+// A value outside a field's range is refused when data is read, like a
+// value of the wrong type. The default shown for a field is the value a new
+// component holds (TypeInfo::defaults), so it cannot disagree with the
+// member's initialiser.
+// Keys that older data files still carry and that nothing reads any more are
+// listed with type.ignores("key", ...): they are read and dropped silently.
+//
 // A derived component lists its base first: type.base<NPCBase>().
 // Field types are read and written by FieldCodec<T> (FieldCodec.h); media
 // types add their own codecs next to their declarations.
@@ -17,6 +27,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -25,6 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Component.h"
 #include "platform/core/FieldCodec.h"
 
@@ -32,10 +44,25 @@ namespace th {
 
 using Json = nlohmann::json;
 
+/// What a field tells data authors beyond its name and type.
+struct FieldHints {
+    std::optional<double> min, max;  // inclusive bounds of every number in the value
+    std::string unit;                // "s", "world units", ...; empty when none fits
+};
+
 struct FieldInfo {
     std::string name;
     std::function<void(Component&, const Json&, LoadContext&)> read;
     std::function<Json(const Component&, DumpContext&)> write;
+    FieldHints hints;
+
+    /// Reads `value` into `c` (a `typeName`) after checking it against the
+    /// hints; a number outside the range fails `ctx` naming the field and
+    /// the type, and `c` keeps what it held.
+    void load(Component& c, std::string_view typeName, const Json& value, LoadContext& ctx) const;
+    /// The range as data authors read it ("0 to 1", "at least 0"); empty
+    /// when the field has none.
+    std::string rangeText() const;
 };
 
 struct MethodInfo {
@@ -55,9 +82,15 @@ struct TypeInfo {
     std::uint32_t hooks = 0;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    /// Data keys accepted and dropped without a word (keys of older files).
+    std::vector<std::string> ignoredKeys;
 
     const FieldInfo* findField(std::string_view n) const;
     const MethodInfo* findMethod(std::string_view n) const;
+    bool ignores(std::string_view key) const;
+    /// The fields of a new component of this type, as data writes them
+    /// (references empty); null for a type that cannot be created.
+    Json defaults() const;
 };
 
 /// Registered component types.
@@ -87,6 +120,11 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
 };
 
+/// The fields of `type` for data authors, one line each: name, default
+/// (a new component's value) and range with unit, then the ignored keys
+/// and the named operations.
+std::string describeFields(const TypeInfo& type);
+
 namespace detail {
 template <class T> struct MethodArg;
 template <class C, class R> struct MethodArg<R (C::*)()> { using Arg = void; };
@@ -111,6 +149,29 @@ public:
             return FieldCodec<F>::write(static_cast<const T&>(c).*member, ctx);
         };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    /// Hints for the field declared last: every number in its value lies
+    /// in [min, max] (atLeast: no upper bound), measured in `unit`.
+    TypeBuilder& range(double min, double max) {
+        lastField().hints.min = min;
+        lastField().hints.max = max;
+        return *this;
+    }
+    TypeBuilder& atLeast(double min) {
+        lastField().hints.min = min;
+        return *this;
+    }
+    TypeBuilder& unit(std::string u) {
+        lastField().hints.unit = std::move(u);
+        return *this;
+    }
+
+    /// Data keys older files carry that this type reads and drops.
+    template <class... Keys>
+    TypeBuilder& ignores(Keys... keys) {
+        (info_.ignoredKeys.emplace_back(keys), ...);
         return *this;
     }
 
@@ -160,11 +221,16 @@ public:
         if (b) {
             info_.fields.insert(info_.fields.end(), b->fields.begin(), b->fields.end());
             info_.methods.insert(info_.methods.end(), b->methods.begin(), b->methods.end());
+            info_.ignoredKeys.insert(info_.ignoredKeys.end(), b->ignoredKeys.begin(), b->ignoredKeys.end());
         }
         return *this;
     }
 
 private:
+    FieldInfo& lastField() {
+        TH_ASSERT(!info_.fields.empty(), "a field hint needs a field before it");
+        return info_.fields.back();
+    }
     TypeInfo& info_;
 };
 

@@ -57,6 +57,10 @@ TEST_F(SceneLoaderTest, BrokenDataIsRefusedWithFileAndPath) {
         {R"({"objects": [ {"template": "templates/self.json"} ]})", "templates nested too deeply"},
         {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"list": [1, 2.5]}} ]} ]})", "/fields/list/1: expected a whole number"},
         {R"({"objects": {}})", "a scene file holds"},
+        {R"({"objects": [ {"name": "Sea", "components": [ {"type": "Linker", "fields": {"speed": 250}} ]} ]})",
+         "/fields/speed: field \"speed\" of Linker takes 0 to 100 units/s, not 250 (in object \"Sea\")"},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"list": [1, -3]}} ]} ]})",
+         "/fields/list/1: field \"list\" of Linker takes at least 0, not -3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

@@ -8,6 +8,7 @@
 
 #include "CoreTestComponents.h"
 #include "CoreTestSupport.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
 
 namespace th::test {
@@ -46,6 +47,38 @@ TEST_F(TypeRegistryTest, NamedOperationsRefuseArgumentsOfTheWrongType) {
     EXPECT_FALSE(take->call(*linker, std::any())) << "a missing argument";
     EXPECT_TRUE(ping->call(*linker, std::any()));
     EXPECT_EQ(linker->hits, 5);
+}
+
+TEST_F(TypeRegistryTest, HintsDescribeFieldsAndIgnoredKeysAreDroppedQuietly) {
+    const TypeInfo* type = TypeRegistry::instance().byName("Linker");
+    ASSERT_NE(type, nullptr);
+    const FieldInfo* speed = type->findField("speed");
+    EXPECT_EQ(speed->rangeText(), "0 to 100");
+    EXPECT_EQ(speed->hints.unit, "units/s");
+    EXPECT_EQ(type->findField("list")->rangeText(), "at least 0");
+    EXPECT_EQ(type->findField("target")->rangeText(), "");
+    EXPECT_EQ(type->defaults(), (Json{{"target", nullptr}, {"peer", nullptr}, {"speed", 1.0}, {"list", Json::array()}}))
+        << "a new component's values";
+
+    // Old keys beside real ones: the real ones are read, the old ones leave
+    // no trace, not even in a dump.
+    BuildOptions opt;
+    opt.file = "old.json";
+    auto roots = buildSceneObjects(
+        Json::parse(R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"oldSpeed": 7, "speed": 4, "trail": [1]}} ]} ]})"),
+        opt);
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0]->getComponent<Linker>()->speed, 4.0f);
+    EXPECT_TRUE(logs.empty()) << logs.front();
+    const Json fields = dumpObject(*roots[0])["components"][0]["fields"];
+    EXPECT_FALSE(fields.contains("oldSpeed") || fields.contains("trail")) << fields.dump();
+
+    const std::string listing = describeFields(*type);
+    for (const char* line : {"  speed   1.0   0 to 100 units/s\n", "  list    []    at least 0\n", "  target  null\n",
+                             "ignored keys: oldSpeed, trail\n", "operations: Ping, Take\n"}) {
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    }
+    EXPECT_EQ(listing.rfind("Linker\n", 0), 0u) << listing;
 }
 
 TEST(TypeRegistryDeathTest, ASecondTypeUnderATakenNameStopsTheProgram) {
