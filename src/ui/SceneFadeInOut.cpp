@@ -145,13 +145,21 @@ void SceneFadeInOut::requestLoad() {
         // second time; if the load has run (or failed) and no fader object
         // came with it, nothing would ever uncover the screen, so uncover it.
         if (!w.sceneLoadPending()) {
-            th::logWarning("scene fader: scene \"" + w.activeScene().name +
-                           "\" has no fader object of its own; uncovering it");
+            // A scene that failed to load leaves the old one active (the
+            // loader said why); the player goes on where they were.
+            if (w.activeScene().handle == sceneBeforeLoad_) {
+                th::logWarning("scene fader: the next scene did not load; uncovering scene \"" + w.activeScene().name +
+                               "\" again");
+            } else {
+                th::logWarning("scene fader: scene \"" + w.activeScene().name +
+                               "\" has no fader object of its own; uncovering it");
+            }
             StartScene();
         }
         return;
     }
     loadRequested_ = true;
+    sceneBeforeLoad_ = w.activeScene().handle;
     const int target = switchToScene == -1 ? w.activeSceneBuildIndex() + 1 : switchToScene;
     w.loadScene(target);  // refused while another load is pending; that one brings the next fader
 }

@@ -12,7 +12,8 @@ namespace th::test {
 namespace {
 
 // Test build list: 0 first, 1 menu, 2 red (red start colour), 3 three (with
-// an end-scene prop and a sound prop), 4 four, 5 nofader (no fader object).
+// an end-scene prop and a sound prop), 4 four, 5 nofader (no fader object),
+// 6 broken (fails to build).
 class SceneFadeInOutTest : public UiTest {
 protected:
     void SetUp() override {
@@ -92,6 +93,23 @@ TEST_F(SceneFadeInOutTest, ALoadIsAskedForOnceEvenWithoutAFaderInTheNextScene) {
     // Nothing in that scene restarts the fade-in, so the fader uncovers it itself.
     EXPECT_TRUE(logged("has no fader object"));
     EXPECT_TRUE(fader->sceneReady);
+}
+
+TEST_F(SceneFadeInOutTest, ASceneThatFailsToLoadLeavesThePlayerInTheOldSceneUncovered) {
+    const int handle = sceneHandle();
+    Ref<GameObject> faderObject(fader->gameObject());
+    fader->EndScene(true, 6);
+    runFor(2.05);
+    EXPECT_EQ(activeIndex(), 0);
+    EXPECT_EQ(sceneHandle(), handle);
+    EXPECT_TRUE(faderObject) << "the old scene was not destroyed";
+    EXPECT_TRUE(logged("scenes/broken.json: /objects/0/components/0: unknown component type \"NoSuchComponent\" "
+                       "(in object \"Reef\")"));
+    EXPECT_EQ(world().find("Reef"), nullptr);
+    runFor(3);
+    EXPECT_TRUE(logged("the next scene did not load; uncovering scene \"first\" again"));
+    EXPECT_FALSE(logged("has no fader object"));
+    EXPECT_TRUE(fader->sceneReady) << "the player is not left before a covered screen";
 }
 
 TEST_F(SceneFadeInOutTest, ALoadAlreadyPendingIsNotFollowedByASecond) {
