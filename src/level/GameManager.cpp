@@ -43,6 +43,8 @@ TH_COMPONENT(GameManager) {
 
 namespace {
 
+constexpr float kPauseRepeatGuard = 0.25f;  // real seconds after a pause toggle in which another is ignored
+
 // A level in play pauses when the game goes to the background (on a phone:
 // the player switched apps), so no pirate moves while nobody watches. The
 // player's coins are already on disk: every award is saved at once.
@@ -142,7 +144,7 @@ void GameManager::SetMode(GameMode game_mode) {
 
 void GameManager::TogglePause() {
     float now = th::Time::realTime();
-    if (!(now > pauseTime + 0.25f)) return;
+    if (!(now > pauseTime + kPauseRepeatGuard)) return;
     if (mode == GameMode::Playing) {
         SetMode(GameMode::Paused);
     } else if (mode == GameMode::Paused) {

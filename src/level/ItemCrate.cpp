@@ -56,18 +56,35 @@ TH_COMPONENT(CannonUpgrade) {
         .field("rightCannon", &CannonUpgrade::rightCannon);
 }
 
+namespace {
+
+constexpr float kPointsPerCrateType = 5;  // a crate's points: its type's number times this
+constexpr float kWanderReach = 0.5f;      // a floating crate picks its next point this far around it at most, per axis
+constexpr float kDriftPerFrame = 0.005f;  // share of the way to that point a crate floats each frame
+constexpr float kBobDegrees = 0.25f;      // turn added each frame at the height of the bob
+constexpr float kBobRate = 4;             // radians per second of the bob
+
+// Crates a pirate may drop grow with its level: below each level the first
+// `types` crate types only; from the last level on, every type.
+struct CrateTypesBelow {
+    float level;
+    int types;
+};
+constexpr CrateTypesBelow kCrateTypesByLevel[] = {{6, 2}, {12, 3}, {22, 4}};
+
+}  // namespace
+
 float ItemCrate::cratePoints(CrateType type) {
-    return type == CrateType::Random ? 0.0f : 5.0f * static_cast<float>(type);
+    return type == CrateType::Random ? 0.0f : kPointsPerCrateType * static_cast<float>(type);
 }
 
 CrateType ItemCrate::rollCrateType(float dropperLevel, int typeCount) {
     int bound = typeCount;
-    if (dropperLevel < 6) {
-        bound = 2;
-    } else if (dropperLevel < 12) {
-        bound = 3;
-    } else if (dropperLevel < 22) {
-        bound = 4;
+    for (const auto& step : kCrateTypesByLevel) {
+        if (dropperLevel < step.level) {
+            bound = step.types;
+            break;
+        }
     }
     // A picture list longer than the real types must not roll Random or beyond.
     int roll = th::Random::below(bound);
@@ -99,14 +116,14 @@ void ItemCrate::update() {
             dirChangeWait = th::Random::range(dirChangeWaitTime / 2, dirChangeWaitTime);
             dirChangeTime = t;
             th::Vec3 p = tr.position();
-            targetPos = {p.x + th::Random::range(-0.5f, 0.5f), p.y + th::Random::range(-0.5f, 0.5f)};
+            targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach), p.y + th::Random::range(-kWanderReach, kWanderReach)};
         }
         th::Vec3 p = tr.position();
-        p.x += (targetPos.x - p.x) * 0.005f;
-        p.y += (targetPos.y - p.y) * 0.005f;
+        p.x += (targetPos.x - p.x) * kDriftPerFrame;
+        p.y += (targetPos.y - p.y) * kDriftPerFrame;
         tr.setPosition(p);
         th::Vec3 e = tr.localEulerAngles();
-        e.z += 0.25f * std::sin(4 * (t - startTime));
+        e.z += kBobDegrees * std::sin(kBobRate * (t - startTime));
         tr.setLocalEulerAngles(e);
     } else {
         if (explodeStartTime != 0 && t < explodeStartTime + explodeDuration) explosionStep(t);

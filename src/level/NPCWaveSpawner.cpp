@@ -48,6 +48,11 @@ TH_COMPONENT(NPCWaveSpawner) {
 
 namespace {
 
+constexpr float kPointsPerCoin = 50;          // final score per coin awarded (whole coins)
+constexpr float kPawnsAddedPerWave = 1;       // spawnPerWave grows by this as each wave starts
+constexpr float kMastersAddedPerWave = 0.5f;  // maxMastersPerWave grows by this as each wave starts
+constexpr float kHornPitchRisePerWave = 0.01f;
+
 bool levelIsTarnhold() {
     LevelSettings* s = LevelSettings::instance.get();
     return s && s->levelType == LevelType::Tarnhold;
@@ -55,7 +60,7 @@ bool levelIsTarnhold() {
 
 }  // namespace
 
-int NPCWaveSpawner::coinsForScore(float finalScore) { return static_cast<int>(finalScore / 50.0f); }
+int NPCWaveSpawner::coinsForScore(float finalScore) { return static_cast<int>(finalScore / kPointsPerCoin); }
 
 void NPCWaveSpawner::start() {
     audioSource = getComponent<th::SoundSource>();
@@ -155,8 +160,8 @@ void NPCWaveSpawner::NextWave() {
     inDelay = false;
     spawnedPawns = 0;
     spawnedMasters = 0;
-    spawnPerWave += 1;
-    maxMastersPerWave += 0.5f;
+    spawnPerWave += kPawnsAddedPerWave;
+    maxMastersPerWave += kMastersAddedPerWave;
     waveNPCs.clear();
     spawnedAt.clear();
     for (auto& p : spawnPoints) {
@@ -217,7 +222,7 @@ void NPCWaveSpawner::playWaveSound(float delay) {
     th::SoundSource* s = audioSource.get();
     if (!s) return;
     s->clip = nextWaveSound;
-    s->pitch += 0.01f;  // rises from wave to wave within the level
+    s->pitch += kHornPitchRisePerWave;  // rises from wave to wave within the level
     s->playDelayed(delay);
 }
 

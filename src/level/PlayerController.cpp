@@ -62,6 +62,12 @@ TH_COMPONENT(PlayerStart) { type.field("playerPrefab", &PlayerStart::playerPrefa
 
 namespace {
 
+constexpr float kXPPerLevel = 9;          // experience points per experience level
+constexpr float kBonusGraceSeconds = 30;  // seconds added to the time left (or taken per wave) in the end bonus
+constexpr float kBonusPerSecond = 10;     // end-bonus points per second
+constexpr float kLevelForGunSteps = 16;   // above this player level an upgrade steps up the gun, below it gives the fast cannon
+constexpr float kCannonPitchLow = 0.95f, kCannonPitchHigh = 1.15f;  // cannon sounds vary at random between these
+
 LevelType currentLevelType() {
     LevelSettings* s = LevelSettings::instance.get();
     return s ? s->levelType : LevelType::Corvane;
@@ -232,7 +238,7 @@ const th::Sprite* PlayerController::getGunTypeSprite() const {
 
 void PlayerController::UpgradeCannon() {
     gunUpgradeStartTime = th::Time::levelTime();
-    if (level > 16) {
+    if (level > kLevelForGunSteps) {
         int next = std::min(static_cast<int>(gunType) + 1, gunUpgradeCap());
         gunType = static_cast<Gun>(next);
     } else {
@@ -277,7 +283,7 @@ void PlayerController::update() {
 
 void PlayerController::addXP(float exp) {
     xp += exp;
-    level = static_cast<float>(static_cast<int>(std::floor(xp / 9)) + 1);
+    level = static_cast<float>(static_cast<int>(std::floor(xp / kXPPerLevel)) + 1);
 }
 
 int roundHalfToEven(float value) { return static_cast<int>(std::nearbyint(value)); }
@@ -297,9 +303,9 @@ void PlayerController::GameEnd(bool complete) {
     if (type == LevelType::Tarnhold) return;
     if (complete && settings) {
         if (type == LevelType::Corvane) {
-            bonus = (settings->maxLevelTime - settings->levelTime + 30) * 10;
+            bonus = (settings->maxLevelTime - settings->levelTime + kBonusGraceSeconds) * kBonusPerSecond;
         } else {
-            bonus = (settings->levelTime / static_cast<float>(wave + 1) + 30) * 10;
+            bonus = (settings->levelTime / static_cast<float>(wave + 1) + kBonusGraceSeconds) * kBonusPerSecond;
         }
         final_score = score + bonus;
     }
@@ -362,7 +368,7 @@ void PlayerController::start() {
 void PlayerController::playCannonSound(TapLocation location) {
     th::SoundSource* source = (location == TapLocation::Left ? audioLeft : audioRight).get();
     if (!source) return;
-    source->pitch = th::Random::range(0.95f, 1.15f);
+    source->pitch = th::Random::range(kCannonPitchLow, kCannonPitchHigh);
     source->play();
 }
 

@@ -49,6 +49,14 @@ TH_COMPONENT(NPCBugger) {
 
 namespace {
 
+constexpr float kCannonDamage = 10;      // hit points a shot takes
+constexpr float kFastCannonDamage = 50;  // hit points a shot takes while the fast cannon is on
+constexpr float kPointsPerHit = 25;      // score of every counted shot
+constexpr float kSinkBonus = 25;         // extra score for the sinking shot, scaled by the way still to go
+constexpr float kDefenceMapToughness = 5;  // hit points multiply by this on the defence map
+constexpr float kBaseMoveSpeed = 0.9f;     // sailing speed at level 0
+constexpr float kLevelsPerSpeedUnit = 17;  // levels that add 1 to the sailing speed
+
 PlayerController* currentPlayer() {
     GameManager* gm = GameManager::instance();
     return gm ? gm->player.get() : nullptr;
@@ -68,7 +76,7 @@ bool isUnset(th::Vec3 v) { return v.sqrLength() < 1e-10f; }
 
 void NPCBugger::setLevel(float lvl) {
     level = lvl;
-    moveSpeed = lvl / 17 + 0.9f;
+    moveSpeed = lvl / kLevelsPerSpeedUnit + kBaseMoveSpeed;
 }
 
 float NPCBugger::AngleInRad(th::Vec3 vec1, th::Vec3 vec2) { return std::atan2(vec2.y - vec1.y, vec2.x - vec1.x); }
@@ -99,7 +107,7 @@ void NPCBugger::Init() {
     }
     if (onTarnholdLevel()) {
         hitWait = 0;
-        hitpoints *= 5;
+        hitpoints *= kDefenceMapToughness;
     }
 }
 
@@ -165,23 +173,23 @@ void NPCBugger::MouseClick() {
 
     PlayerController* player = currentPlayer();
     // The damage follows the player's gun, also for a tower's shot.
-    const float damage = player && player->gunType == Gun::FastCannon ? 50.0f : 10.0f;
+    const float damage = player && player->gunType == Gun::FastCannon ? kFastCannonDamage : kCannonDamage;
     hitpoints = std::max(0.0f, hitpoints - damage);
     if (hitpoints == 0) killedTime = now;
     const bool lethal = hitpoints == 0;
 
     GotoState(NPCState::Distracted);
 
-    float earned = 25;
-    if (player) player->addScore(25);
+    float earned = kPointsPerHit;
+    if (player) player->addScore(kPointsPerHit);
     if (lethal) {
-        float bonus = 25;
+        float bonus = kSinkBonus;
         if (th::GameObject* goal = target.get()) {
             const th::Vec3 goalPos = goal->transform().position();
             const float fromSpawn = th::distance(spawnPos, goalPos);
             // A pirate that appeared on its target has no way to go: the plain
             // bonus, where the ratio would divide by zero.
-            if (fromSpawn > 0) bonus = 25 * th::distance(transform().position(), goalPos) / fromSpawn;
+            if (fromSpawn > 0) bonus = kSinkBonus * th::distance(transform().position(), goalPos) / fromSpawn;
         }
         if (player) player->addScore(bonus);
         earned += bonus;

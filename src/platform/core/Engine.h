@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Settings.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 
@@ -32,11 +33,11 @@ namespace th {
 
 struct EngineConfig {
     bool headless = true;             // no window, no sound device
-    double fixedStep = 0.02;          // seconds per fixed step
+    double fixedStep = kDefaultFixedStep;  // seconds per fixed step
     double maxFrameStep = 1.0 / 3.0;  // cap on the scaled frame step, seconds
     std::uint64_t seed = 0;           // random seed (0: fixed default seed)
-    int screenWidth = 540;            // window size in pixels (portrait)
-    int screenHeight = 960;
+    int screenWidth = kDefaultWindowWidth;  // window size in pixels (portrait)
+    int screenHeight = kDefaultWindowHeight;
     bool fullscreen = false;
     bool resizable = true;
     std::string windowTitle = "Tarnhold";

@@ -23,6 +23,11 @@
 
 namespace th {
 
+/// The window's size in pixels when nothing else is asked for (portrait):
+/// the defaults of window.width and window.height and of the engine's screen.
+inline constexpr int kDefaultWindowWidth = 540;
+inline constexpr int kDefaultWindowHeight = 960;
+
 class Settings {
 public:
     /// Reads `file` (default: configPath()/settings.json). Returns false when

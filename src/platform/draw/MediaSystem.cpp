@@ -160,13 +160,13 @@ void MediaSystem::finishCaptures() {
 int Screen::width() {
     if (MediaSystem* m = MediaSystem::current()) return m->screenWidth();
     Engine* e = Engine::current();
-    return e ? e->config().screenWidth : 540;
+    return e ? e->config().screenWidth : kDefaultWindowWidth;
 }
 
 int Screen::height() {
     if (MediaSystem* m = MediaSystem::current()) return m->screenHeight();
     Engine* e = Engine::current();
-    return e ? e->config().screenHeight : 960;
+    return e ? e->config().screenHeight : kDefaultWindowHeight;
 }
 
 bool Screen::fullScreen() {

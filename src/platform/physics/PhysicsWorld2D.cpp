@@ -241,7 +241,7 @@ void PhysicsWorld2D::fixedStep() {
     // Nothing is simulated; the step keeps Box2D's broad phase tidy (it
     // drains the buffer of moved proxies).
     Engine* engine = Engine::current();
-    world_.Step(engine ? engine->clock().fixedStep() : 0.02f, 1, 1);
+    world_.Step(engine ? engine->clock().fixedStep() : static_cast<float>(kDefaultFixedStep), 1, 1);
     reportTriggers();
 }
 
