@@ -52,6 +52,11 @@ constexpr float kPointsPerCoin = 50;          // final score per coin awarded (w
 constexpr float kPawnsAddedPerWave = 1;       // spawnPerWave grows by this as each wave starts
 constexpr float kMastersAddedPerWave = 0.5f;  // maxMastersPerWave grows by this as each wave starts
 constexpr float kHornPitchRisePerWave = 0.01f;
+constexpr float kFirstBannerDelay = 0.5f;         // seconds before wave 0's horn and banner
+constexpr float kBannerDelayCutPerWave = 0.1f;    // each later wave's come this much sooner, down to none
+
+// Seconds before the horn and banner of wave `wave` (from 0).
+float bannerDelay(int wave) { return std::max(kFirstBannerDelay - kBannerDelayCutPerWave * static_cast<float>(wave), 0.0f); }
 
 bool levelIsTarnhold() {
     LevelSettings* s = LevelSettings::instance.get();
@@ -153,7 +158,7 @@ void NPCWaveSpawner::NextWave() {
         return;
     }
     ++currentWave;
-    float d = std::max(0.5f - 0.1f * static_cast<float>(currentWave), 0.0f);
+    float d = bannerDelay(currentWave);
     playWaveSound(d);
     makeBanner(d, nullptr);
     setTowersActive(false);
@@ -180,7 +185,7 @@ void NPCWaveSpawner::DelayNextWave() {
     inDelay = true;
     nextWaveDelayStart = t;
     setTowersActive(true);
-    float d = std::max(0.5f - 0.1f * static_cast<float>(currentWave + 1), 0.0f);
+    float d = bannerDelay(currentWave + 1);
     playWaveSound(d);
     makeBanner(d, "Ready the cannons!");
 }

@@ -9,6 +9,16 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
+namespace {
+
+constexpr float kRiseAboveCreator = 0.25f;  // world units the banner starts above where it was made
+constexpr int kBannerColour = 6;            // index into colorVal the banner is drawn in
+// A message is longer than a number, so it is drawn smaller.
+constexpr float kMessagePopInScale = 0.035f;
+constexpr float kMessageStayScale = 0.06f;
+
+}  // namespace
+
 TH_COMPONENT(NextWaveEffect) {
     type.field("delay", &NextWaveEffect::delay).atLeast(0).unit("s")
         .field("startTime", &NextWaveEffect::startTime)
@@ -37,7 +47,7 @@ std::string NextWaveEffect::bannerText() const {
 }
 
 th::Color NextWaveEffect::tint(float alpha) const {
-    th::Color c = colorVal[static_cast<std::size_t>(std::clamp(colorNum, 0, 6))];
+    th::Color c = colorVal[static_cast<std::size_t>(std::clamp(colorNum, 0, static_cast<int>(colorVal.size()) - 1))];
     c.a = alpha;
     return c;
 }
@@ -45,16 +55,15 @@ th::Color NextWaveEffect::tint(float alpha) const {
 void NextWaveEffect::start() {
     th::Transform& t = transform();
     const th::Vec3 p = t.position();
-    t.setPosition({p.x, p.y + 0.25f, 0});
+    t.setPosition({p.x, p.y + kRiseAboveCreator, 0});
     startTime = th::Time::levelTime();
     t.setLocalScale({0, 0, 0});
-    colorNum = 6;
+    colorNum = kBannerColour;
     game_platform::setWorldText(*gameObject(), bannerText());
     game_platform::setWorldTextColor(*gameObject(), tint(0));
     if (!text.empty()) {
-        // A message is longer than a number, so it is drawn smaller.
-        popInScale = 0.035f;
-        stayScale = 0.06f;
+        popInScale = kMessagePopInScale;
+        stayScale = kMessageStayScale;
     }
 }
 

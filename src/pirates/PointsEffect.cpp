@@ -10,6 +10,13 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
+namespace {
+
+constexpr float kScoreForTopColour = 50;  // a pop-up of this many points or more takes the last colour
+constexpr float kColourBands = 6;         // colours from 0 points up to kScoreForTopColour
+
+}  // namespace
+
 TH_COMPONENT(PointsEffect) {
     type.field("startTime", &PointsEffect::startTime)
         .field("phase", &PointsEffect::phase)
@@ -25,7 +32,7 @@ TH_COMPONENT(PointsEffect) {
 }
 
 int PointsEffect::colorIndexFor(int score) {
-    const float band = std::floor(static_cast<float>(score) / 50.0f * 6.0f);
+    const float band = std::floor(static_cast<float>(score) / kScoreForTopColour * kColourBands);
     return std::clamp(static_cast<int>(std::max(band, 0.0f)), 0, 5);
 }
 
@@ -57,7 +64,7 @@ void PointsEffect::update() {
         return;
     }
     t.setLocalScale({look.scale, look.scale, 0});
-    th::Color c = colorVal[static_cast<std::size_t>(std::clamp(colorNum, 0, 5))];
+    th::Color c = colorVal[static_cast<std::size_t>(std::clamp(colorNum, 0, static_cast<int>(colorVal.size()) - 1))];
     c.a = look.alpha;
     game_platform::setWorldTextColor(*gameObject(), c);
 }
