@@ -123,6 +123,11 @@ TEST_F(ProgramsTest, TheToolListsComponentTypesAndOneTypesFieldsWithTheirHints) 
     EXPECT_NE(out.find("  waveDelay           5.0    at least 0 s\n"), std::string::npos) << out;
     EXPECT_EQ(run("tarnhold-tool", "types NPCBugger", out), 0);
     EXPECT_NE(out.find("ignored keys: DistractedAnims\n"), std::string::npos) << "the base type's old keys" << out;
+    const auto at = out.find("\n  hitWait ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(" 0.001 "), std::string::npos) << "floats in their shortest form: " << line;
+    EXPECT_TRUE(line.ends_with(" at least 0 s")) << line;
     EXPECT_EQ(run("tarnhold-tool", "types Kraken", out), 1);
     EXPECT_NE(out.find("no component type named \"Kraken\""), std::string::npos) << out;
 }

@@ -1,6 +1,7 @@
 #include "platform/core/TypeRegistry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 #include "platform/core/Assert.h"
@@ -159,6 +160,33 @@ const TypeInfo* TypeRegistry::ensure(const std::type_info& type, std::uint32_t h
     return byType(type);
 }
 
+namespace {
+
+// `value` as JSON, with numbers that single precision holds exactly (every
+// float field) in their shortest form: 0.001 rather than the double nearest
+// to that float.
+std::string valueText(const Json& value) {
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        const auto f = static_cast<float>(d);
+        if (static_cast<double>(f) == d) {
+            char buf[32];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+            std::string s(buf, ec == std::errc() ? end : buf);
+            if (s.find_first_of(".en") == std::string::npos) s += ".0";  // still reads as a number with a point
+            return s;
+        }
+    }
+    if (value.is_array()) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < value.size(); ++i) out += (i ? ", " : "") + valueText(value[i]);
+        return out + "]";
+    }
+    return value.dump();
+}
+
+}  // namespace
+
 std::string describeFields(const TypeInfo& type) {
     const Json defaults = type.defaults();
     struct Row {
@@ -167,7 +195,7 @@ std::string describeFields(const TypeInfo& type) {
     std::vector<Row> rows;
     std::size_t nameWidth = 0, valueWidth = 0;
     for (const auto& f : type.fields) {
-        Row r{f.name, defaults.is_object() ? defaults[f.name].dump() : "-", f.rangeText()};
+        Row r{f.name, defaults.is_object() ? valueText(defaults[f.name]) : "-", f.rangeText()};
         if (!f.hints.unit.empty()) r.hint += (r.hint.empty() ? "" : " ") + f.hints.unit;
         nameWidth = std::max(nameWidth, r.name.size());
         valueWidth = std::max(valueWidth, r.value.size());
