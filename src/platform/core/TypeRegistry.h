@@ -11,7 +11,7 @@
 //
 // A field may carry hints for data authors, chained after it:
 //       type.field("waveDelay", &NPCWaveSpawner::waveDelay).atLeast(0).unit("s")
-//           .field("chance", &Crate::chance).range(0, 1);
+//           .field("colorNum", &NextWaveEffect::colorNum).range(0, 6);
 // A value outside a field's range is refused when data is read, like a
 // value of the wrong type. The default shown for a field is the value a new
 // component holds (TypeInfo::defaults), so it cannot disagree with the
