@@ -27,7 +27,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 #include "ui/AnimatedPanel.h"
 
 namespace {

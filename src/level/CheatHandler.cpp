@@ -7,7 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "progress/HighScores.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 
 TH_COMPONENT(CheatHandler) {
     type.field("runningCheatString", &CheatHandler::runningCheatString).field("cheats", &CheatHandler::cheats);

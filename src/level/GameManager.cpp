@@ -43,6 +43,8 @@ TH_COMPONENT(GameManager) {
 
 namespace {
 
+[[maybe_unused]] const bool kSessionFinder = game::setSessionFinder([]() -> game::Session* { return GameManager::instance(); });
+
 // A level in play pauses when the game goes to the background (on a phone:
 // the player switched apps), so no pirate moves while nobody watches. The
 // player's coins are already on disk: every award is saved at once.
@@ -211,7 +213,9 @@ void GameManager::captureScreenshot() const {
                                                      static_cast<int>(size.x), static_cast<int>(size.y)));
 }
 
-bool gamePlaying() {
-    GameManager* gm = GameManager::instance();
-    return gm && gm->mode == GameMode::Playing;
+bool GameManager::sceneUncovered() const {
+    const SceneFadeInOut* fader = sceneFader.get();
+    return fader && fader->sceneReady;
 }
+
+game::PlayerTally* GameManager::playerTally() { return player.get(); }

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "game/GameTypes.h"
+#include "game/Session.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
-#include "ui/UiTypes.h"
 
 class PlayerController;
 class SceneFadeInOut;
 class CheatHandler;
 
-class GameManager : public th::Component {
+class GameManager : public th::Component, public game::Session {
 public:
     // --- fields, in data order -----------------------------------------------
     th::Ref<SceneFadeInOut> sceneFader;  // found in the loaded scenes by the start routine
@@ -45,7 +45,7 @@ public:
 
     // --- modes -----------------------------------------------------------------
     /// Stores the mode; time scale 1 for `Playing`, 0 for every other mode.
-    void SetMode(GameMode game_mode);
+    void SetMode(GameMode game_mode) override;
     /// Playing <-> Paused, at most once per quarter second of real time;
     /// other modes are left alone.
     void TogglePause();
@@ -53,7 +53,7 @@ public:
     // --- scene changes -----------------------------------------------------------
     /// Starts (or restarts) the level at build index `scene`: Neutral, the
     /// player's tally reset, fade out and load.
-    void NewGame(int scene);
+    void NewGame(int scene) override;
     /// Goes on to the scene after the active one, resetting the player's level state.
     void NextLevel();
     /// Destroys the player and returns to the main menu (mainMenuSceneIndex,
@@ -61,6 +61,17 @@ public:
     void ExitToMenu();
     /// Quits the application.
     void Exit();
+
+    // --- the session as the lower folders see it ---------------------------------
+    GameMode gameMode() const override { return mode; }
+    int mainMenuScene() const override { return mainMenuSceneIndex; }
+    const std::string& currentUsername() const override { return username; }
+    void setUsername(const std::string& name) override { username = name; }
+    bool coinsAwarded() const override { return playerRewarded; }
+    bool sceneUncovered() const override;
+    MenuOnReturn returnScreen() const override { return menuOnReturn; }
+    void setReturnScreen(MenuOnReturn screen) override { menuOnReturn = screen; }
+    game::PlayerTally* playerTally() override;
 
     // --- coins -------------------------------------------------------------------
     /// Adds `coins` to the player-data file at once (load, add, save).
@@ -84,9 +95,6 @@ private:
 
     static inline th::Ref<GameManager> _instance;
 };
-
-/// The surviving game manager's mode is `Playing` (false without one).
-bool gamePlaying();
 
 /// The file name a screenshot is saved under, from the device's short date
 /// and short time texts, the frame number and the screen size in pixels.

@@ -90,7 +90,7 @@ void ItemCrate::start() {
 }
 
 void ItemCrate::update() {
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     const float t = th::Time::levelTime();
     th::Transform& tr = transform();
 

@@ -15,6 +15,11 @@ TH_COMPONENT(LevelSettings) {
 
 TH_COMPONENT(DontDestroy) {}
 
+namespace {
+[[maybe_unused]] const bool kLevelFinder =
+    game::setLevelFinder([]() -> game::LevelInfo* { return LevelSettings::instance.get(); });
+}  // namespace
+
 void LevelSettings::awake() { instance = this; }
 
 void LevelSettings::update() { levelTime += th::Time::frameStep(); }

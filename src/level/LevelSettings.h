@@ -3,13 +3,14 @@
 #pragma once
 
 #include "game/GameTypes.h"
+#include "game/Session.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/draw/Sprite.h"
 
 #include <vector>
 
-class LevelSettings : public th::Component {
+class LevelSettings : public th::Component, public game::LevelInfo {
 public:
     LevelType levelType = LevelType::Corvane;  // kind of level
     int levelNum = 0;        // level number from 0 (0..4 numbered, 5 open waters); indexes score tables
@@ -23,6 +24,10 @@ public:
 
     /// Registers this one as the current level's settings.
     void awake() override;
+    LevelType kind() const override { return levelType; }
+    int pirateLevelCap() const override { return NPCMaxLevel; }
+    float playTime() const override { return levelTime; }
+
     /// Adds the scaled frame step to `levelTime`, so it only grows while playing.
     void update() override;
 };

@@ -68,7 +68,7 @@ void NPCWaveSpawner::start() {
 }
 
 void NPCWaveSpawner::update() {
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     const float t = th::Time::levelTime();
     if (done) {
         if (!ended && t > doneTime + doneWaitTime) EndGame();

@@ -172,7 +172,7 @@ void PlayerController::release() {
 }
 
 void PlayerController::lateUpdate() {
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     const int touches = th::Input::touchCount();
     for (int i = 0; i < touches; ++i) {
         const th::Touch& touch = th::Input::touch(i);

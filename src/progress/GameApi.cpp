@@ -6,9 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "level/GameManager.h"
-#include "level/LevelSettings.h"
-#include "level/PlayerController.h"
+#include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
@@ -230,10 +228,10 @@ void GameApi::getHints(th::GameObject* waiting) {
 
 void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
                               th::GameObject* waiting) {
-    GameManager* gm = GameManager::instance();
+    const game::Session* session = game::session();
     call(th::HttpMethod::Post, "corvaneGame",
          {{"device_uid", th::deviceIdentifier()},
-          {"username", gm ? gm->username : std::string()},
+          {"username", session ? session->currentUsername() : std::string()},
           {"platform", platformText()},
           {"game_sid", kGameSid},
           {"mode", kGameMode},
@@ -253,11 +251,12 @@ void GameApi::getGameData(th::GameObject* waiting) {
          waiting);
 }
 
-void GameApi::sendFinishedGame(const PlayerController& player, th::GameObject* waiting) {
-    const LevelSettings* settings = LevelSettings::instance.get();
-    sendCorvaneGame(th::world().activeSceneBuildIndex(), gameApiWholeNumber(player.score), player.wave + 1,
-                    settings ? gameApiWholeNumber(settings->levelTime) : 0, player.totalTaps, player.totalHits,
-                    gameApiWholeNumber(player.final_score - player.score), gameApiWholeNumber(player.final_score), waiting);
+void GameApi::sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting) {
+    const game::LevelInfo* level = game::currentLevel();
+    sendCorvaneGame(th::world().activeSceneBuildIndex(), gameApiWholeNumber(player.getScore()), player.getWave(),
+                    level ? gameApiWholeNumber(level->playTime()) : 0, player.getTaps(), player.getHits(),
+                    gameApiWholeNumber(player.getFinalScore() - player.getScore()),
+                    gameApiWholeNumber(player.getFinalScore()), waiting);
 }
 
 void GameApi::call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting) {

@@ -33,7 +33,9 @@
 #include "platform/net/HttpClient.h"
 #include "progress/ApiResponse.h"
 
-class PlayerController;
+namespace game {
+class PlayerTally;
+}
 
 class GameApi : public th::Component {
 public:
@@ -83,7 +85,7 @@ public:
     /// time in seconds (0 without level settings), taps, hits, the bonus as
     /// final score minus score, and the final score, each float cut to a
     /// whole number toward zero.
-    void sendFinishedGame(const PlayerController& player, th::GameObject* waiting = nullptr);
+    void sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting = nullptr);
 
     /// The base address in use (the setting, without a trailing '/').
     const std::string& serviceUrl() const { return service_url; }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/JsonReader.h"
@@ -113,7 +113,7 @@ bool MenuGlobalScoreboard::showBoard(const std::string& json) {
     const std::optional<th::Json> tree = th::parseJson(json);
     if (!tree || !tree->is_object() || !tree->contains("data") || !(*tree)["data"].is_array()) return false;
 
-    const GameManager* gm = GameManager::instance();
+    const game::Session* session = game::session();
     const std::string platform = GameApi::getPlatform();
     const th::Json& entries = th::jsonArray(*tree, "data");
     for (std::size_t i = 0; i < entries.size() && i < scoresList.size(); ++i) {
@@ -130,7 +130,7 @@ bool MenuGlobalScoreboard::showBoard(const std::string& json) {
             th::jsonMemberText(e, "seconds"),
             th::jsonMemberText(e, "final_score"),
         };
-        const bool own = gm && username == gm->username && entryPlatform == platform;
+        const bool own = session && username == session->currentUsername() && entryPlatform == platform;
         scoreboard::setRow(row, kRowTexts, texts, own ? highlightColor : scoreboard::rowColor(normalColors, i));
         scoreboard::setPulse(row, own);
     }

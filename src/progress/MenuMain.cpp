@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -64,7 +64,7 @@ void MenuMain::OnNameChangeEnd() {
     const std::string name = field->text();
     // The name takes effect here, before the service answers: games posted
     // from now on carry it even if the service refuses it.
-    if (GameManager* gm = GameManager::instance()) gm->username = name;
+    if (game::Session* session = game::session()) session->setUsername(name);
     // The device keeps it, marked as not yet heard by the service, until
     // an answer comes (at the latest at a later start).
     if (name.size() <= PlayerProfile::maxUsernameBytes) {
@@ -90,7 +90,7 @@ void MenuMain::getUsernameDone(const ApiResponse& response) {
     if (!response.success) return;
     const std::optional<ApiGetUsername> reply = ApiGetUsername::FromJSON(response.json);
     if (!reply) return;
-    if (GameManager* gm = GameManager::instance()) gm->username = reply->data;
+    if (game::Session* session = game::session()) session->setUsername(reply->data);
     if (th::InputField* field = nameInputField.get()) field->setText(reply->data);
     if (profile.username != reply->data && reply->data.size() <= PlayerProfile::maxUsernameBytes) {
         profile.username = reply->data;
@@ -150,11 +150,11 @@ void MenuMain::start() {
     if (!menu_return::openRequested()) Menu::start();
     // The name last chosen on this device is the one in use until the
     // service answers (or for good without a connection).
-    GameManager* gm = GameManager::instance();
+    game::Session* session = game::session();
     const PlayerProfile profile = PlayerProfile::Load();
-    if (gm && !profile.username.empty()) gm->username = profile.username;
+    if (session && !profile.username.empty()) session->setUsername(profile.username);
     th::InputField* field = nameInputField.get();
-    if (field && gm && field->text().empty()) field->setText(gm->username);
+    if (field && session && field->text().empty()) field->setText(session->currentUsername());
 }
 
 void MenuMain::update() {

@@ -1,6 +1,6 @@
 #include "ui/Menu.h"
 
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -121,10 +121,10 @@ void Menu::start() {
 void Menu::onGui() {
     // Menus may be kept alive across scene loads; outside the main-menu
     // scene their canvases stay hidden.
-    GameManager* gm = GameManager::instance();
+    const game::Session* session = game::session();
     th::Canvas* canvas = getComponent<th::Canvas>();
     menu_ui::fitCanvas(canvas);
-    if (!gm || !canvas) return;
-    const bool inMainMenu = th::world().activeSceneBuildIndex() == gm->mainMenuSceneIndex;
+    if (!session || !canvas) return;
+    const bool inMainMenu = th::world().activeSceneBuildIndex() == session->mainMenuScene();
     if (canvas->enabled() != inMainMenu) canvas->setEnabled(inMainMenu);
 }

@@ -3,8 +3,9 @@
 # folder and of the folders below it, never of a folder above:
 #   game      shared enumerations, message names, the engine facade (no
 #             game includes at all)
-#   ui        menus, props and screen effects
-#   progress  saves, scores, profiles and the service calls
+#   ui        menu framework, panels, animators, props and screen effects
+#   progress  saves, scores, profiles, the service calls and the menus
+#             built on them (level select, boards, avatar, main menus)
 #   pirates   pirates, towers, the defence map
 #   level     the running level: session, player, waves, crates
 #   devtools  the autoplay bot and the event log (development only)
@@ -25,14 +26,7 @@ rank() {
     echo -1
 }
 
-# Includes that still point upwards, written down one by one until they are
-# gone ("file included-header", in known-upward-includes.txt beside this
-# script). A new upward include fails the check; so does a line there that
-# no longer happens, so the list only shrinks.
-known=$(grep -v '^#' "$here/known-upward-includes.txt" 2>/dev/null || true)
-
 status=0
-found=""
 for dir in $layers; do
     [ -d "$dir" ] || continue
     own=$(rank "$dir")
@@ -40,23 +34,10 @@ for dir in $layers; do
         for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\)\/\([^"]*\)".*/\1\/\2/p' "$file"); do
             target=$(rank "${inc%%/*}")
             [ "$target" -le "$own" ] && continue
-            found="$found$file $inc
-"
-            if ! printf '%s\n' "$known" | grep -qxF "$file $inc"; then
-                echo "$file includes $inc: ${dir} sits below ${inc%%/*} in the game's layers" >&2
-                status=1
-            fi
+            echo "$file includes $inc: ${dir} sits below ${inc%%/*} in the game's layers" >&2
+            status=1
         done
     done
 done
-
-printf '%s\n' "$known" | while IFS= read -r line; do
-    [ -z "$line" ] && continue
-    case "$line" in \#*) continue ;; esac
-    if ! printf '%s' "$found" | grep -qxF "$line"; then
-        echo "known-upward-includes.txt: '$line' no longer happens; delete the line" >&2
-        exit 1
-    fi
-done || status=1
 
 exit $status

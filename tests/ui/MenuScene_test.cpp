@@ -24,9 +24,9 @@
 #include "progress/GameApi.h"
 #include "progress/MenuReturn.h"
 #include "progress/PlayerProfile.h"
-#include "ui/MenuAvatar.h"
-#include "ui/MenuAvatarSelectItem.h"
-#include "ui/PlayerAvatar.h"
+#include "progress/MenuAvatar.h"
+#include "progress/MenuAvatarSelectItem.h"
+#include "progress/PlayerAvatar.h"
 #include "ui/Scaler.h"
 #include "ui/SceneFadeInOut.h"
 

@@ -79,10 +79,10 @@ inline ApiResponse replyOf(const std::string& json) {
     return r ? *r : ApiResponse::Absent();
 }
 
-class MenuTest : public UiTest {
+class MenuTest : public GameUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         Menu::CurrentMenu = nullptr;
         MenuGlobalScoreboard::lastBoard.clear();
         // A save folder of this process and test: test programs of several
@@ -96,7 +96,7 @@ protected:
         Settings::set("service.baseUrl", "");
     }
     void TearDown() override {
-        UiTest::TearDown();
+        GameUiTest::TearDown();
         Settings::set("service.baseUrl", oldServiceUrl_);
         setPersistentDataPath(oldSaveDir_);
         std::filesystem::remove_all(saveDir);

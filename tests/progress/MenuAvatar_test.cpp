@@ -1,4 +1,4 @@
-#include "ui/MenuAvatar.h"
+#include "progress/MenuAvatar.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
-#include "ui/MenuAvatarSelectItem.h"
+#include "progress/MenuAvatarSelectItem.h"
 
 namespace th::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "ui/MenuMainOld.h"
+#include "progress/MenuMainOld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "game/Messages.h"
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -220,8 +220,8 @@ void MenuMainOld::RetryLevel() {
     // Before the first level there is nothing to play again (scene 0 is
     // this menu itself).
     if (level <= 0) return;
-    if (GameManager* gm = GameManager::instance()) {
-        gm->NewGame(level);
+    if (game::Session* session = game::session()) {
+        session->NewGame(level);
     } else {
         th::logError("MenuMainOld: no game manager to start level " + std::to_string(level));
     }

@@ -13,9 +13,9 @@
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
-#include "ui/MainMenuHUD.h"
-#include "ui/MenuAvatar.h"
-#include "ui/MenuAvatarSelectItem.h"
+#include "progress/MainMenuHUD.h"
+#include "progress/MenuAvatar.h"
+#include "progress/MenuAvatarSelectItem.h"
 
 namespace th::test {
 namespace {
