@@ -290,7 +290,8 @@ test('a user name typed in the main menu reaches the game service, and the world
     assert.match(service.log, /OPTIONS \/service\/username 204/, 'the browser asked first (a cross-origin preflight)');
     assert.doesNotMatch(service.log, /FyjewYimvbh/, 'the cookie is never logged');
     const named = await components('UiText');
-    assert.ok(named.some((t) => t.fields.text === 'Marlowe'), 'the name field shows the typed name');
+    assert.ok(named.some((t) => t.fields.text === 'Marlowe'),
+              `the name field shows the typed name (${named.map((t) => t.fields.text).filter(Boolean).join(', ')})`);
 
     await tapUntil('MainMenu/Panel/Play', () => onScreen('LevelMenu/Panel/WorldScores'));
     await tapUntil('LevelMenu/Panel/WorldScores', () => onScreen('GlobalScoresMenu/Panel/Row1'));
