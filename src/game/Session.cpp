@@ -23,16 +23,16 @@ bool setLevelFinder(LevelFinder finder) {
     return true;
 }
 
-Session* session() { return sessionFinder ? sessionFinder() : nullptr; }
+Session* currentSession() { return sessionFinder ? sessionFinder() : nullptr; }
 
 bool playing() {
-    const Session* s = session();
+    const Session* s = currentSession();
     return s && s->gameMode() == GameMode::Playing;
 }
 
 LevelInfo* currentLevel() { return levelFinder ? levelFinder() : nullptr; }
 
-th::GameObject* pirateGoal() {
+th::GameObject* currentGoal() {
     if (!th::Engine::current()) return nullptr;
     PirateGoal* goal = th::findObjectOfType<PirateGoal>();
     return goal ? goal->goalObject() : nullptr;

@@ -59,7 +59,7 @@ public:
     virtual MenuOnReturn returnScreen() const = 0;
     virtual void setReturnScreen(MenuOnReturn screen) = 0;
     /// The player of the level being played; nullptr in the menus.
-    virtual PlayerTally* playerTally() = 0;
+    virtual PlayerTally* tally() = 0;
 };
 
 /// The loaded level's settings.
@@ -81,13 +81,13 @@ public:
 };
 
 /// The session of the run; nullptr when there is none.
-Session* session();
+Session* currentSession();
 /// The session's mode is `Playing` (false without a session).
 bool playing();
 /// The loaded level's settings; nullptr outside level scenes.
 LevelInfo* currentLevel();
 /// The first pirate goal of the loaded scenes; nullptr when there is none.
-th::GameObject* pirateGoal();
+th::GameObject* currentGoal();
 
 /// For the level folder: how the current session and level are found.
 using SessionFinder = Session* (*)();

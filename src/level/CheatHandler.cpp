@@ -40,7 +40,7 @@ void CheatHandler::update() {
 void CheatHandler::WinLevel() {
     PlayerController* player = th::findObjectOfType<PlayerController>();
     if (!player) return;
-    if (LevelSettings* settings = LevelSettings::instance.get()) {
+    if (LevelSettings* settings = LevelSettings::instance().get()) {
         const int level = settings->levelNum;
         if (level >= 0 && level < HighScores::corvaneLevels) {
             player->addScore(static_cast<float>(HighScores::LevelLowest[static_cast<std::size_t>(level)]));

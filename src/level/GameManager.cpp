@@ -116,18 +116,18 @@ void GameManager::awake() {
     }
     // A copy brought by a later scene hands over to the survivor, which then
     // picks up that scene's fader and player and freezes the level.
-    _instance->Start();
+    _instance->adoptScene();
 }
 
 void GameManager::start() {
-    if (_instance.get() == this) Start();
+    if (_instance.get() == this) adoptScene();
 }
 
 void GameManager::onDestroy() {
     if (_instance.get() == this) _instance = nullptr;
 }
 
-void GameManager::Start() {
+void GameManager::adoptScene() {
     if (!cheater) cheater = gameObject()->addComponent<CheatHandler>();
     sceneFader = th::findObjectOfType<SceneFadeInOut>();
     player = th::findObjectOfType<PlayerController>();
@@ -218,4 +218,4 @@ bool GameManager::sceneUncovered() const {
     return fader && fader->sceneReady;
 }
 
-game::PlayerTally* GameManager::playerTally() { return player.get(); }
+game::PlayerTally* GameManager::tally() { return player.get(); }

@@ -20,10 +20,10 @@ class CheatHandler;
 class GameManager : public th::Component, public game::Session {
 public:
     // --- fields, in data order -----------------------------------------------
-    th::Ref<SceneFadeInOut> sceneFader;  // found in the loaded scenes by the start routine
+    th::Ref<SceneFadeInOut> sceneFader;  // found in the loaded scenes by adoptScene
     th::Ref<PlayerController> player;    // found in the loaded scenes; none in the main menu
     std::string username = "Pellam";     // user name for the game service
-    th::Ref<CheatHandler> cheater;       // typed-code handler, added by the start routine
+    th::Ref<CheatHandler> cheater;       // typed-code handler, added by adoptScene
     GameMode mode = GameMode::Playing;   // current mode
     GameOverReason gameOverReason = GameOverReason::Death;  // recorded only
     std::string gameOverMessage = "You've failed!";        // recorded only
@@ -71,16 +71,16 @@ public:
     bool sceneUncovered() const override;
     MenuOnReturn returnScreen() const override { return menuOnReturn; }
     void setReturnScreen(MenuOnReturn screen) override { menuOnReturn = screen; }
-    game::PlayerTally* playerTally() override;
+    game::PlayerTally* tally() override;
 
     // --- coins -------------------------------------------------------------------
     /// Adds `coins` to the player-data file at once (load, add, save).
     void RewardPlayer(int coins);
 
-    /// The start routine: finds the scene's fader and player and freezes a
+    /// Takes over the loaded scene: finds the scene's fader and player and freezes a
     /// level scene in `Paused`. Run before the survivor's first frame and
     /// again whenever a later scene brings its own game manager. Idempotent.
-    void Start();
+    void adoptScene();
 
     // --- frame-loop hooks ----------------------------------------------------------
     void awake() override;

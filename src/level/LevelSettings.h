@@ -19,8 +19,9 @@ public:
     int NPCMaxLevel = 9;     // cap used when pirates roll their level
     std::vector<const th::Sprite*> treasureLevels;  // treasure pictures by score grade (level-complete screen)
 
-    /// The level settings of the current level; empty outside level scenes.
-    static inline th::Ref<LevelSettings> instance;
+    /// The level settings of the current level; empty outside level scenes
+    /// (state of the running engine).
+    static th::Ref<LevelSettings>& instance();
 
     /// Registers this one as the current level's settings.
     void awake() override;

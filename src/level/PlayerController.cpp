@@ -63,7 +63,7 @@ TH_COMPONENT(PlayerStart) { type.field("playerPrefab", &PlayerStart::playerPrefa
 namespace {
 
 LevelType currentLevelType() {
-    LevelSettings* s = LevelSettings::instance.get();
+    LevelSettings* s = LevelSettings::instance().get();
     return s ? s->levelType : LevelType::Corvane;
 }
 
@@ -292,7 +292,7 @@ void PlayerController::addScoreEffect(th::Vec3 pos, float points) {
 void PlayerController::GameEnd(bool complete) {
     final_score = score;
     bonus = 0;
-    LevelSettings* settings = LevelSettings::instance.get();
+    LevelSettings* settings = LevelSettings::instance().get();
     LevelType type = settings ? settings->levelType : LevelType::Corvane;
     if (type == LevelType::Tarnhold) return;
     if (complete && settings) {

@@ -48,8 +48,8 @@ TH_COMPONENT(NPCBugger) {
 namespace {
 
 game::PlayerTally* currentPlayer() {
-    game::Session* session = game::session();
-    return session ? session->playerTally() : nullptr;
+    game::Session* session = game::currentSession();
+    return session ? session->tally() : nullptr;
 }
 
 bool onTarnholdLevel() {

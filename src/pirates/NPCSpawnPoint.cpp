@@ -31,8 +31,8 @@ th::Vec3 NPCSpawnPoint::clampToBox(th::Vec3 position, th::Vec3 centre, float hal
 }
 
 NPCBugger* NPCSpawnPoint::Spawn(const th::Template* npc_template, th::GameObject* new_target, bool first) {
-    game::Session* session = game::session();
-    game::PlayerTally* player = session ? session->playerTally() : nullptr;
+    game::Session* session = game::currentSession();
+    game::PlayerTally* player = session ? session->tally() : nullptr;
     if (player) player->addXP(1);
 
     const th::Vec3 here = transform().position();

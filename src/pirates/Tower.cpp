@@ -47,7 +47,7 @@ void Tower::start() {
     if (!cannon) cannon = findDescendant(*gameObject(), "Cannon");
     if (!cannonNozzle) cannonNozzle = findDescendant(*gameObject(), "Nozzle");
     if (!range) range = findDescendant(*gameObject(), "Range");
-    if (!treasure) treasure = game::pirateGoal();
+    if (!treasure) treasure = game::currentGoal();
 }
 
 bool Tower::canFire() const {

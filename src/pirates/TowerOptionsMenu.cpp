@@ -14,7 +14,7 @@ TH_COMPONENT(TowerOptionsMenu) {
 }
 
 void TowerOptionsMenu::start() {
-    gameManager = dynamic_cast<th::Component*>(game::session());
+    gameManager = dynamic_cast<th::Component*>(game::currentSession());
     setCanvasShown(false);
 }
 
@@ -26,7 +26,7 @@ void TowerOptionsMenu::update() {
     // A level scene's own game manager removes itself in favour of the one
     // that survives scene loads; ask again when the stored one is gone.
     const game::Session* session =
-        gameManager ? dynamic_cast<const game::Session*>(gameManager.get()) : game::session();
+        gameManager ? dynamic_cast<const game::Session*>(gameManager.get()) : game::currentSession();
     if (!session) return;
     if (session->gameMode() != GameMode::Playing) {
         setCanvasShown(false);

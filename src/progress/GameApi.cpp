@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "game/RunState.h"
 #include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -22,6 +23,14 @@
 TH_COMPONENT(GameApi) {
     type.field("requestTimeout", &GameApi::requestTimeout).field("connectTimeout", &GameApi::connectTimeout);
 }
+
+namespace {
+struct ApiPlatform {
+    std::string text;
+};
+}  // namespace
+
+std::string& GameApi::platform() { return game::runState<ApiPlatform>().text; }
 
 namespace {
 
@@ -67,7 +76,9 @@ std::optional<R> readReply(const th::JsonRecordReader<R>& reader, const std::str
     return record;
 }
 
-std::string platformText() { return GameApi::platform.empty() ? GameApi::getPlatform() : GameApi::platform; }
+std::string platformText() {
+    return game::running() && !GameApi::platform().empty() ? GameApi::platform() : GameApi::getPlatform();
+}
 
 std::string lowered(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -112,7 +123,7 @@ std::optional<ApiResponse> ApiResponse::FromJSON(const std::string& json) {
     return readReply(reader, json);
 }
 
-ApiResponse ApiResponse::Absent() {
+ApiResponse ApiResponse::noReply() {
     ApiResponse r;
     r.absent = true;
     return r;
@@ -205,7 +216,7 @@ std::string GameApi::getPlatform() {
 #elif defined(__linux__)
     p += "Linux";
 #endif
-    platform = p;
+    if (game::running()) platform() = p;
     return p;
 }
 
@@ -228,7 +239,7 @@ void GameApi::getHints(th::GameObject* waiting) {
 
 void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
                               th::GameObject* waiting) {
-    const game::Session* session = game::session();
+    const game::Session* session = game::currentSession();
     call(th::HttpMethod::Post, "corvaneGame",
          {{"device_uid", th::deviceIdentifier()},
           {"username", session ? session->currentUsername() : std::string()},
@@ -313,7 +324,7 @@ th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFi
 void GameApi::complete(const std::string& key, const std::string& reply) {
     callStatuses[key] = false;
     std::optional<ApiResponse> read = ApiResponse::FromJSON(reply);
-    response = read ? *read : ApiResponse::Absent();
+    response = read ? *read : ApiResponse::noReply();
     // The list is taken out first: calls made by the receivers themselves
     // wait for the next reply of their kind instead of growing this loop.
     auto waiting = waitingObjects.extract(key);

@@ -39,8 +39,9 @@ class PlayerTally;
 
 class GameApi : public th::Component {
 public:
-    /// The platform text sent with every call (see getPlatform).
-    static inline std::string platform;
+    /// The platform text sent with every call (see getPlatform), as last
+    /// worked out in this run (state of the running engine).
+    static std::string& platform();
 
     /// Per call key: true while the first request of that kind since
     /// start-up is running. Later calls of a kind find false here and always
@@ -65,7 +66,8 @@ public:
     static GameApi* instance();
 
     /// The platform text: "Windows", "Linux", "OSX", "Android" or "iPhone"
-    /// for the system the game was built for. Stored in `platform` too.
+    /// for the system the game was built for. Stored in `platform()` too
+    /// while an engine runs.
     static std::string getPlatform();
 
     /// Registers `username` as this device's user name.

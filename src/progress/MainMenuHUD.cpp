@@ -39,7 +39,7 @@ void MainMenuHUD::update() {
     if (!(th::Time::realTime() > changeTime + waitTime)) return;
     // Counting waits until the fade-in has uncovered the scene, so the
     // player sees every step.
-    const game::Session* session = game::session();
+    const game::Session* session = game::currentSession();
     if (!session || !session->sceneUncovered()) return;
     if (session->coinsAwarded()) {
         IncrementCoinsDisplay();

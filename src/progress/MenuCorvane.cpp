@@ -100,7 +100,7 @@ void MenuCorvane::LoadScores() {
 void MenuCorvane::StartLevel(int scene) {
     // The survivor, not the scene's own game manager copy (which removes
     // itself when the menu scene is loaded a second time).
-    if (game::Session* session = game::session()) session->NewGame(scene);
+    if (game::Session* session = game::currentSession()) session->NewGame(scene);
 }
 
 void MenuCorvane::update() {

@@ -220,7 +220,7 @@ void MenuMainOld::RetryLevel() {
     // Before the first level there is nothing to play again (scene 0 is
     // this menu itself).
     if (level <= 0) return;
-    if (game::Session* session = game::session()) {
+    if (game::Session* session = game::currentSession()) {
         session->NewGame(level);
     } else {
         th::logError("MenuMainOld: no game manager to start level " + std::to_string(level));

@@ -25,11 +25,11 @@ void showAfterGame(MenuOnReturn screen) {
         board->OpenMenu(PanelAnim::Slide);
         return;
     }
-    if (game::Session* session = game::session()) session->setReturnScreen(screen);
+    if (game::Session* session = game::currentSession()) session->setReturnScreen(screen);
 }
 
 bool openRequested() {
-    game::Session* session = game::session();
+    game::Session* session = game::currentSession();
     if (!session || session->returnScreen() == MenuOnReturn::Main) return false;
     Menu* board = boardFor(session->returnScreen());
     session->setReturnScreen(MenuOnReturn::Main);

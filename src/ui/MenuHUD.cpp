@@ -14,9 +14,9 @@ MenuHUD::MenuHUD() {
 }
 
 std::string MenuHUD::labelText() const {
-    game::Session* session = game::session();
+    game::Session* session = game::currentSession();
     if (!session || session->gameMode() != GameMode::Playing) return {};
-    const game::PlayerTally* player = session->playerTally();
+    const game::PlayerTally* player = session->tally();
     if (!player) return {};
     // Shortest text that reads back as the same float: 1250 -> "1250".
     char digits[32];

@@ -15,6 +15,6 @@ void PropEndScene::Trigger(th::GameObject* triggeredBy) {
     if (!fader) fader = SceneFadeInOut::instance();
     // The main menu: build index 1, or where the game manager says it is
     // (index 0 in the legacy menu's build list).
-    const game::Session* session = game::session();
+    const game::Session* session = game::currentSession();
     if (fader) fader->EndScene(true, session ? session->mainMenuScene() : 1);
 }

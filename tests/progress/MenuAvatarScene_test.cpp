@@ -24,7 +24,6 @@ class MenuAvatarSceneTest : public AvatarTest {
 protected:
     void SetUp() override {
         AvatarTest::SetUp();
-        Menu::CurrentMenu = nullptr;
         setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
         savePlayer(1234, 0.4f, 0.3f);
         ASSERT_TRUE(world().loadSceneFileNow("scenes/sample_avatar.json"));
