@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/GamePlatform.h"
+#include "game/SingleInstance.h"
 #include "level/CheatHandler.h"
 #include "level/PlayerController.h"
 #include "platform/core/AppState.h"
@@ -99,33 +100,24 @@ std::string screenshotFileName(const std::string& shortDate, const std::string& 
            std::to_string(screenHeight) + ".png";
 }
 
-GameManager* GameManager::instance() {
-    if (!_instance) {
-        if (!th::Engine::current()) return nullptr;
-        _instance = th::findObjectOfType<GameManager>();
-    }
-    return _instance.get();
-}
+namespace {
+using Single = game::SingleInstance<GameManager>;
+}  // namespace
+
+GameManager* GameManager::instance() { return Single::find(); }
 
 void GameManager::awake() {
-    if (!_instance) {
-        _instance = this;
-        th::dontDestroyOnLoad(gameObject());
-    } else if (_instance.get() != this) {
-        th::destroy(gameObject());
-    }
+    if (!Single::claim(*this)) th::destroy(gameObject());
     // A copy brought by a later scene hands over to the survivor, which then
     // picks up that scene's fader and player and freezes the level.
-    _instance->adoptScene();
+    Single::kept()->adoptScene();
 }
 
 void GameManager::start() {
-    if (_instance.get() == this) adoptScene();
+    if (Single::is(*this)) adoptScene();
 }
 
-void GameManager::onDestroy() {
-    if (_instance.get() == this) _instance = nullptr;
-}
+void GameManager::onDestroy() { Single::release(*this); }
 
 void GameManager::adoptScene() {
     if (!cheater) cheater = gameObject()->addComponent<CheatHandler>();
@@ -202,7 +194,7 @@ void GameManager::endScene(int scene) {
 void GameManager::update() {
     // A copy brought by a scene lives until the end of its first frame; only
     // the survivor serves the keys.
-    if (_instance.get() != this) return;
+    if (!Single::is(*this)) return;
     if (th::Input::buttonUp("Escape")) TogglePause();
     if (th::Input::key(th::Key::S)) captureScreenshot();
 }

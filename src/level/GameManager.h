@@ -38,9 +38,9 @@ public:
     MenuOnReturn menuOnReturn = MenuOnReturn::Main;
 
     // --- single instance -------------------------------------------------------
-    /// The surviving game manager; when none is stored (or it was destroyed)
-    /// the first one in the loaded scenes is stored and returned. nullptr
-    /// when there is none at all.
+    /// The surviving game manager (game/SingleInstance.h); when none is
+    /// stored (or it was destroyed) the first one in the loaded scenes is
+    /// stored and returned. nullptr when there is none at all.
     static GameManager* instance();
 
     // --- modes -----------------------------------------------------------------
@@ -92,8 +92,6 @@ private:
     /// Fades out and loads `scene` (-1: the scene after the active one).
     void endScene(int scene);
     void captureScreenshot() const;
-
-    static inline th::Ref<GameManager> _instance;
 };
 
 /// The file name a screenshot is saved under, from the device's short date

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "game/RunState.h"
+#include "game/SingleInstance.h"
 #include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -182,18 +183,13 @@ GameApi::GameApi() : service_url(th::Settings::get("service.baseUrl")) {
     while (!service_url.empty() && service_url.back() == '/') service_url.pop_back();
 }
 
-GameApi* GameApi::instance() {
-    if (!_instance && th::Engine::current()) _instance = th::findObjectOfType<GameApi>();
-    return _instance.get();
-}
+GameApi* GameApi::instance() { return game::SingleInstance<GameApi>::find(); }
 
 void GameApi::awake() {
-    if (_instance && _instance.get() != this) {
+    if (!game::SingleInstance<GameApi>::claim(*this)) {
         th::destroy(gameObject());
         return;
     }
-    _instance = this;
-    th::dontDestroyOnLoad(gameObject());
     getPlatform();
 }
 

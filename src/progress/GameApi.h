@@ -104,7 +104,6 @@ private:
     void complete(const std::string& key, const std::optional<std::string>& reply);  // nullopt: the request failed
 
     std::string service_url;
-    static inline th::Ref<GameApi> _instance;
 };
 
 /// A float cut to a whole number toward zero; 0 for NaN, clamped to the int range.

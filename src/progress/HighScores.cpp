@@ -1,6 +1,7 @@
 #include "progress/HighScores.h"
 
 #include "game/RunState.h"
+#include "game/SingleInstance.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -23,26 +24,14 @@ std::int32_t rowSum(const std::vector<std::int32_t>& row) { return row.size() > 
 
 }  // namespace
 
-HighScores::~HighScores() {
-    if (_instance == this) _instance = nullptr;
-}
-
-HighScores* HighScores::instance() {
-    if (!_instance && th::Engine::current()) _instance = th::findObjectOfType<HighScores>();
-    return _instance;
-}
+HighScores* HighScores::instance() { return game::SingleInstance<HighScores>::find(); }
 
 void HighScores::awake() {
-    if (!claimInstance()) {
-        th::destroy(gameObject());
-        return;
-    }
-    th::dontDestroyOnLoad(gameObject());
+    if (!claimInstance()) th::destroy(gameObject());
 }
 
 bool HighScores::claimInstance() {
-    if (_instance && _instance != this) return false;
-    _instance = this;
+    if (!game::SingleInstance<HighScores>::claim(*this)) return false;
     Load();
     return true;
 }

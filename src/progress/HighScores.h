@@ -30,7 +30,6 @@ public:
     HighScores() = default;
     HighScores(const HighScores&) = delete;
     HighScores& operator=(const HighScores&) = delete;
-    ~HighScores() override;
 
     /// The registered instance; when none is registered (or it was
     /// destroyed), the first HighScores in the loaded scenes is registered
@@ -59,7 +58,4 @@ public:
     /// The registration step of awake(): false when another instance is
     /// registered.
     bool claimInstance();
-
-private:
-    static inline HighScores* _instance = nullptr;
 };
