@@ -10,8 +10,27 @@
 #   level     the running level: session, player, waves, crates
 #   devtools  the autoplay bot and the event log (development only)
 # Usage: check-game-layers.sh [SOURCE_ROOT]   (default: the tree this script is in)
+#        check-game-layers.sh --self-test      (a clean tree passes, an upward include fails)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1:-}" = "--self-test" ]; then
+    tree=$(mktemp -d "${TMPDIR:-/tmp}/game-layers-XXXXXX")
+    trap 'rm -rf "$tree"' EXIT
+    mkdir -p "$tree/src/game" "$tree/src/ui" "$tree/src/level"
+    printf '#pragma once\n' > "$tree/src/game/Session.h"
+    printf '#pragma once\n' > "$tree/src/level/GameManager.h"
+    printf '#include "game/Session.h"\n#include "platform/core/World.h"\n' > "$tree/src/ui/Menu.cpp"
+    printf '#include "ui/Menu.h"\n#include "game/Session.h"\n' > "$tree/src/level/GameManager.cpp"
+    sh "$0" "$tree" || { echo "check-game-layers self-test: a clean tree was refused"; exit 1; }
+    printf '#include "level/GameManager.h"\n' >> "$tree/src/ui/Menu.cpp"
+    if out=$(sh "$0" "$tree" 2>&1) || ! printf '%s' "$out" | grep -q '^ui/Menu.cpp includes level/GameManager.h'; then
+        echo "check-game-layers self-test: an upward include was not caught: $out"; exit 1
+    fi
+    echo "check-game-layers self-test: an upward include is caught"
+    exit 0
+fi
+
 root=${1:-$here/../..}
 cd "$root/src" || { echo "check-game-layers: no src folder under $root" >&2; exit 2; }
 
