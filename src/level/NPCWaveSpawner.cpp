@@ -59,7 +59,7 @@ constexpr float kBannerDelayCutPerWave = 0.1f;    // each later wave's come this
 float bannerDelay(int wave) { return std::max(kFirstBannerDelay - kBannerDelayCutPerWave * static_cast<float>(wave), 0.0f); }
 
 bool levelIsTarnhold() {
-    LevelSettings* s = LevelSettings::instance.get();
+    LevelSettings* s = LevelSettings::instance().get();
     return s && s->levelType == LevelType::Tarnhold;
 }
 
@@ -78,7 +78,7 @@ void NPCWaveSpawner::start() {
 }
 
 void NPCWaveSpawner::update() {
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     const float t = th::Time::levelTime();
     if (done) {
         if (!ended && t > doneTime + doneWaitTime) EndGame();
@@ -217,7 +217,7 @@ void NPCWaveSpawner::EndGame() {
     GameManager* gm = GameManager::instance();
     if (gm) gm->SetMode(GameMode::LevelComplete);
     if (gm && player) gm->RewardPlayer(coinsForScore(player->final_score));
-    if (!ended) playEndSound(HighScores::levelHighScore);
+    if (!ended) playEndSound(HighScores::levelHighScore());
     ended = true;
     if (GameApi* api = GameApi::instance(); api && player) api->sendFinishedGame(*player);
     menu_return::showAfterGame(MenuOnReturn::LocalScoreboard);

@@ -75,6 +75,4 @@ private:
     th::Ref<th::Canvas> canvas_;
     bool loadRequested_ = false;  // the fade-out's load was asked for; cleared by the next fade-in
     int sceneBeforeLoad_ = 0;     // handle of the scene that was active when the load was asked for
-
-    static inline th::Ref<SceneFadeInOut> _instance;
 };
