@@ -22,15 +22,31 @@ std::string snakeCase(const std::string& name) {
 void SoundSet::add(const std::string& name, const std::string& file, const synth::Buffer& buf) {
     for (const auto& e : entries_)
         if (e.name == name) throw std::runtime_error("sound '" + name + "' is made twice");
-    const WavClip clip = toWavClip(buf.data());
-    if (clip.peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS");
+    if (toWavClip(buf.data()).peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS");
     const auto path = root_ / file;
     std::filesystem::create_directories(path.parent_path());
+    // The manifest describes what the game will hear: the clip as decoded
+    // from the file, not the samples that went in.
     std::string error;
-    if (!writeWav(path, clip, error)) throw std::runtime_error(error);
+    WavClip decoded;
+    std::vector<float> samples = buf.data();
+    if (!writeOgg(path, samples, kSampleRate, kOggQuality, error) || !readOgg(path, decoded, error))
+        throw std::runtime_error(error);
+    // Lossy coding can push a peak a little higher: such a clip goes in once
+    // more, turned down by that much and a margin.
+    if (decoded.peak() > kMaxPeak) {
+        const float gain = float(kMaxPeak / decoded.peak() * 0.98);
+        for (float& s : samples) s *= gain;
+        if (!writeOgg(path, samples, kSampleRate, kOggQuality, error) || !readOgg(path, decoded, error))
+            throw std::runtime_error(error);
+        if (decoded.peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS once encoded");
+    }
+    if (decoded.samples.size() != samples.size())
+        throw std::runtime_error(path.string() + ": decodes to " + std::to_string(decoded.samples.size()) +
+                                 " samples, not " + std::to_string(samples.size()));
     // Rounded so the manifest stays readable; the tests allow for it.
     auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
-    entries_.push_back({name, file, round3(clip.seconds()), round3(clip.peak())});
+    entries_.push_back({name, file, round3(decoded.seconds()), round3(decoded.peak())});
 }
 
 void SoundSet::writeManifest() const {
