@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -19,9 +20,7 @@ std::string snakeCase(const std::string& name) {
     return out;
 }
 
-void SoundSet::add(const std::string& name, const std::string& file, const synth::Buffer& buf) {
-    for (const auto& e : entries_)
-        if (e.name == name) throw std::runtime_error("sound '" + name + "' is made twice");
+SoundSet::Entry SoundSet::encode(const std::string& name, const std::string& file, const synth::Buffer& buf) const {
     if (toWavClip(buf.data()).peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS");
     const auto path = root_ / file;
     std::filesystem::create_directories(path.parent_path());
@@ -46,7 +45,22 @@ void SoundSet::add(const std::string& name, const std::string& file, const synth
                                  " samples, not " + std::to_string(samples.size()));
     // Rounded so the manifest stays readable; the tests allow for it.
     auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
-    entries_.push_back({name, file, round3(decoded.seconds()), round3(decoded.peak())});
+    return {name, file, round3(decoded.seconds()), round3(decoded.peak())};
+}
+
+void SoundSet::addAll(const std::vector<RenderedClip>& clips) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+        bool twice = false;
+        for (const auto& e : entries_) twice = twice || e.name == clips[i].name;
+        for (size_t j = 0; j < i; ++j) twice = twice || clips[j].name == clips[i].name;
+        if (twice) throw std::runtime_error("sound '" + clips[i].name + "' is made twice");
+    }
+    // Each clip is encoded on a thread of its own; the entries keep the
+    // order of `clips`, so the manifest does not depend on scheduling.
+    std::vector<std::future<Entry>> jobs;
+    for (const RenderedClip& c : clips)
+        jobs.push_back(std::async(std::launch::async, [&] { return encode(c.name, c.file, c.buffer); }));
+    for (auto& j : jobs) entries_.push_back(j.get());  // rethrows an encoder's failure
 }
 
 void SoundSet::writeManifest() const {

@@ -10,6 +10,8 @@
 
 namespace assetgen {
 
+struct RenderedClip;
+
 /// libvorbis VBR quality of every clip: about 110 kbit/s for mono at 44.1 kHz,
 /// a sixth of the size of the 16-bit samples.
 constexpr float kOggQuality = 0.6f;
@@ -19,11 +21,12 @@ class SoundSet {
 public:
     explicit SoundSet(std::filesystem::path root) : root_(std::move(root)) {}
 
-    /// Encodes `buf` as `file` (relative to the generated folder) under the
-    /// resource name `name`; the manifest gets the length and peak of the
+    /// Encodes each clip's buffer as its `file` (relative to the generated
+    /// folder) under its resource name, on parallel threads, and lists them
+    /// in the order given; the manifest gets the length and peak of each
     /// decoded file. Throws on I/O or encoder failure, a repeated name or a
     /// peak above -1 dBFS.
-    void add(const std::string& name, const std::string& file, const synth::Buffer& buf);
+    void addAll(const std::vector<RenderedClip>& clips);
     /// Writes sounds/manifest.json, entries in the order they were added.
     void writeManifest() const;
     size_t size() const { return entries_.size(); }
@@ -33,6 +36,7 @@ private:
         std::string name, file;
         double seconds, peak;
     };
+    Entry encode(const std::string& name, const std::string& file, const synth::Buffer& buf) const;
     std::filesystem::path root_;
     std::vector<Entry> entries_;
 };
