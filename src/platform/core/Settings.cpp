@@ -14,6 +14,11 @@
 namespace th {
 namespace {
 
+unsigned& revisionCounter() {
+    static unsigned n = 0;
+    return n;
+}
+
 std::map<std::string, std::string>& values() {
     static std::map<std::string, std::string> v = Settings::defaults();
     return v;
@@ -81,6 +86,7 @@ bool Settings::assign(const std::string& key, const std::string& value, const st
         return false;
     }
     values()[key] = value;
+    ++revisionCounter();
     return true;
 }
 
@@ -142,7 +148,12 @@ bool Settings::set(const std::string& assignment) {
 
 void Settings::set(const std::string& key, const std::string& value) { assign(key, value, ""); }
 
-void Settings::reset() { values() = defaults(); }
+void Settings::reset() {
+    values() = defaults();
+    ++revisionCounter();
+}
+
+unsigned Settings::revision() { return revisionCounter(); }
 
 std::string Settings::get(const std::string& key) {
     auto it = values().find(key);

@@ -48,6 +48,9 @@ public:
     static bool getBool(const std::string& key);
 
     static const std::map<std::string, std::string>& defaults();
+    /// Changes with every change of a value, so a reader can keep a parsed
+    /// value until the settings change.
+    static unsigned revision();
 
 private:
     static bool assign(const std::string& key, const std::string& value, const std::string& where);

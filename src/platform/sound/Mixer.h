@@ -17,13 +17,16 @@ public:
     /// on a running total, so no time is lost between frames). With
     /// `produce`, fills `out` with the mix; otherwise only advances.
     void advance(double seconds, bool produce, std::vector<float>& out);
-    /// Master volume 0..1 (the "sound.volume" setting is read each frame).
+    /// Master volume 0..1: the "sound.volume" setting, read again when the
+    /// settings change.
     float volume() const;
     std::int64_t samplesAdvanced() const { return produced_; }
 
 private:
     double totalSeconds_ = 0;
     std::int64_t produced_ = 0;
+    mutable unsigned volumeRevision_ = ~0u;
+    mutable float volume_ = 1;
 };
 
 }  // namespace th

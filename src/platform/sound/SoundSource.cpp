@@ -93,7 +93,13 @@ void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float 
     }
 }
 
-float Mixer::volume() const { return std::clamp(Settings::getFloat("sound.volume"), 0.0f, 1.0f); }
+float Mixer::volume() const {
+    if (volumeRevision_ != Settings::revision()) {
+        volume_ = std::clamp(Settings::getFloat("sound.volume"), 0.0f, 1.0f);
+        volumeRevision_ = Settings::revision();
+    }
+    return volume_;
+}
 
 void Mixer::advance(double seconds, bool produce, std::vector<float>& out) {
     totalSeconds_ += std::max(0.0, seconds);

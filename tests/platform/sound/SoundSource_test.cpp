@@ -117,6 +117,11 @@ TEST_F(SoundSourceTest, MixerAddsSourcesAtTheirVolumeTimesTheGlobalVolume) {
     mixer.advance(0.0000101, false, out);
     EXPECT_TRUE(out.empty()) << "less than half a sample is carried, not lost";
     EXPECT_EQ(mixer.samplesAdvanced(), 441);
+    Settings::set("sound.volume", "0.25");
+    mixer.advance(0.01, true, out);
+    Settings::reset();
+    ASSERT_EQ(out.size(), 441u);
+    EXPECT_NEAR(out[100], (0.5f * 0.5f + 0.25f) * 0.25f, 1e-6f) << "a change of the setting is heard";
 }
 
 TEST_F(SoundSourceTest, WavReaderTakesPcmVariantsAndRejectsDamage) {
