@@ -33,4 +33,4 @@ tarnhold_area_tests(tarnhold_menu_tests tests/ui/Menu*_test.cpp tests/progress/M
 tarnhold_area_tests(tarnhold_avatar_tests
   tests/ui/PlayerAvatar*_test.cpp tests/ui/MenuAvatar*_test.cpp tests/ui/MainMenuHUD*_test.cpp)
 tarnhold_area_tests(tarnhold_props_tests
-  tests/ui/PropTimer_test.cpp tests/ui/PropOstrelIntro_test.cpp tests/progress/Tutorial_test.cpp)
+  tests/ui/Prop*_test.cpp tests/ui/IntroAndMenuScenes_test.cpp tests/progress/Tutorial_test.cpp)
