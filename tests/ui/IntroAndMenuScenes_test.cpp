@@ -1,14 +1,11 @@
 // The game's first scene, played through the real input path: the intro
-// moves on to the main menu by itself or at a key.
+// moves on to the main menu by itself or at a key, with its studio prop and
+// its sting.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
-#include "TempDir.h"
-#include "UiTestSupport.h"
+#include "MenuTestSupport.h"
 #include "platform/sound/SoundSource.h"
 #include "ui/PropOstrelIntro.h"
 #include "ui/SceneFadeInOut.h"
@@ -16,26 +13,7 @@
 namespace th::test {
 namespace {
 
-class IntroAndMenuScenesTest : public UiTest {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
-        oldSaveDir_ = persistentDataPath();
-        saveDir_ = uniqueTempDir("tarnhold-ui-scenes-");
-        setPersistentDataPath(saveDir_.string());
-        ASSERT_TRUE(world().loadBuildList());
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        setPersistentDataPath(oldSaveDir_);
-        std::filesystem::remove_all(saveDir_);
-    }
-
-private:
-    std::string oldSaveDir_;
-    std::filesystem::path saveDir_;
-};
+using IntroAndMenuScenesTest = ShippedScenesTest;
 
 TEST_F(IntroAndMenuScenesTest, TheIntroMovesOnByItselfOrAtAKey) {
     ASSERT_TRUE(world().loadSceneNow(0));
@@ -70,10 +48,10 @@ TEST_P(IntroKeysTest, AKeySkipsTheWaitAndFurtherKeysDoNotPutTheMenuOff) {
 INSTANTIATE_TEST_SUITE_P(Presses, IntroKeysTest, ::testing::Values(1, 5));
 
 // The studio intro's own parts: the prop and its sting.
-class StudioIntroSceneTest : public IntroAndMenuScenesTest {
+class StudioIntroSceneTest : public ShippedScenesTest {
 protected:
     void SetUp() override {
-        IntroAndMenuScenesTest::SetUp();
+        ShippedScenesTest::SetUp();
         ASSERT_TRUE(world().loadSceneNow(0));
         intro = findObjectOfType<PropOstrelIntro>();
         ASSERT_NE(intro, nullptr);
