@@ -299,16 +299,16 @@ HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
     if (auto refused = refuse(request)) return refused;
-    if (!curlReady()) return failed("libcurl could not be initialised");
+    if (!curlReady()) return failedCall("libcurl could not be initialised");
     if (!impl_->multi) impl_->multi = curl_multi_init();
-    if (!impl_->multi) return failed("libcurl could not be initialised");
+    if (!impl_->multi) return failedCall("libcurl could not be initialised");
 
     auto call = std::make_shared<HttpCall>();
     auto t = std::make_unique<Transfer>();
     t->call = call;
     t->maxReplyBytes = request.maxReplyBytes;
     t->easy = curl_easy_init();
-    if (!t->easy) return failed("libcurl could not be initialised");
+    if (!t->easy) return failedCall("libcurl could not be initialised");
     CURL* e = t->easy;
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
@@ -355,7 +355,7 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
         impl_->lookUp(waiting, std::min(request.connectTimeout, request.timeout));
         return call;
     }
-    if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) return failed("libcurl refused the request");
+    if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) return failedCall("libcurl refused the request");
     t->added = true;
     impl_->transfers.push_back(std::move(t));
     return call;

@@ -7,9 +7,9 @@
 
 // The parts of the HTTP client that do not depend on the transport: the
 // engine system that polls it, the requests no transport sends, calls,
-// waiting and form encoding. The
-// transport is libcurl (HttpClient.cpp) natively and the browser's fetch
-// (platform/web/WebHttpClient.cpp) in the web build.
+// waiting and form encoding. The transport is libcurl (HttpClient.cpp)
+// natively and the browser's fetch (platform/web/WebHttpClient.cpp) in the
+// web build.
 
 namespace th {
 namespace {
@@ -43,7 +43,7 @@ bool httpAddress(std::string_view url) {
 
 }  // namespace
 
-std::shared_ptr<HttpCall> HttpClient::failed(std::string why) {
+std::shared_ptr<HttpCall> HttpClient::failedCall(std::string why) {
     auto call = std::make_shared<HttpCall>();
     call->done_ = true;
     call->error_ = std::move(why);
@@ -51,9 +51,9 @@ std::shared_ptr<HttpCall> HttpClient::failed(std::string why) {
 }
 
 std::shared_ptr<HttpCall> HttpClient::refuse(const HttpRequest& request) {
-    if (request.url.empty()) return failed("no address");
-    if (!httpAddress(request.url)) return failed("only http and https addresses are spoken");
-    if (!headersWellFormed(request.headers)) return failed("malformed request header");
+    if (request.url.empty()) return failedCall("no address");
+    if (!httpAddress(request.url)) return failedCall("only http and https addresses are spoken");
+    if (!headersWellFormed(request.headers)) return failedCall("malformed request header");
     return nullptr;
 }
 

@@ -170,7 +170,7 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
     attr.onerror = &Transfer::failed;
     attr.onprogress = &Transfer::progressed;
     t->fetch = emscripten_fetch(&attr, request.url.c_str());
-    if (!t->fetch) return failed("the browser refused the request");
+    if (!t->fetch) return failedCall("the browser refused the request");
     impl_->transfers.push_back(std::move(t));
     return call;
 }
