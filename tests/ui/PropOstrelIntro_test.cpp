@@ -17,12 +17,12 @@
 namespace th::test {
 namespace {
 
-class PropOstrelIntroTest : public UiTest {
+class PropOstrelIntroTest : public GameUiTest {
 protected:
     static constexpr double kDt = 1.0 / 64;  // exact in binary, so level times add up exactly
 
     void SetUp() override {
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         // The parts keep these scales until their phases start; a picture
         // sits one level down so the colour must reach a descendant.
         root = build(Json::parse(R"({ "name": "Intro", "components": [ { "type": "PropOstrelIntro" } ],

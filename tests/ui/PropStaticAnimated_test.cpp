@@ -10,7 +10,7 @@
 namespace th::test {
 namespace {
 
-class PropStaticAnimatedTest : public UiTest {
+class PropStaticAnimatedTest : public GameUiTest {
 protected:
     static constexpr double kDt = 1.0 / 64;
 };

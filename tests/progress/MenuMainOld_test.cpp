@@ -1,6 +1,6 @@
 // The legacy main menu (MenuMainOld, MenuMainSingleton), driven through
 // engine frames, and its scene as shipped, through clicks.
-#include "ui/MenuMainOld.h"
+#include "progress/MenuMainOld.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MenuTestSupport.h"
+#include "../ui/MenuTestSupport.h"
 #include "level/GameManager.h"
 #include "platform/core/OpenUrl.h"
 #include "platform/draw/Sprite.h"

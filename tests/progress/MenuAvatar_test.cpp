@@ -1,6 +1,6 @@
 // The avatar menu: opening shows the avatar's values, closing writes the
 // player record, and sliders that outlive the menu.
-#include "ui/MenuAvatar.h"
+#include "progress/MenuAvatar.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ class MenuAvatarTest : public AvatarTest {
 protected:
     void SetUp() override {
         AvatarTest::SetUp();
-        Menu::CurrentMenu = nullptr;
         addDefaultSheets(2);
     }
     /// The avatar (unless `withAvatar` is false) and its menu with two sliders.

@@ -1,6 +1,6 @@
 // The option list of one avatar part type: paging through the options and
 // selecting one.
-#include "ui/MenuAvatarSelectItem.h"
+#include "progress/MenuAvatarSelectItem.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@ class MenuAvatarSelectItemTest : public AvatarTest {
 protected:
     void SetUp() override {
         AvatarTest::SetUp();
-        Menu::CurrentMenu = nullptr;
         addDefaultSheets(1);
         // Ten hair options over two sheets, listed sheet by sheet.
         addSheet(PlayerAvatar::PartType::Hair, "default", 6);
