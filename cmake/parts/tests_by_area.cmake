@@ -33,4 +33,4 @@ tarnhold_area_tests(tarnhold_menu_tests tests/ui/Menu*_test.cpp tests/progress/M
 tarnhold_area_tests(tarnhold_avatar_tests
   tests/progress/PlayerAvatar*_test.cpp tests/progress/MenuAvatar*_test.cpp tests/progress/MainMenuHUD*_test.cpp)
 tarnhold_area_tests(tarnhold_props_tests
-  tests/ui/PropTimer_test.cpp tests/ui/PropOstrelIntro_test.cpp tests/level/Tutorial_test.cpp)
+  tests/ui/Prop*_test.cpp tests/ui/IntroAndMenuScenes_test.cpp tests/level/Tutorial_test.cpp)

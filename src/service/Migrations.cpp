@@ -65,4 +65,25 @@ std::string schemaTooNew(int current) {
 
 int latestSchemaVersion() { return migrations().empty() ? 0 : migrations().back().version; }
 
+bool migrateSchema(MigrationTarget& db, std::string* error) {
+    auto refuse = [&](std::string why) {
+        db.execute("ROLLBACK");
+        if (error) *error = std::move(why);
+        return false;
+    };
+    auto fail = [&](const std::string& what) { return refuse(what + ": " + db.lastError()); };
+    if (std::string what = db.begin(); !what.empty()) return fail(what);
+    if (!db.execute(kCreateMigrationsTable)) return fail("cannot create schema_migrations");
+    const std::optional<int> current = db.schemaVersion();
+    if (!current) return fail("cannot read the schema version");
+    if (std::string tooNew = schemaTooNew(*current); !tooNew.empty()) return refuse(tooNew);
+    for (const Migration& m : migrations()) {
+        if (m.version <= *current) continue;
+        if (!db.execute(db.dialect(m))) return fail("schema step " + std::to_string(m.version) + " failed");
+        if (!db.record(m)) return fail("cannot record schema step " + std::to_string(m.version));
+    }
+    if (!db.execute("COMMIT")) return fail("cannot commit the schema");
+    return true;
+}
+
 }  // namespace th::service

@@ -186,41 +186,36 @@ private:
     std::vector<std::unique_ptr<Connection>> free_;
 };
 
-bool migrate(Connection& c, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + c.error();
-        c.exec("ROLLBACK");
-        return false;
-    };
-    auto command = [&](const char* text, const std::vector<std::string>& params = {}) {
-        ExecStatusType s = PQresultStatus(c.runText(text, params).get());
+/// The schema steps on one connection. Instances starting together take
+/// turns on an advisory lock; the later ones find the work done.
+class PostgresMigration final : public MigrationTarget {
+public:
+    explicit PostgresMigration(Connection& c) : c_(c) {}
+    std::string begin() override {
+        if (!command("BEGIN")) return "cannot begin";
+        if (!command("SELECT pg_advisory_xact_lock($1)", {std::to_string(kMigrationLock)})) return "cannot lock the schema";
+        return "";
+    }
+    // A step holds several statements, which only the simple protocol takes.
+    bool execute(const char* sql) override { return PQresultStatus(c_.exec(sql).get()) == PGRES_COMMAND_OK; }
+    std::optional<int> schemaVersion() override {
+        Result version = c_.runText(sql::kSchemaVersion, {});
+        if (PQresultStatus(version.get()) != PGRES_TUPLES_OK) return std::nullopt;
+        return std::atoi(PQgetvalue(version.get(), 0, 0));
+    }
+    bool record(const Migration& m) override {
+        return command(sql::kRecordMigration, {std::to_string(m.version), m.description});
+    }
+    const char* dialect(const Migration& m) const override { return m.postgres; }
+    std::string lastError() const override { return c_.error(); }
+
+private:
+    bool command(const char* text, const std::vector<std::string>& params = {}) {
+        ExecStatusType s = PQresultStatus(c_.runText(text, params).get());
         return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
-    };
-    if (!command("BEGIN")) return fail("cannot begin");
-    // Instances starting together take turns; the later ones find the work done.
-    if (!command("SELECT pg_advisory_xact_lock($1)", {std::to_string(kMigrationLock)})) return fail("cannot lock the schema");
-    if (!command(kCreateMigrationsTable)) return fail("cannot create schema_migrations");
-    Result version = c.runText(sql::kSchemaVersion, {});
-    if (PQresultStatus(version.get()) != PGRES_TUPLES_OK) return fail("cannot read the schema version");
-    int current = std::atoi(PQgetvalue(version.get(), 0, 0));
-    if (std::string tooNew = schemaTooNew(current); !tooNew.empty()) {
-        c.exec("ROLLBACK");
-        if (error) *error = tooNew;
-        return false;
     }
-    for (const Migration& m : migrations()) {
-        if (m.version <= current) continue;
-        // A step holds several statements, which only the simple protocol takes.
-        if (PQresultStatus(c.exec(m.postgres).get()) != PGRES_COMMAND_OK) {
-            return fail("schema step " + std::to_string(m.version) + " failed");
-        }
-        if (!command(sql::kRecordMigration, {std::to_string(m.version), m.description})) {
-            return fail("cannot record schema step " + std::to_string(m.version));
-        }
-    }
-    if (!command("COMMIT")) return fail("cannot commit the schema");
-    return true;
-}
+    Connection& c_;
+};
 
 std::int64_t number(const PGresult* r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
 
@@ -374,7 +369,8 @@ std::unique_ptr<Storage> openPostgresStorage(const StorageOptions& options, std:
         return nullptr;
     }
     std::string why;
-    if (!migrate(first, &why)) {
+    PostgresMigration migration(first);
+    if (!migrateSchema(migration, &why)) {
         if (error) *error = "PostgreSQL: " + why;
         return nullptr;
     }

@@ -136,36 +136,28 @@ struct Writer {
     }
 };
 
-bool migrate(Connection& c, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + c.error();
-        c.exec("ROLLBACK");
-        return false;
-    };
-    if (!c.exec("BEGIN IMMEDIATE")) return fail("cannot lock the database");
-    if (!c.exec(kCreateMigrationsTable)) return fail("cannot create schema_migrations");
-    int current = 0;
-    {
-        Statement version(c.db, sql::kSchemaVersion);
-        if (!version || version.bind().step() != SQLITE_ROW) return fail("cannot read the schema version");
-        current = static_cast<int>(version.integer(0));
+/// The schema steps on a read-write connection; BEGIN IMMEDIATE takes the
+/// database's write lock, so a second service on the same file waits.
+class SqliteMigration final : public MigrationTarget {
+public:
+    explicit SqliteMigration(Connection& c) : c_(c) {}
+    std::string begin() override { return c_.exec("BEGIN IMMEDIATE") ? "" : "cannot lock the database"; }
+    bool execute(const char* sql) override { return c_.exec(sql); }
+    std::optional<int> schemaVersion() override {
+        Statement version(c_.db, sql::kSchemaVersion);
+        if (!version || version.bind().step() != SQLITE_ROW) return std::nullopt;
+        return static_cast<int>(version.integer(0));
     }
-    if (std::string tooNew = schemaTooNew(current); !tooNew.empty()) {
-        c.exec("ROLLBACK");
-        if (error) *error = tooNew;
-        return false;
+    bool record(const Migration& m) override {
+        Statement record(c_.db, sql::kRecordMigration);
+        return record && record.bind(m.version, std::string(m.description)).step() == SQLITE_DONE;
     }
-    for (const Migration& m : migrations()) {
-        if (m.version <= current) continue;
-        if (!c.exec(m.sqlite)) return fail("schema step " + std::to_string(m.version) + " failed");
-        Statement record(c.db, sql::kRecordMigration);
-        if (!record || record.bind(m.version, std::string(m.description)).step() != SQLITE_DONE) {
-            return fail("cannot record schema step " + std::to_string(m.version));
-        }
-    }
-    if (!c.exec("COMMIT")) return fail("cannot commit the schema");
-    return true;
-}
+    const char* dialect(const Migration& m) const override { return m.sqlite; }
+    std::string lastError() const override { return c_.error(); }
+
+private:
+    Connection& c_;
+};
 
 class SqliteStorage final : public Storage {
 public:
@@ -370,7 +362,8 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, bool fullSyn
         return nullptr;
     }
     std::string why;
-    if (!migrate(*conn, &why)) {
+    SqliteMigration migration(*conn);
+    if (!migrateSchema(migration, &why)) {
         if (error) *error = path + ": " + why;
         return nullptr;
     }

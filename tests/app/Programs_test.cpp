@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "TempDir.h"
 #include "platform/save/NrbfDocument.h"
 #include "platform/save/NrbfWriter.h"
 
@@ -22,12 +22,10 @@ namespace fs = std::filesystem;
 class ProgramsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarnhold-programs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = th::test::uniqueTempDir("tarnhold-programs-");
         fs::create_directories(dir / "D");
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { th::test::removeTempDir(dir); }
 
     static fs::path program(const char* name) { return fs::path(TARNHOLD_BIN_DIR) / name; }
 

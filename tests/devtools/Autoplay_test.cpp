@@ -1,6 +1,6 @@
-// Headless play tools: the bot's skill and target choice, the options, the
-// event log, and one real level played to its end by the bot in the game
-// program, checked through its event log and the files it saved.
+// The autoplay bot: its skill and target choice, the options, and one real
+// level played to its end by the bot in the game program, checked through
+// its event log and the files it saved.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DevtoolsTestSupport.h"
 #include "TempDir.h"
 #include "devtools/Autoplay.h"
 #include "devtools/EventLog.h"
@@ -27,20 +28,6 @@
 
 namespace th::test {
 namespace {
-
-std::vector<nlohmann::json> readLines(const std::filesystem::path& file) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << line;
-        out.push_back(j);
-    }
-    return out;
-}
-
-std::filesystem::path tempDir(const std::string& name) { return th::test::uniqueTempDir("tarnhold-autoplay-" + name + "-"); }
 
 TEST(AutoplaySkill, ParsesSkillAndScalesThePlay) {
     struct Case {
@@ -75,7 +62,7 @@ TEST(AutoplayTarget, DangerFirstThenCratesWhenWantedThenTheNearestPirate) {
 }
 
 TEST(AutoplayOptions, CommandLineChecksTheValues) {
-    const auto dir = tempDir("options");
+    const TempDir dir("tarnhold-autoplay-options-");
     std::string error;
     auto o = parseCommandLine({"--autoplay=0.25", "--capture-every", "30", (dir / "shots").string(), "--events",
                                (dir / "e.jsonl").string(), "--headless"},
@@ -101,79 +88,6 @@ TEST(AutoplayOptions, CommandLineChecksTheValues) {
         EXPECT_FALSE(parseCommandLine(args, error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
-}
-
-class EventLogTest : public LevelTest {
-protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        dir = tempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_TRUE(EventLog::open((dir / "e.jsonl").string()));
-    }
-    void TearDown() override {
-        EventLog::close();
-        std::filesystem::remove_all(dir);
-        LevelTest::TearDown();
-    }
-    std::vector<nlohmann::json> events(const std::string& name) {
-        std::vector<nlohmann::json> out;
-        for (auto& j : readLines(dir / "e.jsonl")) {
-            if (j["event"] == name) out.push_back(j);
-        }
-        return out;
-    }
-    std::filesystem::path dir;
-};
-
-TEST_F(EventLogTest, LinesCarryFrameTimeAndEventFirst) {
-    frame(0.02);
-    EventLog::write("custom", {{"b", 1}, {"a", "x"}});
-    std::ifstream in(dir / "e.jsonl");
-    std::string last, line;
-    while (std::getline(in, line)) last = line;
-    EXPECT_EQ(last.rfind("{\"frame\":", 0), 0u) << last;
-    auto j = nlohmann::json::parse(last);
-    EXPECT_EQ(j["event"], "custom");
-    EXPECT_EQ(j["frame"], Time::frameNumber());
-    EXPECT_LT(last.find("\"b\""), last.find("\"a\"")) << "fields keep the caller's order";
-}
-
-TEST_F(EventLogTest, WatcherWritesModeChangesShotsAndUpgrades) {
-    frame(0.02);
-    gm->SetMode(GameMode::Paused);
-    frame(0.02);
-    gm->SetMode(GameMode::Playing);
-    frame(0.02);
-    tap(kRight);
-    tap(kLeft);
-    player->UpgradeCannon();
-    frame(0.02);
-    player->gunUpgradeStartTime = Time::levelTime() - 100;  // the upgrade runs out
-    frame(0.02);
-
-    auto modes = events("mode");
-    ASSERT_GE(modes.size(), 3u);
-    EXPECT_EQ(modes[modes.size() - 2]["mode"], "Paused");
-    EXPECT_EQ(modes.back()["mode"], "Playing");
-    EXPECT_EQ(modes.back()["from"], "Paused");
-    auto shots = events("shot");
-    ASSERT_EQ(shots.size(), 2u) << "one line per accepted press";
-    EXPECT_EQ(shots[0]["side"], "Right");
-    EXPECT_EQ(shots[1]["side"], "Left");
-    ASSERT_EQ(events("upgrade").size(), 1u);
-    EXPECT_EQ(events("upgrade")[0]["gun"], "FastCannon");
-    EXPECT_EQ(events("downgrade").size(), 1u);
-
-    player->score = 410;
-    player->GameEnd(false);
-    gm->SetMode(GameMode::GameOver);
-    frame(0.02);
-    auto end = events("game_end");
-    ASSERT_EQ(end.size(), 1u);
-    EXPECT_EQ(end[0]["result"], "over");
-    EXPECT_EQ(end[0]["final_score"], 410.0);
-    EXPECT_EQ(end[0]["coins"], 0);
-    EXPECT_EQ(end[0]["taps"], 2);
 }
 
 // A tutorial message freezes the level; the bot reads it once its panel
@@ -232,7 +146,7 @@ TEST_F(AutoplayTutorialTest, BotClosesATutorialMessageAfterItsReactionTime) {
 TEST(AutoplayEndToEnd, BotPlaysALevelToItsEndAndTheFilesAgree) {
     const std::filesystem::path program = std::filesystem::path(TARNHOLD_BIN_DIR) / "tarnhold";
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "the game program is not built";
-    const auto dir = tempDir("e2e");
+    const TempDir dir("tarnhold-autoplay-e2e-");
     const auto log = dir / "e.jsonl";
     const std::string cmd = program.string() + " --headless --autoplay=0.8 --scene 3 --fixed-dt 0.016 --seed 5" +
                             " --frames 60000 --events " + log.string() + " --save-dir " + (dir / "save").string() +
@@ -240,7 +154,7 @@ TEST(AutoplayEndToEnd, BotPlaysALevelToItsEndAndTheFilesAgree) {
                             " > " + (dir / "out.txt").string() + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
-    auto lines = readLines(log);
+    auto lines = readJsonLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front()["event"], "mode");
     EXPECT_EQ(lines.front()["mode"], "Paused") << "a level opens frozen";
@@ -300,7 +214,6 @@ TEST(AutoplayEndToEnd, BotPlaysALevelToItsEndAndTheFilesAgree) {
     EXPECT_TRUE(table.loaded && table.corvaneCollectiveScores && table.corvaneCollectiveScores->size() == 1)
         << "every Corvane game enters the collective table";
     setPersistentDataPath(oldSaveDir);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

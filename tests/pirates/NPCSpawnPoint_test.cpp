@@ -1,11 +1,9 @@
 // Spawn points: the square offset, the first pawn's box, level and target
-// before the first frame, count and experience, reset, auto spawn; random
-// placement.
+// before the first frame, count and experience, reset, auto spawn.
 #include <gtest/gtest.h>
 
 #include "PiratesTestSupport.h"
 #include "pirates/NPCSpawnPoint.h"
-#include "pirates/NPCSpawnRandom.h"
 #include "platform/draw/Camera.h"
 
 namespace pirates_test {
@@ -92,25 +90,6 @@ TEST_F(SpawnTest, AutoSpawnKeepsOnePirateAlive) {
     EXPECT_EQ(point->count, 2);
     EXPECT_NE(point->GetLastSpawned(), first);
     EXPECT_EQ(static_cast<NPCBugger*>(point->GetLastSpawned())->target.get(), point->target.get());
-}
-
-TEST_F(SpawnTest, SpawnRandomPlacesTheNumberOfNPCsInTheMiddleOfTheScreen) {
-    makeCamera();
-    auto* placer = make("Placer")->addComponent<NPCSpawnRandom>();
-    placer->NPCs = {pawn};
-    placer->number = 7;
-    step();
-    const auto pirates = th::findObjectsOfType<NPCBugger>();
-    ASSERT_EQ(pirates.size(), 7u);
-    for (NPCBugger* p : pirates) {
-        const th::Vec3 vp = th::Camera::main()->worldToViewportPoint(p->transform().position());
-        EXPECT_GE(vp.x, 0.1f - 1e-4f);
-        EXPECT_LE(vp.x, 0.9f + 1e-4f);
-        EXPECT_GE(vp.y, -1e-4f);
-        EXPECT_LE(vp.y, 0.8f + 1e-4f);
-        EXPECT_EQ(p->target.get(), nullptr);
-        EXPECT_EQ(p->moveSpeed, 0.75f);
-    }
 }
 
 }  // namespace

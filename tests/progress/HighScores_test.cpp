@@ -1,6 +1,9 @@
 #include "progress/HighScores.h"
 
+#include "../platform/core/CoreTestSupport.h"
+#include "TempDir.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Paths.h"
 #include "platform/save/SaveTestSupport.h"
 #include "progress/MenuCorvaneMyScores.h"
 #include "progress/SaveData.h"
@@ -173,6 +176,39 @@ TEST_F(HighScoresTest, FirstCreatedInstanceRegistersAndLoads) {
         EXPECT_EQ(HighScores::instance(), &first);
     }
     EXPECT_EQ(HighScores::instance(), nullptr);
+}
+
+// --- HighScores as a scene component: one instance for the whole run ---
+
+class HighScoresComponentTest : public th::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir_ = th::test::uniqueTempDir("tarnhold-highscores-component-");
+        th::setPersistentDataPath(dir_.string());
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        th::test::removeTempDir(dir_);
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(HighScoresComponentTest, FirstInstanceSurvivesAndLaterCopiesRemoveThemselves) {
+    SaveData::CorvaneLevelScores s;
+    s.corvaneLevelScores = std::vector<std::int32_t>{1234};
+    ASSERT_TRUE(SaveData::SaveLoadCorvaneLevelScores::Save(s));
+
+    auto* first = th::world().create("Scores")->addComponent<HighScores>();
+    EXPECT_EQ(HighScores::instance(), first);
+    EXPECT_EQ(first->GetScore(0), 1234);
+    EXPECT_EQ(first->gameObject()->scene(), th::World::kDontDestroyScene);
+
+    th::Ref<th::GameObject> copy(th::world().create("Copy"));
+    copy->addComponent<HighScores>();
+    frame();
+    EXPECT_FALSE(copy) << "a later copy removes its own scene object";
+    EXPECT_EQ(HighScores::instance(), first);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+// The avatar menu: opening shows the avatar's values, closing writes the
+// player record, and sliders that outlive the menu.
 #include "progress/MenuAvatar.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,26 +13,9 @@
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
-#include "progress/MenuAvatarSelectItem.h"
 
 namespace th::test {
 namespace {
-
-/// A menu object: canvas, the menu component with `fields`, and a panel
-/// named `panelName` that does not move by itself, holding `panelChildren`.
-Json menuObject(const std::string& id, const std::string& type, const Json& fields, const std::string& panelName,
-                const Json& panelChildren) {
-    return {{"name", id},
-            {"id", id},
-            {"components", Json::array({{{"type", "Canvas"}}, {{"type", type}, {"fields", fields}}})},
-            {"children",
-             Json::array({{{"name", panelName},
-                           {"components",
-                            Json::array({{{"type", "RectLayout"}, {"fields", {{"sizeDelta", {1080, 1920}}}}},
-                                         {{"type", "AnimatedPanel"},
-                                          {"fields", {{"animateAtStart", false}, {"useScaledTime", false}}}}})},
-                           {"children", panelChildren}}})}};
-}
 
 Json sliderObject(const std::string& id) {
     return {{"name", id},
@@ -51,7 +35,7 @@ protected:
     void makeMenu(bool withAvatar = true) {
         Json objects = Json::array();
         if (withAvatar) objects.push_back({{"template", "templates/avatar/avatar.json"}});
-        objects.push_back(menuObject("AvatarMenu", "MenuAvatar",
+        objects.push_back(avatarMenuObject("AvatarMenu", "MenuAvatar",
                                      {{"skinColorSlider", "#skin"}, {"hairColorSlider", "#hair"}}, "Panel",
                                      Json::array({sliderObject("skin"), sliderObject("hair")})));
         buildObjects(objects);
@@ -125,7 +109,7 @@ TEST_F(MenuAvatarTest, WithoutAnAvatarTheMenuOpensClosesAndKeepsTheSavedCoins) {
 TEST_F(MenuAvatarTest, ASliderThatOutlivesItsMenuNoLongerReachesIt) {
     buildObjects(Json::array({{{"template", "templates/avatar/avatar.json"}},
                               sliderObject("loose"),
-                              menuObject("AvatarMenu", "MenuAvatar", {{"skinColorSlider", "#loose"}}, "Panel",
+                              avatarMenuObject("AvatarMenu", "MenuAvatar", {{"skinColorSlider", "#loose"}}, "Panel",
                                          Json::array())}));
     auto* loose = world().find("loose")->getComponent<Slider>();
     loose->setValue(0.4f);
@@ -133,92 +117,6 @@ TEST_F(MenuAvatarTest, ASliderThatOutlivesItsMenuNoLongerReachesIt) {
     destroyImmediate(world().find("AvatarMenu"));
     loose->setValue(0.7f);
     EXPECT_EQ(findObjectOfType<PlayerAvatar>()->skinColorValue, 0.4f);
-}
-
-// --- the option list of one part type ---
-
-class MenuAvatarSelectItemTest : public AvatarTest {
-protected:
-    void SetUp() override {
-        AvatarTest::SetUp();
-        addDefaultSheets(1);
-        // Ten hair options over two sheets, listed sheet by sheet.
-        addSheet(PlayerAvatar::PartType::Hair, "default", 6);
-        addSheet(PlayerAvatar::PartType::Hair, "long", 4);
-        for (int i = 0; i < 6; ++i) options.push_back(sheetSprite(PlayerAvatar::PartType::Hair, "default", i));
-        for (int i = 0; i < 4; ++i) options.push_back(sheetSprite(PlayerAvatar::PartType::Hair, "long", i));
-        placeholder = Resources::addSprite("Placeholder", std::make_shared<Bitmap>(2, 2));
-
-        Json buttons = Json::array();
-        for (int i = 0; i < 4; ++i) {
-            buttons.push_back({{"name", "Option" + std::to_string(i)},
-                               {"components", Json::array({{{"type", "RectLayout"}},
-                                                           {{"type", "UiImage"}, {"fields", {{"sprite", "Placeholder"}}}},
-                                                           {{"type", "Button"}}})}});
-        }
-        const Json items = {{"name", "Items"},
-                            {"children", Json::array({{{"name", "Options"}, {"children", buttons}}})}};
-        buildObjects(Json::array(
-            {{{"template", "templates/avatar/avatar.json"}},
-             menuObject("Select", "MenuAvatarSelectItem",
-                        {{"partType", "Hair"}, {"nextMenu", "#Next"}, {"toNextAnim", "Pop"}}, "PanelSelectItem",
-                        Json::array({items})),
-             menuObject("Next", "Menu", Json::object(), "Panel", Json::array())}));
-        menu = world().find("Select")->getComponent<MenuAvatarSelectItem>();
-    }
-    /// Index in `options` of the sprite each button shows, -1 for the
-    /// placeholder, -2 for anything else.
-    std::vector<int> shown() const {
-        std::vector<int> out;
-        for (const auto& b : menu->optionButtons) {
-            const Sprite* s = b->getComponent<UiImage>()->activeSprite();
-            int k = s == placeholder ? -1 : -2;
-            for (std::size_t i = 0; i < options.size(); ++i) {
-                if (options[i] == s) k = static_cast<int>(i);
-            }
-            out.push_back(k);
-        }
-        return out;
-    }
-
-    MenuAvatarSelectItem* menu = nullptr;
-    std::vector<const Sprite*> options;
-    const Sprite* placeholder = nullptr;
-};
-
-TEST_F(MenuAvatarSelectItemTest, OptionsPageOneAtATimeAndButtonsPastTheEndKeepTheirSprite) {
-    ASSERT_EQ(menu->numVisibleOptionButtons, 4);
-    EXPECT_EQ(menu->options, options);
-    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2, 3}));
-    for (int i = 0; i < 6; ++i) menu->ItemsNext();
-    EXPECT_EQ(menu->optionsOffset, 6);
-    EXPECT_EQ(shown(), (std::vector<int>{6, 7, 8, 9}));
-    menu->ItemsNext();
-    EXPECT_EQ(shown(), (std::vector<int>{7, 8, 9, 9}));
-    for (int i = 0; i < 20; ++i) menu->ItemsNext();  // no bound: the last option slides to the front
-    EXPECT_EQ(menu->optionsOffset, 27);
-    EXPECT_EQ(shown(), (std::vector<int>{9, 9, 9, 9}));
-    for (int i = 0; i < 27; ++i) menu->ItemsPrevious();
-    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2, 3}));
-}
-
-TEST_F(MenuAvatarSelectItemTest, PagingBeforeTheFirstOptionShiftsTheRestAlong) {
-    menu->ItemsPrevious();
-    EXPECT_EQ(menu->optionsOffset, -1);
-    EXPECT_EQ(shown(), (std::vector<int>{0, 0, 1, 2}));
-    menu->optionsOffset = INT_MIN + 1;  // far out: no overflow
-    menu->ItemsPrevious();
-    menu->ItemsPrevious();
-    EXPECT_EQ(menu->optionsOffset, INT_MIN);
-}
-
-TEST_F(MenuAvatarSelectItemTest, SelectingMovesOnWithoutChangingTheAvatar) {
-    PlayerAvatar* avatar = findObjectOfType<PlayerAvatar>();
-    menu->OpenMenu(PanelAnim::Pop);
-    menu->SelectItem();
-    EXPECT_EQ(Menu::GetCurrentMenu(), world().find("Next")->getComponent<Menu>());
-    EXPECT_EQ(avatar->part(PlayerAvatar::PartType::Hair).spriteNum, 0);
-    EXPECT_EQ(avatar->partSprite(PlayerAvatar::PartType::Hair)->sprite, options[0]);
 }
 
 }  // namespace

@@ -15,27 +15,6 @@
 namespace th::test {
 namespace {
 
-Json text(const char* name) { return {{"name", name}, {"components", {{{"type", "UiText"}}}}}; }
-
-/// The six level buttons as the scene gives them: all open and white, the
-/// first one pulsing.
-Json levelButtons() {
-    Json buttons = Json::array();
-    for (int n = 1; n <= 6; ++n) {
-        buttons.push_back({{"name", "Level" + std::to_string(n)},
-                           {"components",
-                            {{{"type", "RectLayout"}},
-                             {{"type", "UiImage"}},
-                             {{"type", "Button"}, {"fields", {{"disabledColor", {0.5, 0.5, 0.5, 0.5}}}}},
-                             {{"type", "ScalerHover"}, {"fields", {{"focus", n == 1}}}}}},
-                           {"children",
-                            {{{"name", "Image"}, {"components", {{{"type", "UiImage"}}}}},
-                             {{"name", "Badge"}, {"components", {{{"type", "UiImage"}}}}},
-                             text("Score"), text("ScoreShadowA"), text("ScoreShadowB")}}});
-    }
-    return buttons;
-}
-
 class MenuCorvaneTest : public MenuTest {
 protected:
     void SetUp() override {
@@ -52,7 +31,7 @@ protected:
                                  {{"previousMenu", "#Main"},
                                   {"corvaneScoreboardMenu", "#Mine"},
                                   {"corvaneGlobalScoreboardMenu", "#World"}},
-                                 "Bottom", levelButtons()),
+                                 "Bottom", levelButtons(true)),
                       menuObject("Mine", "Menu", {{"previousMenu", "#Levels"}}),
                       menuObject("World", "Menu", {{"previousMenu", "#Levels"}})});
         levels = menu<MenuCorvane>("Levels");

@@ -20,6 +20,22 @@
 
 namespace th::test {
 
+/// A menu object: canvas, the menu component with `fields`, and a panel
+/// named `panelName` that does not move by itself, holding `panelChildren`.
+inline Json avatarMenuObject(const std::string& id, const std::string& type, const Json& fields,
+                             const std::string& panelName, const Json& panelChildren) {
+    return {{"name", id},
+            {"id", id},
+            {"components", Json::array({{{"type", "Canvas"}}, {{"type", type}, {"fields", fields}}})},
+            {"children",
+             Json::array({{{"name", panelName},
+                           {"components",
+                            Json::array({{{"type", "RectLayout"}, {"fields", {{"sizeDelta", {1080, 1920}}}}},
+                                         {{"type", "AnimatedPanel"},
+                                          {"fields", {{"animateAtStart", false}, {"useScaledTime", false}}}}})},
+                           {"children", panelChildren}}})}};
+}
+
 class AvatarTest : public GameUiTest {
 protected:
     using PartType = PlayerAvatar::PartType;

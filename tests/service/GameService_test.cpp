@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "ServiceTestSupport.h"
-#include "service/ServiceOptions.h"
 
 namespace th::service::test {
 namespace {
@@ -348,19 +347,6 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(get("username", caller(2))["data"], "Webber");
-}
-
-TEST(ServiceOptionsOrigins, AllowOriginIsRepeatableAndChecked) {
-    std::string error;
-    auto o = parseServiceOptions({"--allow-origin", "https://a.example", "--allow-origin", "http://[::1]:8080"}, &error);
-    ASSERT_TRUE(o) << error;
-    EXPECT_EQ(o->config.allowedOrigins, (std::vector<std::string>{"https://a.example", "http://[::1]:8080"}));
-    EXPECT_TRUE(parseServiceOptions({}, &error)->config.allowedOrigins.empty());
-    for (const char* bad : {"*", "a.example", "https://a.example/", "https://a.example/x", "ftp://a.example", "https://",
-                            "https://a b"}) {
-        EXPECT_FALSE(parseServiceOptions({"--allow-origin", bad}, &error)) << bad;
-        EXPECT_NE(error.find("--allow-origin"), std::string::npos) << error;
-    }
 }
 
 TEST(GameServiceBind, PlainHttpOnlyOnLoopback) {

@@ -179,7 +179,7 @@ protected:
 TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ServiceProcess service(db.url(), dir.file("crash-" + std::to_string(round) + ".log"));
+        ServiceProcess service(db.url(), (dir / ("crash-" + std::to_string(round) + ".log")).string());
         ASSERT_NE(service.port(), 0);
         Load load(service.port());
         ASSERT_TRUE(waitForAcks(load, 300));
@@ -189,7 +189,7 @@ TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
         expectAllAckedStored(load);
     }
     // And it starts again on what the crashes left.
-    ServiceProcess again(db.url(), dir.file("again.log"));
+    ServiceProcess again(db.url(), (dir / "again.log").string());
     httplib::Client c("127.0.0.1", again.port());
     auto r = c.Get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
     ASSERT_TRUE(r);
@@ -197,7 +197,7 @@ TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
 }
 
 TEST_P(ServiceProcessTest, SigtermFinishesWhatIsInFlightAndExitsCleanly) {
-    ServiceProcess service(db.url(), dir.file("service.log"));
+    ServiceProcess service(db.url(), (dir / "service.log").string());
     ASSERT_NE(service.port(), 0);
     Load load(service.port());
     ASSERT_TRUE(waitForAcks(load, 200));
@@ -225,15 +225,15 @@ TEST(ServiceProgram, HelpAndBadOptions) {
         {{"--listen", "nonsense"}, 2, "--listen needs HOST:PORT"},
         {{"--device-limit", "-3"}, 2, "--device-limit needs a whole number"},
         {{"--frobnicate", "1"}, 2, "unknown option --frobnicate"},
-        {{"--listen", "0.0.0.0:0", "--db", "sqlite:" + dir.file("a.db")}, 1, "plain http only on a loopback address"},
-        {{"--hints", dir.file("none.json")}, 1, "cannot read the hints file"},
+        {{"--listen", "0.0.0.0:0", "--db", "sqlite:" + (dir / "a.db").string()}, 1, "plain http only on a loopback address"},
+        {{"--hints", (dir / "none.json").string()}, 1, "cannot read the hints file"},
     };
     for (const Case& c : cases) {
         std::string cmd = std::string(TARNHOLD_SERVICE_BIN);
         for (const auto& a : c.args) cmd += " '" + a + "'";
-        cmd += " > " + dir.file("out") + " 2>&1";
+        cmd += " > " + (dir / "out").string() + " 2>&1";
         int status = std::system(cmd.c_str());
-        std::ifstream in(dir.file("out"));
+        std::ifstream in((dir / "out").string());
         std::stringstream s;
         s << in.rdbuf();
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << cmd << "\n" << s.str();

@@ -1,4 +1,4 @@
-// Shared pieces of the game-service tests: a temporary folder, a private
+// Shared pieces of the game-service tests: a private
 // PostgreSQL schema per test (so that tests running side by side never meet),
 // the storage engines to run a test on, and a service running in this process.
 #pragma once
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "TempDir.h"
 #include "service/GameService.h"
 #include "service/ServiceRules.h"
 #include "service/Storage.h"
@@ -31,25 +32,7 @@ inline std::string postgresUrl() {
     return url ? url : "";
 }
 
-/// A fresh folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> n{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("tarnhold-service-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using th::test::TempDir;
 
 /// A schema of its own on the test server; its URL makes every connection
 /// work inside it. Dropped at the end.
@@ -95,7 +78,7 @@ class TestDatabase {
 public:
     explicit TestDatabase(EngineKind kind) {
         if (kind == EngineKind::Sqlite) {
-            url_ = "sqlite:" + dir_.file("service.sqlite3");
+            url_ = "sqlite:" + (dir_ / "service.sqlite3").string();
         } else if (!postgresUrl().empty()) {
             schema_ = std::make_unique<PostgresSchema>(postgresUrl());
             url_ = schema_->url();

@@ -156,7 +156,7 @@ TEST(StorageOpen, BadAddressesAndNewerSchemasAreRefusedWithAMessage) {
     EXPECT_EQ(openStorage(o, &error), nullptr);
     EXPECT_NE(error.find("cannot connect to PostgreSQL"), std::string::npos) << error;
 
-    o.url = "sqlite:" + dir.file("s.sqlite3");
+    o.url = "sqlite:" + (dir / "s.sqlite3").string();
     o.readUrl = "postgresql://127.0.0.1/x";
     EXPECT_EQ(openStorage(o, &error), nullptr);
     o.readUrl.clear();
@@ -167,7 +167,7 @@ TEST(StorageOpen, BadAddressesAndNewerSchemasAreRefusedWithAMessage) {
     // A database that a newer program has migrated further is left alone.
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(dir.file("s.sqlite3").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open((dir / "s.sqlite3").string().c_str(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, "INSERT INTO schema_migrations VALUES (999, 'future')", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }

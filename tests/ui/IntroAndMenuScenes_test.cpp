@@ -1,38 +1,19 @@
 // The game's first scene, played through the real input path: the intro
-// moves on to the main menu by itself or at a key.
+// moves on to the main menu by itself or at a key, with its studio prop and
+// its sting.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
-#include "TempDir.h"
-#include "UiTestSupport.h"
+#include "MenuTestSupport.h"
+#include "platform/sound/SoundSource.h"
+#include "ui/PropOstrelIntro.h"
+#include "ui/SceneFadeInOut.h"
 
 namespace th::test {
 namespace {
 
-class IntroAndMenuScenesTest : public GameUiTest {
-protected:
-    void SetUp() override {
-        GameUiTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
-        oldSaveDir_ = persistentDataPath();
-        saveDir_ = uniqueTempDir("tarnhold-ui-scenes-");
-        setPersistentDataPath(saveDir_.string());
-        ASSERT_TRUE(world().loadBuildList());
-    }
-    void TearDown() override {
-        GameUiTest::TearDown();
-        setPersistentDataPath(oldSaveDir_);
-        std::filesystem::remove_all(saveDir_);
-    }
-
-private:
-    std::string oldSaveDir_;
-    std::filesystem::path saveDir_;
-};
+using IntroAndMenuScenesTest = ShippedScenesTest;
 
 TEST_F(IntroAndMenuScenesTest, TheIntroMovesOnByItselfOrAtAKey) {
     ASSERT_TRUE(world().loadSceneNow(0));
@@ -65,6 +46,50 @@ TEST_P(IntroKeysTest, AKeySkipsTheWaitAndFurtherKeysDoNotPutTheMenuOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, IntroKeysTest, ::testing::Values(1, 5));
+
+// The studio intro's own parts: the prop and its sting.
+class StudioIntroSceneTest : public ShippedScenesTest {
+protected:
+    void SetUp() override {
+        ShippedScenesTest::SetUp();
+        ASSERT_TRUE(world().loadSceneNow(0));
+        intro = findObjectOfType<PropOstrelIntro>();
+        ASSERT_NE(intro, nullptr);
+        sting = world().find("Sting")->getComponent<SoundSource>();
+    }
+
+    PropOstrelIntro* intro = nullptr;
+    SoundSource* sting = nullptr;
+};
+
+TEST_F(StudioIntroSceneTest, TheIntroPlaysWithItsStingAndMovesOnToTheMenu) {
+    runFor(0.5, 1.0 / 60);
+    EXPECT_TRUE(intro->started);
+    EXPECT_FALSE(sting->isPlaying());
+    ASSERT_NE(sting->clip, nullptr);
+    runFor(0.5, 1.0 / 60);
+    EXPECT_TRUE(sting->isPlaying());
+
+    runFor(3.6, 1.0 / 60);  // 4.6 s: the intro is over, the fader has just been asked
+    EXPECT_EQ(intro->phase, 5);
+    EXPECT_EQ(world().activeSceneBuildIndex(), 0);
+    EXPECT_TRUE(SceneFadeInOut::instance()->sceneEnding);
+    EXPECT_TRUE(logs.empty()) << logs.front();
+    runFor(2.1, 1.0 / 60);
+    EXPECT_EQ(world().activeSceneBuildIndex(), 1);
+}
+
+TEST_F(StudioIntroSceneTest, AnyKeySkipsToTheMenu) {
+    runFor(1.0, 1.0 / 60);
+    InputFrame key;
+    key.pressKey(Key::Return);
+    frame(1.0 / 60, key);
+    EXPECT_TRUE(SceneFadeInOut::instance()->sceneEnding);
+    runFor(1.0, 1.0 / 60);
+    EXPECT_LT(sting->volume, 0.6f);  // the sting fades out with the scene
+    runFor(1.1, 1.0 / 60);
+    EXPECT_EQ(world().activeSceneBuildIndex(), 1);
+}
 
 // The menu scene's own tests (MenuScene_test.cpp) click through it into the levels.
 

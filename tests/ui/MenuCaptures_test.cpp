@@ -2,11 +2,13 @@
 // portrait size and at a wide window. Not run by default: run with
 //   TARNHOLD_CAPTURE_DIR=DIR tarnhold_tests --gtest_also_run_disabled_tests
 //     --gtest_filter='*MenuCaptures*'
-// and open DIR/<size>_<screen>.png.
+// and open DIR/<size>_<screen>.png (without the variable, the folder is a
+// fresh one under the temp folder, named on the output).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,6 +31,19 @@ struct CaptureSize {
 };
 void PrintTo(const CaptureSize& size, std::ostream* out) { *out << size.name; }
 
+// TARNHOLD_CAPTURE_DIR, or else one fresh folder for the run, kept and named
+// on the output.
+std::string captureDir() {
+    static const std::string dir = [] {
+        const char* given = std::getenv("TARNHOLD_CAPTURE_DIR");
+        std::string d = given ? given : uniqueTempDir("tarnhold-menu-captures-").string();
+        std::filesystem::create_directories(d);
+        std::cout << "menu captures in " << d << "\n";
+        return d;
+    }();
+    return dir;
+}
+
 class MenuCaptures : public MenuTest, public ::testing::WithParamInterface<CaptureSize> {
 protected:
     EngineConfig config() override {
@@ -40,9 +55,7 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         useShippedData();
-        const char* dir = std::getenv("TARNHOLD_CAPTURE_DIR");
-        outDir = dir ? dir : "/tmp/tarnhold-menu-captures";
-        std::filesystem::create_directories(outDir);
+        outDir = captureDir();
         // Scores worth showing: five levels played, a table of games.
         SaveData::CorvaneLevelScores best;
         best.corvaneLevelScores = std::vector<std::int32_t>{2400, 3100, 1800, 4650, 1250, 0};

@@ -40,6 +40,29 @@ inline Json menuObject(const std::string& id, const std::string& type, const Jso
                {"children", panelChildren}}}}};
 }
 
+/// The six level buttons "Level1".."Level6" of a level-select screen, each
+/// with a picture, a rating badge and a score text with two shadows, greyed
+/// out while locked. `asShipped`: as the main-menu scene gives them, with an
+/// image on the button itself and the first one pulsing.
+inline Json levelButtons(bool asShipped) {
+    auto text = [](const char* name) { return Json{{"name", name}, {"components", {{{"type", "UiText"}}}}}; };
+    Json buttons = Json::array();
+    for (int n = 1; n <= 6; ++n) {
+        Json components = Json::array({{{"type", "RectLayout"}}});
+        if (asShipped) components.push_back({{"type", "UiImage"}});
+        components.push_back({{"type", "Button"}, {"fields", {{"disabledColor", {0.5, 0.5, 0.5, 0.5}}}}});
+        components.push_back(asShipped ? Json{{"type", "ScalerHover"}, {"fields", {{"focus", n == 1}}}}
+                                       : Json{{"type", "ScalerHover"}});
+        buttons.push_back({{"name", "Level" + std::to_string(n)},
+                           {"components", components},
+                           {"children",
+                            {{{"name", "Image"}, {"components", {{{"type", "UiImage"}}}}},
+                             {{"name", "Badge"}, {"components", {{{"type", "UiImage"}}}}},
+                             text("Score"), text("ScoreShadowA"), text("ScoreShadowB")}}});
+    }
+    return buttons;
+}
+
 /// The main camera with a menu camera on it, at (0, 0, -10), size 5.
 inline Json menuCameraObject() {
     return {{"name", "Main Camera"},

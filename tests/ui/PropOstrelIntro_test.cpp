@@ -1,26 +1,18 @@
-// The studio intro prop and the animation prop, driven through engine
-// frames, and the game's intro scene (build index 0) played headless with
-// the generated art and sound.
+// The studio intro prop, driven through engine frames: its five phases on
+// time, frozen with the game, restarted, and with parts missing.
+#include "ui/PropOstrelIntro.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "../level/LevelTestSupport.h"
 #include "UiTestSupport.h"
-#include "platform/anim/AnimationSet.h"
-#include "platform/anim/Animator.h"
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
 #include "platform/draw/SpriteRenderer.h"
-#include "platform/sound/SoundSource.h"
-#include "ui/PropOstrelIntro.h"
-#include "ui/PropStaticAnimated.h"
-#include "ui/PropTimer.h"
-#include "ui/SceneFadeInOut.h"
 
 namespace th::test {
 namespace {
@@ -152,92 +144,6 @@ TEST_F(PropOstrelIntroTest, MissingPartsAreLeftOut) {
     for (int i = 0; i < 300; ++i) frame(kDt);
     EXPECT_EQ(p->phase, 5);
     EXPECT_FLOAT_EQ(bare->transform().find("Icon")->localScale().x, 20);
-}
-
-TEST_F(PropOstrelIntroTest, TheAnimationPropPlaysIdle) {
-    AnimationSet set;
-    set.name = "Test";
-    set.defaultState = "Still";
-    for (const char* name : {"Still", "Idle"}) {
-        AnimState state;
-        state.name = name;
-        set.states.push_back(state);
-    }
-    GameObject* o = world().create("Animated");
-    o->setActive(false);  // the controller is in place before the animator wakes
-    auto* anim = o->addComponent<Animator>();
-    anim->controller = &set;
-    auto* prop = o->addComponent<PropStaticAnimated>();
-    o->setActive(true);
-    frame(kDt);
-    EXPECT_EQ(anim->currentStateName(), "Still");
-    prop->Trigger(nullptr);
-    EXPECT_EQ(anim->currentStateName(), "Idle");
-
-    // Without a controller on its object the prop does nothing.
-    auto* lone = world().create("Lone")->addComponent<PropStaticAnimated>();
-    frame(kDt);
-    lone->Trigger(nullptr);
-    EXPECT_TRUE(logs.empty());
-}
-
-// --- the game's intro scene -----------------------------------------------------
-
-class StudioIntroSceneTest : public GameUiTest {
-protected:
-    void SetUp() override {
-        GameUiTest::SetUp();
-        setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
-        oldSaveDir_ = persistentDataPath();
-        saveDir_ = uniqueTempDir("tarnhold-intro-");
-        setPersistentDataPath(saveDir_.string());
-        ASSERT_TRUE(world().loadBuildList());
-        ASSERT_TRUE(world().loadSceneNow(0));
-        intro = findObjectOfType<PropOstrelIntro>();
-        ASSERT_NE(intro, nullptr);
-        sting = world().find("Sting")->getComponent<SoundSource>();
-    }
-    void TearDown() override {
-        GameUiTest::TearDown();
-        setPersistentDataPath(oldSaveDir_);
-        std::filesystem::remove_all(saveDir_);
-    }
-
-    PropOstrelIntro* intro = nullptr;
-    SoundSource* sting = nullptr;
-
-private:
-    std::string oldSaveDir_;
-    std::filesystem::path saveDir_;
-};
-
-TEST_F(StudioIntroSceneTest, TheIntroPlaysWithItsStingAndMovesOnToTheMenu) {
-    runFor(0.5, 1.0 / 60);
-    EXPECT_TRUE(intro->started);
-    EXPECT_FALSE(sting->isPlaying());
-    ASSERT_NE(sting->clip, nullptr);
-    runFor(0.5, 1.0 / 60);
-    EXPECT_TRUE(sting->isPlaying());
-
-    runFor(3.6, 1.0 / 60);  // 4.6 s: the intro is over, the fader has just been asked
-    EXPECT_EQ(intro->phase, 5);
-    EXPECT_EQ(world().activeSceneBuildIndex(), 0);
-    EXPECT_TRUE(SceneFadeInOut::instance()->sceneEnding);
-    EXPECT_TRUE(logs.empty()) << logs.front();
-    runFor(2.1, 1.0 / 60);
-    EXPECT_EQ(world().activeSceneBuildIndex(), 1);
-}
-
-TEST_F(StudioIntroSceneTest, AnyKeySkipsToTheMenu) {
-    runFor(1.0, 1.0 / 60);
-    InputFrame key;
-    key.pressKey(Key::Return);
-    frame(1.0 / 60, key);
-    EXPECT_TRUE(SceneFadeInOut::instance()->sceneEnding);
-    runFor(1.0, 1.0 / 60);
-    EXPECT_LT(sting->volume, 0.6f);  // the sting fades out with the scene
-    runFor(1.1, 1.0 / 60);
-    EXPECT_EQ(world().activeSceneBuildIndex(), 1);
 }
 
 }  // namespace

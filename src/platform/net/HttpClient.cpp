@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/core/Settings.h"
-#include "platform/net/HttpClientSupport.h"
 
 namespace th {
 namespace {
@@ -299,23 +298,17 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
-    auto call = std::make_shared<HttpCall>();
-    auto fail = [&call](std::string why) {
-        call->done_ = true;
-        call->error_ = std::move(why);
-        return call;
-    };
-    if (request.url.empty()) return fail("no address");
-    if (!headersWellFormed(request.headers)) return fail("malformed request header");
-    if (!curlReady()) return fail("libcurl could not be initialised");
+    if (auto refused = refuse(request)) return refused;
+    if (!curlReady()) return failedCall("libcurl could not be initialised");
     if (!impl_->multi) impl_->multi = curl_multi_init();
-    if (!impl_->multi) return fail("libcurl could not be initialised");
+    if (!impl_->multi) return failedCall("libcurl could not be initialised");
 
+    auto call = std::make_shared<HttpCall>();
     auto t = std::make_unique<Transfer>();
     t->call = call;
     t->maxReplyBytes = request.maxReplyBytes;
     t->easy = curl_easy_init();
-    if (!t->easy) return fail("libcurl could not be initialised");
+    if (!t->easy) return failedCall("libcurl could not be initialised");
     CURL* e = t->easy;
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
@@ -362,7 +355,7 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
         impl_->lookUp(waiting, std::min(request.connectTimeout, request.timeout));
         return call;
     }
-    if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) return fail("libcurl refused the request");
+    if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) return failedCall("libcurl refused the request");
     t->added = true;
     impl_->transfers.push_back(std::move(t));
     return call;

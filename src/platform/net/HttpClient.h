@@ -106,6 +106,13 @@ private:
     struct Transfer;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+
+    // Shared by both transports' start() (HttpCommon.cpp).
+    /// A call that is already done, failed with `why`.
+    static std::shared_ptr<HttpCall> failedCall(std::string why);
+    /// A failed call when `request` cannot be sent at all (no address, not
+    /// an http or https address, a malformed header); null when it can.
+    static std::shared_ptr<HttpCall> refuse(const HttpRequest& request);
 };
 
 /// Awaitable for a routine: resumes on the first frame on which `call` is done.

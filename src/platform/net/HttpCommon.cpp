@@ -1,12 +1,15 @@
 #include "platform/net/HttpClient.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/core/Engine.h"
-#include "platform/net/HttpClientSupport.h"
 
 // The parts of the HTTP client that do not depend on the transport: the
-// engine system that polls it, calls, waiting and form encoding. The
-// transport is libcurl (HttpClient.cpp) natively and the browser's fetch
-// (platform/web/WebHttpClient.cpp) in the web build.
+// engine system that polls it, the requests no transport sends, calls,
+// waiting and form encoding. The transport is libcurl (HttpClient.cpp)
+// natively and the browser's fetch (platform/web/WebHttpClient.cpp) in the
+// web build.
 
 namespace th {
 namespace {
@@ -23,8 +26,6 @@ public:
 [[maybe_unused]] const bool kRegistered =
     registerEngineSystem(50, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<HttpSystem>(); });
 
-}  // namespace
-
 bool headersWellFormed(const HttpFields& headers) {
     auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
     for (const auto& [name, value] : headers) {
@@ -32,6 +33,28 @@ bool headersWellFormed(const HttpFields& headers) {
         if (name.empty() || hasLineBreak(name) || hasLineBreak(value)) return false;
     }
     return true;
+}
+
+bool httpAddress(std::string_view url) {
+    std::string scheme(url.substr(0, url.find(':')));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return (scheme == "http" || scheme == "https") && url.substr(scheme.size(), 3) == "://";
+}
+
+}  // namespace
+
+std::shared_ptr<HttpCall> HttpClient::failedCall(std::string why) {
+    auto call = std::make_shared<HttpCall>();
+    call->done_ = true;
+    call->error_ = std::move(why);
+    return call;
+}
+
+std::shared_ptr<HttpCall> HttpClient::refuse(const HttpRequest& request) {
+    if (request.url.empty()) return failedCall("no address");
+    if (!httpAddress(request.url)) return failedCall("only http and https addresses are spoken");
+    if (!headersWellFormed(request.headers)) return failedCall("malformed request header");
+    return nullptr;
 }
 
 void HttpCall::cancel() {

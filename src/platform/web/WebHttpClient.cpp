@@ -12,7 +12,7 @@
 // rejected, and the browser sends its own. A Cookie's value goes in
 // X-Tarnhold-Cookie instead, which the game service checks in its place
 // (and allows from the pages it serves cross-origin). Redirects are followed by the
-// browser; only http and https addresses are accepted.
+// browser.
 #include <emscripten/em_js.h>
 #include <emscripten/fetch.h>
 
@@ -22,7 +22,6 @@
 #include <cstring>
 
 #include "platform/net/HttpClient.h"
-#include "platform/net/HttpClientSupport.h"
 
 // Stops the browser's request behind a fetch and drops its event handlers.
 EM_JS(void, th_web_fetch_stop, (unsigned id), {
@@ -52,11 +51,6 @@ bool forbiddenHeader(const std::string& name) {
         if (n == f) return true;
     }
     return n.rfind("proxy-", 0) == 0 || n.rfind("sec-", 0) == 0;
-}
-
-bool httpAddress(const std::string& url) {
-    const std::string u = lowerCased(url.substr(0, 8));
-    return u.rfind("http://", 0) == 0 || u.rfind("https://", 0) == 0;
 }
 
 }  // namespace
@@ -140,16 +134,9 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
-    auto call = std::make_shared<HttpCall>();
-    auto fail = [&call](std::string why) {
-        call->done_ = true;
-        call->error_ = std::move(why);
-        return call;
-    };
-    if (request.url.empty()) return fail("no address");
-    if (!httpAddress(request.url)) return fail("only http and https addresses are spoken");
-    if (!headersWellFormed(request.headers)) return fail("malformed request header");
+    if (auto refused = refuse(request)) return refused;
 
+    auto call = std::make_shared<HttpCall>();
     auto t = std::make_unique<Transfer>();
     t->call = call;
     t->maxReplyBytes = request.maxReplyBytes;
@@ -183,7 +170,7 @@ std::shared_ptr<HttpCall> HttpClient::start(const HttpRequest& request) {
     attr.onerror = &Transfer::failed;
     attr.onprogress = &Transfer::progressed;
     t->fetch = emscripten_fetch(&attr, request.url.c_str());
-    if (!t->fetch) return fail("the browser refused the request");
+    if (!t->fetch) return failedCall("the browser refused the request");
     impl_->transfers.push_back(std::move(t));
     return call;
 }

@@ -1,4 +1,4 @@
-// The world: the frame loop, lifetimes, searches, named messages, routines and scene loads.
+// The world: the frame loop, lifetimes, searches, named messages and scene loads.
 #include <gtest/gtest.h>
 
 #include "CoreTestComponents.h"
@@ -105,34 +105,6 @@ TEST_F(WorldTest, NamedMessagesReachEveryReceiverAndReportMissingOnes) {
     world().sendMessage(o, "Take", std::any(std::string("x")));
     EXPECT_TRUE(logged("argument of the wrong type"));
     EXPECT_EQ(world().sendMessage(nullptr, "Ping"), 0);
-}
-
-TEST_F(WorldTest, RoutinesResumeOncePerFrameAndStopWithTheirComponent) {
-    auto* o = world().create("R");
-    auto* l = o->addComponent<Linker>();
-    int steps = 0;
-    auto body = [](int& counter) -> Routine {
-        ++counter;
-        co_await nextFrame();
-        ++counter;
-        co_await waitSeconds(0.1f);
-        ++counter;
-        co_await nextFrame();
-        ++counter;
-    };
-    RoutineHandle h = l->startRoutine(body(steps));
-    EXPECT_EQ(steps, 1) << "a routine runs at once up to its first wait";
-    frame(0.02);
-    EXPECT_EQ(steps, 2);
-    frames(5, 0.02);  // level time 0.12: exactly 0.1 after 0.02, not more
-    EXPECT_EQ(steps, 2);
-    frame(0.02);
-    EXPECT_EQ(steps, 3);
-    EXPECT_TRUE(h.running());
-    world().destroyImmediate(o);
-    frame();
-    EXPECT_EQ(steps, 3);
-    EXPECT_FALSE(h.running());
 }
 
 TEST_F(WorldTest, ScenesReplaceEachOtherAndSurvivorsStay) {

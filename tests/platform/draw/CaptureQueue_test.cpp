@@ -3,13 +3,13 @@
 #include "platform/draw/CaptureQueue.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "platform/draw/ImageCodec.h"
 
 namespace th {
@@ -25,18 +25,11 @@ DrawList solid(int w, int h, Rgba8 c) {
     return list;
 }
 
-// A fresh folder; the process id keeps tests run side by side apart.
-std::filesystem::path tempFolder(const std::string& name) {
-    auto p = std::filesystem::temp_directory_path() / ("tarnhold-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p;
-}
-
 std::string name(const std::filesystem::path& dir, int i) { return (dir / ("frame_" + std::to_string(i) + ".png")).string(); }
 
 TEST(CaptureQueue, WritesWholeFilesInTheOrderAsked) {
-    const auto dir = tempFolder("capture-queue");
+    const test::TempDir tmp("tarnhold-capture-queue-");
+    const std::filesystem::path& dir = tmp.path();
     constexpr int kJobs = 24;
     {
         CaptureQueue queue(3, 3);
@@ -66,11 +59,11 @@ TEST(CaptureQueue, WritesWholeFilesInTheOrderAsked) {
         EXPECT_EQ(b.width(), i < 4 ? 600 : 8);
         EXPECT_NEAR(b.at(1, 1).r, i * 10, 1);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CaptureQueue, ReportsFailuresAndFinishesOnDestruction) {
-    const auto dir = tempFolder("capture-queue-fail");
+    const test::TempDir tmp("tarnhold-capture-queue-fail-");
+    const std::filesystem::path& dir = tmp.path();
     std::vector<std::string> errors;
     {
         CaptureQueue queue(2);
@@ -91,7 +84,6 @@ TEST(CaptureQueue, ReportsFailuresAndFinishesOnDestruction) {
     std::string error;
     ASSERT_TRUE(loadPicture(name(dir, 0), b, error)) << error;
     EXPECT_EQ(b.width(), 8) << "rasterised at twice the size";
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

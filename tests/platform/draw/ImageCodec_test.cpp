@@ -1,21 +1,11 @@
-// PNG reading and writing, and the text rasteriser, without any media library.
+// PNG reading and writing without any media library.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "platform/draw/Font.h"
+#include "TempDir.h"
 #include "platform/draw/ImageCodec.h"
-#include "platform/draw/TrueTypeRasterizer.h"
 
 namespace th {
 namespace {
-
-std::string tempDir() {
-    auto d = std::filesystem::temp_directory_path() / ("th-codec-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(d);
-    return d.string();
-}
 
 TEST(ImageCodec, PngRoundTripKeepsEveryPixelAndAlpha) {
     Bitmap bmp(5, 3);
@@ -23,7 +13,8 @@ TEST(ImageCodec, PngRoundTripKeepsEveryPixelAndAlpha) {
         for (int x = 0; x < 5; ++x)
             bmp.at(x, y) = Rgba8{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 100), 7,
                                  static_cast<std::uint8_t>(255 - x * 60)};
-    const std::string dir = tempDir();
+    const test::TempDir tmp("tarnhold-codec-");
+    const std::string dir = tmp.string();
     std::string error;
     ASSERT_TRUE(savePng(dir + "/a/b/pic.png", bmp, error)) << error;  // missing folders are made
     Bitmap back;
@@ -32,7 +23,6 @@ TEST(ImageCodec, PngRoundTripKeepsEveryPixelAndAlpha) {
     ASSERT_EQ(back.height(), 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(back.at(x, y), bmp.at(x, y)) << x << "," << y;
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ImageCodec, BadInputIsRefusedWithTheFileNamed) {
@@ -60,56 +50,6 @@ TEST(ImageCodec, BadInputIsRefusedWithTheFileNamed) {
     EXPECT_NE(error.find("/nonexistent/none.png"), std::string::npos);
     EXPECT_FALSE(encodePng(Bitmap(), png, error));
     EXPECT_FALSE(savePng("/proc/no/such/place.png", bmp, error));
-}
-
-// The metrics the layouts were made with: a line and the text widths stay
-// where they were (pixel size = em size, rounded advances).
-TEST(TrueTypeRasterizer, LinesAndWidthsKeepTheirPixelMetrics) {
-    std::string font = resolveFontFile("DejaVuSans-Bold.ttf");
-    ASSERT_FALSE(font.empty()) << "needs fonts-dejavu-core";
-    auto r = makeTrueTypeRasterizer();
-    std::string error;
-    const struct {
-        int size, line, width;
-    } cases[] = {{12, 14, 156}, {32, 38, 421}, {64, 75, 845}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(r->lineHeight(font, c.size), c.line) << c.size;
-        auto bmp = r->render({font, c.size, TextAlign::Left, 0, "Hello World, STARt 123"}, error);
-        ASSERT_TRUE(bmp) << error;
-        EXPECT_EQ(bmp->width(), c.width) << c.size;
-        EXPECT_EQ(bmp->height(), c.line);
-    }
-}
-
-TEST(TrueTypeRasterizer, WrapsAtSpacesAlignsLinesAndRefusesBadFonts) {
-    std::string font = resolveFontFile("DejaVuSans.ttf");
-    ASSERT_FALSE(font.empty());
-    auto r = makeTrueTypeRasterizer();
-    std::string error;
-    auto one = r->render({font, 20, TextAlign::Left, 0, "aa bb"}, error);
-    ASSERT_TRUE(one);
-    auto wrapped = r->render({font, 20, TextAlign::Right, one->width() - 1, "aa bb\ncc"}, error);
-    ASSERT_TRUE(wrapped);
-    EXPECT_EQ(wrapped->height(), 3 * r->lineHeight(font, 20)) << "\"aa\", \"bb\", \"cc\"";
-    // Right-aligned: the last column carries ink on every line; white everywhere.
-    for (int line = 0; line < 3; ++line) {
-        int ink = 0;
-        for (int y = line * r->lineHeight(font, 20); y < (line + 1) * r->lineHeight(font, 20); ++y)
-            for (int x = wrapped->width() - 4; x < wrapped->width(); ++x) ink += wrapped->at(x, y).a;
-        EXPECT_GT(ink, 0) << "line " << line;
-    }
-    EXPECT_EQ(wrapped->at(0, 0).r, 255);
-    EXPECT_TRUE(r->render({font, 20, TextAlign::Left, 0, ""}, error)->empty());
-    auto odd = r->render({font, 20, TextAlign::Left, 0, "caf\xC3\xA9 \xFF!"}, error);  // a stray byte is drawn as a box
-    ASSERT_TRUE(odd) << error;
-
-    const std::string bad = std::filesystem::temp_directory_path() / "th-not-a-font.ttf";
-    std::ofstream(bad) << "not a font";
-    EXPECT_EQ(r->render({bad, 20, TextAlign::Left, 0, "x"}, error), nullptr);
-    EXPECT_NE(error.find("not a TrueType font"), std::string::npos) << error;
-    EXPECT_EQ(r->lineHeight(bad, 20), 0);
-    EXPECT_EQ(r->render({"", 20, TextAlign::Left, 0, "x"}, error), nullptr);
-    std::filesystem::remove(bad);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
+// The device id: made once per data folder, stored and read back, a broken
+// or unsafe file replaced, and one for the run when it cannot be stored.
 #include "platform/net/DeviceId.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -25,17 +27,14 @@ protected:
     void TearDown() override {
         setPersistentDataPath(old_);
         setLogSink(oldSink_);
-        for (const auto& d : dirs_) std::filesystem::remove_all(d);
+        for (const auto& d : dirs_) test::removeTempDir(d);
     }
-    /// A fresh data folder path, never used before by this process (an id
-    /// that could not be stored is remembered per folder for the run).
+    /// A fresh data folder path that does not exist yet, never used before
+    /// by this process (an id that could not be stored is remembered per
+    /// folder for the run).
     std::string freshFolder() {
-        static int made = 0;
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("tarnhold-deviceid-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
-        std::filesystem::remove_all(dir);
-        dirs_.push_back(dir);
-        return dir.string();
+        dirs_.push_back(test::uniqueTempDir("tarnhold-deviceid-"));
+        return (dirs_.back() / "data").string();
     }
     static std::string stored(const std::string& folder) {
         std::ifstream in(std::filesystem::path(folder) / kDeviceIdFile);

@@ -114,7 +114,7 @@ TEST_F(HttpClientTest, FailuresEndTheCallWithAReason) {
         {"reply over the limit", big.url("/"), {}, "reply larger than 1000 bytes"},
         {"unsized reply over the limit", bigUnsized.url("/"), {}, "reply larger than 1000 bytes"},
         {"header with a line break", big.url("/"), {{"Cookie", "a\r\nX-Evil: 1"}}, "malformed request header"},
-        {"other protocol", "ftp://127.0.0.1/", {}, ""},
+        {"other protocol", "ftp://127.0.0.1/", {}, "only http and https addresses"},
         {"no address", "", {}, "no address"},
     };
     for (const auto& c : cases) {

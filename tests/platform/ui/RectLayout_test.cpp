@@ -1,3 +1,4 @@
+// Rect layouts: the reference layout scaled to the window, and anchors.
 #include <gtest/gtest.h>
 
 #include "platform/ui/UiTestSupport.h"
