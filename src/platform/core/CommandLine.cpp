@@ -374,10 +374,10 @@ bool GameRun::start() {
                  std::to_string(scenes - 1));
         return fail(1);
     }
-    // Pictures and sounds are decoded on worker threads from here on, the
-    // first scene's first, so that it loads sooner and later scenes find
-    // theirs ready.
-    if (run.scene >= 0) Resources::readAhead(engine.world().buildList()[static_cast<std::size_t>(run.scene)]);
+    // The first scene's pictures and sounds are decoded on worker threads
+    // while it loads; later scenes' are read ahead when a fade-out
+    // announces them.
+    if (run.scene >= 0) Resources::readAhead(engine.world().buildList()[static_cast<std::size_t>(run.scene)], false);
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
         return fail(1);

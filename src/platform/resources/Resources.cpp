@@ -7,7 +7,9 @@
 #include <set>
 
 #include "platform/anim/AnimationSet.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/core/Paths.h"
 #include "platform/resources/AssetLoader.h"
 #include "platform/draw/Font.h"
@@ -40,6 +42,13 @@ struct ClipEntry {
     std::unique_ptr<AudioClip> clip;  // null when unreadable
 };
 
+// What a data file names (see collectNamed): its picture files on disk and
+// its clips, worked out once per file.
+struct NamedFiles {
+    std::vector<std::string> pictures;
+    std::vector<const ClipEntry*> clips;
+};
+
 struct Store {
     bool indexed = false;
     std::map<std::string, SpriteEntry, std::less<>> sprites;
@@ -49,6 +58,7 @@ struct Store {
     std::map<std::string, std::shared_ptr<const Bitmap>> textures;  // by file on disk
     std::vector<std::shared_ptr<const void>> retired;  // replaced assets stay alive for their holders
     std::set<std::string> reported;
+    std::map<std::string, NamedFiles, std::less<>> named;  // by data file
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -218,24 +228,45 @@ void collectNamed(const Store& s, const std::string& file, std::set<std::string>
     }
 }
 
+// The files `file` names, directly or through its templates and animation
+// sets (collectNamed), picture files resolved and each listed once.
+const NamedFiles& namedBy(Store& s, const std::string& file) {
+    if (auto it = s.named.find(file); it != s.named.end()) return it->second;
+    std::vector<const SpriteEntry*> sprites;
+    std::vector<const ClipEntry*> clips;
+    std::set<std::string> visited;
+    collectNamed(s, file, visited, sprites, clips);
+    NamedFiles out;
+    std::set<std::string> seen;
+    for (const SpriteEntry* e : sprites) {
+        std::string path = resolveIn(e->root, e->file);
+        if (!path.empty() && seen.insert(path).second) out.pictures.push_back(std::move(path));
+    }
+    std::set<const ClipEntry*> seenClips;
+    for (const ClipEntry* e : clips) {
+        if (seenClips.insert(e).second) out.clips.push_back(e);
+    }
+    return s.named.emplace(file, std::move(out)).first->second;
+}
+
 // Starts reading the files the store does not hold yet, each once: first
-// those `first` names (see collectNamed), then, with `rest`, every other
-// file the manifests name, in name order.
+// those `first` names (see namedBy), then, with `rest`, every other file
+// the manifests name, in name order.
 void startReadingAhead(Store& s, const std::string& first, bool rest) {
-    std::vector<const SpriteEntry*> spriteOrder;
+    std::vector<std::string> pictureOrder;
     std::vector<const ClipEntry*> clipOrder;
     if (!first.empty()) {
-        std::set<std::string> visited;
-        collectNamed(s, first, visited, spriteOrder, clipOrder);
+        const NamedFiles& named = namedBy(s, first);
+        pictureOrder = named.pictures;
+        clipOrder = named.clips;
     }
     if (rest) {
-        for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
+        for (const auto& [name, e] : s.sprites) pictureOrder.push_back(resolveIn(e.root, e.file));
         for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
     }
     std::vector<std::string> pictures, sounds;
     std::set<std::string> seen;
-    for (const SpriteEntry* e : spriteOrder) {
-        std::string path = resolveIn(e->root, e->file);
+    for (std::string& path : pictureOrder) {
         auto held = s.textures.find(path);
         if (held != s.textures.end() && held->second) continue;
         if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
@@ -485,16 +516,15 @@ std::size_t pictureBytes(const Bitmap& b) { return static_cast<std::size_t>(b.wi
 
 std::size_t Resources::releaseUnused(const std::string& keep) {
     Store& s = indexed();
-    std::vector<const SpriteEntry*> named;
-    std::vector<const ClipEntry*> clips;
-    std::set<std::string> visited;
-    if (!keep.empty()) collectNamed(s, keep, visited, named, clips);
     std::set<std::string> keepPaths;
-    for (const SpriteEntry* e : named) keepPaths.insert(resolveIn(e->root, e->file));
-    for (auto& [name, e] : s.sprites) {
-        if (e.used) keepPaths.insert(e.path);
-        e.used = false;
+    if (!keep.empty()) {
+        const NamedFiles& named = namedBy(s, keep);
+        keepPaths.insert(named.pictures.begin(), named.pictures.end());
     }
+    for (auto& [name, e] : s.sprites) {
+        if (e.used || (e.sprite && e.sprite->texture.used())) keepPaths.insert(e.path);
+    }
+    forgetUses();
     for (auto& [name, e] : s.sprites) {
         if (e.sprite && !keepPaths.count(e.path)) e.sprite->texture.release();
     }
@@ -511,6 +541,13 @@ std::size_t Resources::releaseUnused(const std::string& keep) {
     return bytes;
 }
 
+void Resources::forgetUses() {
+    for (auto& [name, e] : store().sprites) {
+        e.used = false;
+        if (e.sprite) e.sprite->texture.clearUsed();
+    }
+}
+
 std::size_t Resources::residentPictureBytes() {
     std::size_t bytes = 0;
     for (const auto& [path, tex] : store().textures) {
@@ -521,6 +558,39 @@ std::size_t Resources::residentPictureBytes() {
 
 void Resources::readAhead(const std::string& first, bool rest) { startReadingAhead(indexed(), first, rest); }
 
+void Resources::prepareScene(const std::string& next) {
+    releaseUnused(next);
+    readAhead(next, false);
+}
+
 void Resources::reset() { store() = Store{}; }
+
+namespace {
+
+// Lets go of the pictures a loaded scene does not use: uses are counted from
+// the load on, and after the new scene's first frame has been drawn (its
+// objects and the survivors of the old one have looked up and drawn what
+// they show) whatever that scene neither names nor used is released.
+class SceneResources : public EngineSystem {
+public:
+    void sceneLoaded() override {
+        if (!store().indexed) return;  // nothing looked up yet: nothing to release
+        Resources::forgetUses();
+        framesSinceLoad_ = 0;
+    }
+    void endFrame() override {
+        if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;
+        framesSinceLoad_ = -1;
+        if (Engine* e = Engine::current()) Resources::releaseUnused(e->world().activeScene().path);
+    }
+
+private:
+    int framesSinceLoad_ = -1;  // -1: no release due
+};
+
+[[maybe_unused]] const bool kSceneResources =
+    registerEngineSystem(800, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<SceneResources>(); });
+
+}  // namespace
 
 }  // namespace th
