@@ -303,17 +303,20 @@ th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFi
     co_await th::waitForHttp(running.call);
     running.finished = true;
 
-    std::string reply;
-    if (running.call) {
-        if (!running.call->ok()) th::logWarning("game service: request " + path + " failed: " + loggable(running.call->error()));
+    // A request that failed (no answer, time-out, a reply over the size
+    // limit) has no reply to read: its receivers learn it is absent.
+    std::optional<std::string> reply;
+    if (running.call && running.call->ok()) {
         reply = running.call->text();
+    } else if (running.call) {
+        th::logWarning("game service: request " + path + " failed: " + loggable(running.call->error()));
     }
     complete(running.key, reply);
 }
 
-void GameApi::complete(const std::string& key, const std::string& reply) {
+void GameApi::complete(const std::string& key, const std::optional<std::string>& reply) {
     callStatuses[key] = false;
-    std::optional<ApiResponse> read = ApiResponse::FromJSON(reply);
+    std::optional<ApiResponse> read = reply ? ApiResponse::FromJSON(*reply) : std::nullopt;
     response = read ? *read : ApiResponse::Absent();
     // The list is taken out first: calls made by the receivers themselves
     // wait for the next reply of their kind instead of growing this loop.

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ public:
 private:
     void call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting);
     th::Routine request(th::HttpMethod method, std::string path, th::HttpFields fields);
-    void complete(const std::string& key, const std::string& reply);
+    void complete(const std::string& key, const std::optional<std::string>& reply);  // nullopt: the request failed
 
     std::string service_url;
     static inline th::Ref<GameApi> _instance;

@@ -339,6 +339,7 @@ TEST_F(GameApiTest, RequestsThatGetNoReplyEndAndFreeTheirKind) {
             EXPECT_FALSE(api->callStatuses.at("getGameData")) << c.what;
         }
         EXPECT_TRUE(logged(c.warning)) << c.what;
+        EXPECT_FALSE(logged("reply unreadable")) << c.what << ": a failed request has no reply to read";
         th::destroyImmediate(api->gameObject());
     }
     EXPECT_EQ(silent.requestCount(), 2u);

@@ -2,7 +2,8 @@
 // device scale 3): from the studio intro to a level, taps that sink a
 // pirate, saves that survive a reload, pausing when the page is hidden, and
 // a console free of errors; and, with a real game service on another
-// origin, a user name typed in the main menu and the world board's rows. Needs scripts/build-web first; run with
+// origin, a user name typed in the main menu and the world board's rows;
+// and a service that never answers or answers too much. Needs scripts/build-web first; run with
 // `node --test tests/web/` (scripts/test does).
 'use strict';
 const { test, before, after } = require('node:test');
@@ -19,6 +20,7 @@ const shots = process.env.TARNHOLD_WEB_SHOTS || path.join(repo, 'build-web/test-
 
 let server, origin, browser, context, page;
 const consoleErrors = [];
+const consoleLines = [];
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -127,7 +129,10 @@ before(async () => {
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true
   });
   page = await context.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page.on('console', (m) => {
+    consoleLines.push(m.text());
+    if (m.type() === 'error') consoleErrors.push(m.text());
+  });
   page.on('pageerror', (e) => consoleErrors.push(String(e)));
 });
 
@@ -290,7 +295,8 @@ test('a user name typed in the main menu reaches the game service, and the world
     assert.match(service.log, /OPTIONS \/service\/username 204/, 'the browser asked first (a cross-origin preflight)');
     assert.doesNotMatch(service.log, /FyjewYimvbh/, 'the cookie is never logged');
     const named = await components('UiText');
-    assert.ok(named.some((t) => t.fields.text === 'Marlowe'), 'the name field shows the typed name');
+    assert.ok(named.some((t) => t.fields.text === 'Marlowe'),
+              `the name field shows the typed name (${named.map((t) => t.fields.text).filter(Boolean).join(', ')})`);
 
     await tapUntil('MainMenu/Panel/Play', () => onScreen('LevelMenu/Panel/WorldScores'));
     await tapUntil('LevelMenu/Panel/WorldScores', () => onScreen('GlobalScoresMenu/Panel/Row1'));
@@ -307,6 +313,58 @@ test('a user name typed in the main menu reaches the game service, and the world
     service.child.kill('SIGTERM');
     await new Promise((resolve) => service.child.exitCode !== null ? resolve() : service.child.on('exit', resolve));
     fs.rmSync(service.dir, { recursive: true, force: true });
+  }
+});
+
+// A service that never answers (`/silent`) and one whose replies are larger
+// than the client takes (`/huge`): cross-origin like a real one.
+function startBadService(pageOrigin) {
+  const http = require('node:http');
+  const held = [];
+  const srv = http.createServer((req, res) => {
+    res.setHeader('Access-Control-Allow-Origin', pageOrigin);
+    res.setHeader('Access-Control-Allow-Headers', 'X-Tarnhold-Cookie, Content-Type');
+    if (req.method === 'OPTIONS') { res.writeHead(204); res.end(); return; }
+    if (req.url.startsWith('/silent/')) { held.push(res); return; }
+    // Sent slowly, so the client sees it grow past its limit and stops it
+    // while the rest still arrives.
+    const reply = Buffer.from(JSON.stringify({ success: true, message: '', data: 'x'.repeat(4 << 20) }));
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': reply.length });
+    const piece = Math.ceil(reply.length / 8);
+    let sent = 0;
+    const next = () => {
+      if (res.destroyed) return;
+      res.write(reply.subarray(sent, sent + piece));
+      sent += piece;
+      if (sent < reply.length) setTimeout(next, 150); else res.end();
+    };
+    next();
+  });
+  return new Promise((resolve) => srv.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${srv.address().port}`,
+    close: () => { for (const r of held) r.destroy(); srv.close(); }
+  })));
+}
+
+test('a service that never answers or answers too much: the game plays on and the world board says so', async () => {
+  const bad = await startBadService(origin);
+  try {
+    for (const [kind, base] of [['silent', `${bad.url}/silent/service`], ['huge', `${bad.url}/huge/service`]]) {
+      await openGame('', base);
+      await waitFor('the main menu', async () => (await state()).scene === 1, 30);
+      await tapUntil('MainMenu/Panel/Play', () => onScreen('LevelMenu/Panel/WorldScores'));
+      await tapUntil('LevelMenu/Panel/WorldScores', () => onScreen('GlobalScoresMenu/Panel/Row1'));
+      const before = (await state()).frames;
+      await page.waitForTimeout(2000);
+      assert.ok((await state()).frames > before + 20, `${kind}: frames go on while the request is out`);
+      // The client gives up after its time-out (30 s) or at once on a reply over its size limit.
+      await waitFor(`${kind}: the world board's word that the service cannot be reached`, async () =>
+        (await components('UiText')).some((t) => t.fields.text === 'The game service cannot be reached.'), 60);
+    }
+    assert.ok(consoleLines.some((l) => /request gameData failed: reply larger than \d+ bytes/.test(l)),
+              'the reply over the size limit was refused by the client');
+  } finally {
+    bad.close();
   }
 });
 

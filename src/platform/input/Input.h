@@ -39,6 +39,8 @@ enum class Key : std::uint8_t {
 /// The key for a letter or digit character ('a', 'Z', '7'), else Unknown.
 Key keyForChar(char c);
 std::string_view keyName(Key key);
+/// The character an editing key puts in InputFrame::text ('\b', '\r'), else 0.
+constexpr char editingChar(Key k) { return k == Key::Backspace ? '\b' : k == Key::Return ? '\r' : '\0'; }
 Key keyFromName(std::string_view name);
 
 struct InputFrame {
@@ -50,7 +52,10 @@ struct InputFrame {
     std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld, keysPressed, keysReleased;
     bool backPressed = false;            // a phone's back button (counts as "Escape")
     bool backReleased = false;
-    std::string text;                    // characters typed this frame (UTF-8)
+    /// Characters typed this frame (UTF-8), in the order typed. Backends that
+    /// see the key order also put Backspace (also when it repeats) as '\b' and
+    /// Return as '\r' in it, so text editing keeps that order within a frame.
+    std::string text;
     bool quit = false;                   // the window was closed
 
     bool operator==(const InputFrame&) const = default;

@@ -119,10 +119,13 @@ public:
                 case SDL_KEYDOWN:
                     if (e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
                         frame.backPressed = true;
-                    } else if (Key k = keyFor(e.key.keysym.sym); k != Key::Unknown && !e.key.repeat) {
+                        break;
+                    }
+                    if (Key k = keyFor(e.key.keysym.sym); k != Key::Unknown && !e.key.repeat) {
                         frame.pressKey(k);
                         held_[static_cast<std::size_t>(k)] = true;
                     }
+                    if (const char edit = editingChar(keyFor(e.key.keysym.sym))) frame.text += edit;
                     break;
                 case SDL_KEYUP:
                     if (e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
@@ -150,23 +151,46 @@ void InputField::onDisable() {
 
 void InputField::processKeys() {
     if (!focused_) return;
-    if (Input::keyDown(Key::Return) || Input::keyDown(Key::Escape)) {
+    if (Input::keyDown(Key::Escape)) {
         deactivate();
         return;
     }
+    const std::string& typed = Input::inputString();
+    // Backends that know the order of keys put Backspace and Return into the
+    // typed text as '\b' and '\r', so a fast typist's "e" and Return in one
+    // frame keep their order. Input made without them (scripted frames, older
+    // recordings) only has the key flags: the text goes first, then the keys.
+    const bool ordered = typed.find_first_of("\b\r") != std::string::npos;
+    const std::size_t limit = characterLimit > 0 ? static_cast<std::size_t>(characterLimit) : SIZE_MAX;
     std::string t = text_;
-    for (char c : Input::inputString()) {
-        // Control characters do not belong in a one-line field; Return and
-        // Backspace arrive as keys.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) continue;
-        t.push_back(c);
+    bool finished = false;
+    bool skipping = false;  // the rest of a character that did not fit
+    for (char ch : typed) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '\b') {
+            popUtf8(t);
+        } else if (ch == '\r') {
+            finished = true;  // what follows was typed after the field closed
+            break;
+        } else if (c < 0x20 || c == 0x7f) {
+            continue;  // other control characters do not belong in a one-line field
+        } else if ((c & 0xC0) == 0x80) {
+            if (!skipping) t.push_back(ch);
+        } else {
+            skipping = utf8Length(t) >= limit;
+            if (!skipping) t.push_back(ch);
+        }
     }
-    if (characterLimit > 0) {
-        while (utf8Length(t) > static_cast<std::size_t>(characterLimit)) popUtf8(t);
+    if (!ordered) {
+        if (Input::keyDown(Key::Backspace)) popUtf8(t);
+        finished = Input::keyDown(Key::Return);
     }
-    if (Input::keyDown(Key::Backspace)) popUtf8(t);
     setText(t);
-    updateVisuals();
+    if (finished) {
+        deactivate();
+    } else {
+        updateVisuals();
+    }
 }
 
 void InputField::updateVisuals() {

@@ -307,6 +307,7 @@ private:
             }
         }
         if (down && !e->ctrlKey && !e->metaKey && isPrintable(e->key)) self->text_ += e->key;
+        if (const char edit = editingChar(k); down && edit) self->text_ += edit;
         // Keep the page's own shortcuts (reload, developer tools) working.
         return k != Key::Unknown && k != Key::F5 && k != Key::F12 && !e->ctrlKey && !e->metaKey;
     }

@@ -13,6 +13,7 @@
 // X-Tarnhold-Cookie instead, which the game service checks in its place
 // (and allows from the pages it serves cross-origin). Redirects are followed by the
 // browser; only http and https addresses are accepted.
+#include <emscripten/em_js.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -22,6 +23,14 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpClientSupport.h"
+
+// Stops the browser's request behind a fetch and drops its event handlers.
+EM_JS(void, th_web_fetch_stop, (unsigned id), {
+    var xhr = Fetch.xhrs[id - 1];
+    if (!xhr) return;
+    xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
+    try { xhr.abort(); } catch (e) {}
+});
 
 namespace th {
 namespace {
@@ -69,7 +78,11 @@ struct HttpClient::Transfer {
     ~Transfer() {
         if (!fetch) return;
         fetch->userData = nullptr;  // a callback from the abort finds no transfer
-        emscripten_fetch_close(fetch);  // aborts a transfer still running
+        // Closing frees the fetch but leaves the browser's request running,
+        // whose events would then write into the freed memory: the request
+        // is stopped and its handlers dropped first.
+        th_web_fetch_stop(fetch->id);
+        emscripten_fetch_close(fetch);
     }
 
     static Transfer* of(emscripten_fetch_t* f) { return f ? static_cast<Transfer*>(f->userData) : nullptr; }

@@ -218,6 +218,49 @@ TEST_F(ControlsTest, InputFieldsTakeTypingAndEndTheirEdit) {
     EXPECT_EQ(field->textComponent->text, "Anne");
 }
 
+// Backends put Backspace and Return into the typed text in the order they
+// came, so fast typing (several keys in one slow frame) edits as typed.
+TEST_F(ControlsTest, InputFieldsFollowTheOrderOfKeysWithinAFrame) {
+    struct Case {
+        const char* start;
+        std::vector<std::string> frames;  // the typed text of each frame
+        const char* text;
+        bool ended;
+    } cases[] = {
+        {"", {"Marlowe\r"}, "Marlowe", true},                    // the last letter and Return together
+        {"Ysolde", {std::string(24, '\b') + "M", "arlowe\r"}, "Marlowe", true},  // erased, then typed
+        {"ab", {"\bc\b\bd"}, "d", false},
+        {"", {"Anne\rBonny"}, "Anne", true},                     // typed after Return goes nowhere
+        {"", {"Captain Kidd\r"}, "Captain ", true},              // the limit of 8 still holds
+        {"", {"\xc3\xa9t\xc3\xa9\b"}, "\xc3\xa9t", false},           // Backspace erases a whole character
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.frames));
+        Canvas* c = canvas();
+        RectLayout* r = widget("Name", c->gameObject(), {400, 80});
+        r->gameObject()->addComponent<UiImage>();
+        auto* field = r->gameObject()->addComponent<InputField>();
+        field->characterLimit = 8;
+        field->setText(k.start);
+        std::vector<std::string> ended;
+        field->onEndEdit.addListener([&](const std::string& s) { ended.push_back(s); });
+        frame();
+        click(kCentre);
+        ASSERT_TRUE(field->isFocused());
+        for (const std::string& text : k.frames) {
+            InputFrame typing;
+            typing.text = text;
+            if (text.find('\b') != std::string::npos) typing.pressKey(Key::Backspace);
+            if (text.find('\r') != std::string::npos) typing.pressKey(Key::Return);
+            frame(0.02, typing);
+        }
+        EXPECT_EQ(field->text(), k.text);
+        EXPECT_EQ(!field->isFocused(), k.ended);
+        EXPECT_EQ(ended, k.ended ? std::vector<std::string>{k.text} : std::vector<std::string>{});
+        engine->world().destroyImmediate(c->gameObject());
+    }
+}
+
 // Draws a score label in the GUI pass.
 class ScoreLabel : public Component {
 public:
