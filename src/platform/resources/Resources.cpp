@@ -305,6 +305,24 @@ std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const
     return tex;
 }
 
+// The size a PNG file's header gives, without decoding the picture; false
+// for any other file (or a header that makes no sense).
+bool pngSize(const std::string& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(kSignature, kSignature + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return false;
+    auto word = [&](int at) {
+        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) | h[at + 3];
+    };
+    const std::uint32_t w = word(16), hh = word(20);
+    if (w == 0 || hh == 0 || w > 1u << 15 || hh > 1u << 15) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(hh);
+    return true;
+}
+
 void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     e.loaded = true;
     auto sp = std::make_unique<Sprite>();
@@ -312,17 +330,28 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     sp->pivot = e.pivot;
     sp->pixelsPerUnit = e.pixelsPerUnit;
     std::string path = resolveIn(e.root, e.file);
+    PixelRect whole;
     if (path.empty()) {
         reportOnce("file:" + e.file, e.manifest + ": picture \"" + e.file + "\" not found");
     } else {
         e.path = path;
+        auto reload = [path, manifest = e.manifest] { return pictureAt(store(), path, manifest); };
         auto known = s.textures.find(path);  // a failed read is not tried again
-        auto tex = known != s.textures.end() ? known->second : pictureAt(s, path, e.manifest);
-        // A picture that was read can be released and read again later.
-        if (tex) sp->texture = PictureRef(tex, [path, manifest = e.manifest] { return pictureAt(store(), path, manifest); });
+        if (known == s.textures.end() && pngSize(path, whole.w, whole.h)) {
+            // The picture is decoded on its first use (a draw), taken from
+            // the read-ahead by then as a rule: a scene's load does not wait
+            // for pictures its first frames do not show.
+            sp->texture = PictureRef(nullptr, reload);
+        } else {
+            auto tex = known != s.textures.end() ? known->second : pictureAt(s, path, e.manifest);
+            // A picture that was read can be released and read again later.
+            if (tex) {
+                sp->texture = PictureRef(tex, reload);
+                whole = {0, 0, tex->width(), tex->height()};
+            }
+        }
     }
-    if (sp->texture) {
-        PixelRect whole{0, 0, sp->texture->width(), sp->texture->height()};
+    if (whole.w > 0 && whole.h > 0) {
         PixelRect r = e.rect.w > 0 && e.rect.h > 0 ? e.rect : whole;
         if (r.x < 0 || r.y < 0 || r.x + r.w > whole.w || r.y + r.h > whole.h) {
             reportOnce("rect:" + name, e.manifest + ": rect lies outside the " + std::to_string(whole.w) + " x " +
