@@ -1,7 +1,7 @@
 # Generated art, sound and music.
 #
 # tarnhold-assetgen (tools/assetgen) draws every sprite with cairo and
-# synthesises every clip; it runs during the build and writes into
+# synthesises every clip (stored as Ogg Vorbis); it runs during the build and writes into
 # ${TARNHOLD_GEN_DIR}: sprites/ (+ manifest.json), animations/, sounds/
 # (+ manifest.json, which also lists the music) and music/. It runs again only
 # when the generator itself changes. Every program depends on its output.
@@ -15,6 +15,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
 
 set(TARNHOLD_ASSETGEN_DIR "${CMAKE_SOURCE_DIR}/tools/assetgen")
 set(TARNHOLD_ASSETGEN_SOURCES
@@ -42,7 +43,7 @@ set(TARNHOLD_ASSETREVIEW_SOURCES
 add_executable(tarnhold-assetgen ${TARNHOLD_ASSETGEN_SOURCES})
 target_include_directories(tarnhold-assetgen PRIVATE "${CMAKE_SOURCE_DIR}/tools")
 target_link_libraries(tarnhold-assetgen PRIVATE
-  PkgConfig::CAIRO PkgConfig::FREETYPE PkgConfig::LIBPNG nlohmann_json::nlohmann_json Threads::Threads)
+  PkgConfig::CAIRO PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::VORBIS nlohmann_json::nlohmann_json Threads::Threads)
 # Replace (not extend) the directory-wide options, which carry the sanitizers.
 set(_assetgen_options -O2 -Wall -Wextra)
 if(TARNHOLD_WERROR)
@@ -70,7 +71,7 @@ endforeach()
 foreach(_program tarnhold-tool tarnhold_tests)
   target_sources(${_program} PRIVATE ${TARNHOLD_ASSETREVIEW_SOURCES})
   target_include_directories(${_program} PRIVATE "${CMAKE_SOURCE_DIR}/tools")
-  target_link_libraries(${_program} PRIVATE PkgConfig::CAIRO PkgConfig::FREETYPE)
+  target_link_libraries(${_program} PRIVATE PkgConfig::CAIRO PkgConfig::FREETYPE PkgConfig::VORBIS)
 endforeach()
 target_compile_definitions(tarnhold_tests PRIVATE
   TARNHOLD_ASSETGEN_EXE="$<TARGET_FILE:tarnhold-assetgen>")

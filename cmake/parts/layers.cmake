@@ -71,3 +71,5 @@ add_test(NAME layers.check_catches_violations COMMAND ${CMAKE_SOURCE_DIR}/script
 # the order): a lower folder including a higher one fails this test.
 add_test(NAME game_layers
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/layers/check-game-layers.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME game_layers.check_catches_violations
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/layers/check-game-layers.sh --self-test)

@@ -31,6 +31,6 @@ tarnhold_area_tests(tarnhold_ui_tests
   tests/ui/*.cpp tests/level/CheatHandler_test.cpp tests/level/MusicPlayer_test.cpp tests/level/Recorder_test.cpp)
 tarnhold_area_tests(tarnhold_menu_tests tests/ui/Menu*_test.cpp tests/progress/Menu*_test.cpp)
 tarnhold_area_tests(tarnhold_avatar_tests
-  tests/ui/PlayerAvatar*_test.cpp tests/ui/MenuAvatar*_test.cpp tests/ui/MainMenuHUD*_test.cpp)
+  tests/progress/PlayerAvatar*_test.cpp tests/progress/MenuAvatar*_test.cpp tests/progress/MainMenuHUD*_test.cpp)
 tarnhold_area_tests(tarnhold_props_tests
-  tests/ui/PropTimer_test.cpp tests/ui/PropOstrelIntro_test.cpp tests/progress/Tutorial_test.cpp)
+  tests/ui/PropTimer_test.cpp tests/ui/PropOstrelIntro_test.cpp tests/level/Tutorial_test.cpp)

@@ -45,7 +45,10 @@ set_target_properties(tarnhold PROPERTIES SUFFIX ".js")
 target_include_directories(tarnhold PRIVATE src)
 target_include_directories(tarnhold SYSTEM PRIVATE "${CMAKE_SOURCE_DIR}/src/platform/web/compat" "${TARNHOLD_STB_DIR}" "${_hostinc}")
 target_compile_definitions(tarnhold PRIVATE TARNHOLD_DATA_DIR="/data" TARNHOLD_GEN_DIR="/gen")
-target_compile_options(tarnhold PRIVATE -fexceptions -Wall -Wextra -Wno-deprecated-experimental-coroutine $<$<BOOL:${TARNHOLD_WERROR}>:-Werror>)
+# WebAssembly's own exception handling: no cost until something throws (the
+# JavaScript emulation of -fexceptions routes every call that may throw
+# through JavaScript, which made each frame several times slower).
+target_compile_options(tarnhold PRIVATE -fwasm-exceptions -Wall -Wextra -Wno-deprecated-experimental-coroutine $<$<BOOL:${TARNHOLD_WERROR}>:-Werror>)
 target_link_libraries(tarnhold PRIVATE box2d_web)
 
 set(_fonts)
@@ -61,7 +64,7 @@ string(JOIN " " _preload
   --preload-file "${TARNHOLD_WEB_GEN_DIR}@/gen"
   ${_fonts})
 target_link_options(tarnhold PRIVATE
-  -fexceptions
+  -fwasm-exceptions
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
   -sFETCH=1 -lidbfs.js
   -sENVIRONMENT=web -sEXIT_RUNTIME=0

@@ -27,7 +27,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 #include "ui/AnimatedPanel.h"
 
 namespace {
@@ -282,7 +282,7 @@ void AutoplayBot::buildTowers(th::InputFrame& input, float now) {
 }
 
 void AutoplayBot::playLevel(th::InputFrame& input, float now) {
-    const LevelSettings* settings = LevelSettings::instance.get();
+    const LevelSettings* settings = LevelSettings::instance().get();
     if (settings && settings->levelType == LevelType::Tarnhold) {
         // Towers do the shooting there; a tap on the sea fires nothing.
         buildTowers(input, now);

@@ -153,7 +153,7 @@ void GameEventWatcher::observeMode() {
     NPCWaveSpawner* spawner = th::findObjectOfType<NPCWaveSpawner>();
     // Coins are paid only when the last wave was beaten (the spawner's end).
     const bool paid = mode_ == GameMode::LevelComplete && spawner && spawner->ended;
-    const LevelSettings* settings = LevelSettings::instance.get();
+    const LevelSettings* settings = LevelSettings::instance().get();
     EventLog::write("game_end", {{"result", mode_ == GameMode::LevelComplete ? "complete" : "over"},
                                  {"score", rounded(p->score)},
                                  {"bonus", rounded(p->bonus)},

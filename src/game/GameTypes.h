@@ -37,9 +37,19 @@ enum class TapLocation : std::int32_t { None = 0, Left = 1, Right = 2 };
 /// Content of an item crate; `Random` is resolved when the crate is made.
 enum class CrateType : std::int32_t { Empty = 0, Food = 1, Cannon = 2, Explosive = 3, Random = 4 };
 
+/// The screen the main-menu scene opens when it next starts: the end of a
+/// game asks for a scoreboard, which is kept (on the game manager) across
+/// the load of the menu scene.
+enum class MenuOnReturn : std::int32_t {
+    Main = 0,              // the title screen
+    LocalScoreboard = 1,   // the device's own table, latest game highlighted
+    GlobalScoreboard = 2,  // the service's board, the player's entries highlighted
+};
+
 TH_ENUM_NAMES(GameMode, "Neutral", "Playing", "Paused", "LevelComplete", "GameOver", "Tutorial");
 TH_ENUM_NAMES(GameOverReason, "Death", "OutOfBombs");
 TH_ENUM_NAMES(LevelType, "Corvane", "CorvaneOpen", "Tarnhold");
 TH_ENUM_NAMES(Gun, "None", "Default", "FastCannon", "MachineGun");
 TH_ENUM_NAMES(TapLocation, "None", "Left", "Right");
 TH_ENUM_NAMES(CrateType, "Empty", "Food", "Cannon", "Explosive", "Random");
+TH_ENUM_NAMES(MenuOnReturn, "Main", "LocalScoreboard", "GlobalScoreboard");

@@ -7,7 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "progress/HighScores.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 
 TH_COMPONENT(CheatHandler) {
     type.field("runningCheatString", &CheatHandler::runningCheatString).field("cheats", &CheatHandler::cheats);
@@ -40,7 +40,7 @@ void CheatHandler::update() {
 void CheatHandler::WinLevel() {
     PlayerController* player = th::findObjectOfType<PlayerController>();
     if (!player) return;
-    if (LevelSettings* settings = LevelSettings::instance.get()) {
+    if (LevelSettings* settings = LevelSettings::instance().get()) {
         const int level = settings->levelNum;
         if (level >= 0 && level < HighScores::corvaneLevels) {
             player->addScore(static_cast<float>(HighScores::LevelLowest[static_cast<std::size_t>(level)]));

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/GamePlatform.h"
+#include "game/SingleInstance.h"
 #include "level/CheatHandler.h"
 #include "level/PlayerController.h"
 #include "platform/core/AppState.h"
@@ -42,6 +43,8 @@ TH_COMPONENT(GameManager) {
 }
 
 namespace {
+
+[[maybe_unused]] const bool kSessionFinder = game::setSessionFinder([]() -> game::Session* { return GameManager::instance(); });
 
 // A level in play pauses when the game goes to the background (on a phone:
 // the player switched apps), so no pirate moves while nobody watches. The
@@ -97,35 +100,26 @@ std::string screenshotFileName(const std::string& shortDate, const std::string& 
            std::to_string(screenHeight) + ".png";
 }
 
-GameManager* GameManager::instance() {
-    if (!_instance) {
-        if (!th::Engine::current()) return nullptr;
-        _instance = th::findObjectOfType<GameManager>();
-    }
-    return _instance.get();
-}
+namespace {
+using Single = game::SingleInstance<GameManager>;
+}  // namespace
+
+GameManager* GameManager::instance() { return Single::find(); }
 
 void GameManager::awake() {
-    if (!_instance) {
-        _instance = this;
-        th::dontDestroyOnLoad(gameObject());
-    } else if (_instance.get() != this) {
-        th::destroy(gameObject());
-    }
+    if (!Single::claim(*this)) th::destroy(gameObject());
     // A copy brought by a later scene hands over to the survivor, which then
     // picks up that scene's fader and player and freezes the level.
-    _instance->Start();
+    Single::kept()->adoptScene();
 }
 
 void GameManager::start() {
-    if (_instance.get() == this) Start();
+    if (Single::is(*this)) adoptScene();
 }
 
-void GameManager::onDestroy() {
-    if (_instance.get() == this) _instance = nullptr;
-}
+void GameManager::onDestroy() { Single::release(*this); }
 
-void GameManager::Start() {
+void GameManager::adoptScene() {
     if (!cheater) cheater = gameObject()->addComponent<CheatHandler>();
     sceneFader = th::findObjectOfType<SceneFadeInOut>();
     player = th::findObjectOfType<PlayerController>();
@@ -200,7 +194,7 @@ void GameManager::endScene(int scene) {
 void GameManager::update() {
     // A copy brought by a scene lives until the end of its first frame; only
     // the survivor serves the keys.
-    if (_instance.get() != this) return;
+    if (!Single::is(*this)) return;
     if (th::Input::buttonUp("Escape")) TogglePause();
     if (th::Input::key(th::Key::S)) captureScreenshot();
 }
@@ -211,7 +205,9 @@ void GameManager::captureScreenshot() const {
                                                      static_cast<int>(size.x), static_cast<int>(size.y)));
 }
 
-bool gamePlaying() {
-    GameManager* gm = GameManager::instance();
-    return gm && gm->mode == GameMode::Playing;
+bool GameManager::sceneUncovered() const {
+    const SceneFadeInOut* fader = sceneFader.get();
+    return fader && fader->sceneReady;
 }
+
+game::PlayerTally* GameManager::tally() { return player.get(); }

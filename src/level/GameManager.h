@@ -9,21 +9,21 @@
 #include <string>
 
 #include "game/GameTypes.h"
+#include "game/Session.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
-#include "ui/UiTypes.h"
 
 class PlayerController;
 class SceneFadeInOut;
 class CheatHandler;
 
-class GameManager : public th::Component {
+class GameManager : public th::Component, public game::Session {
 public:
     // --- fields, in data order -----------------------------------------------
-    th::Ref<SceneFadeInOut> sceneFader;  // found in the loaded scenes by the start routine
+    th::Ref<SceneFadeInOut> sceneFader;  // found in the loaded scenes by adoptScene
     th::Ref<PlayerController> player;    // found in the loaded scenes; none in the main menu
     std::string username = "Pellam";     // user name for the game service
-    th::Ref<CheatHandler> cheater;       // typed-code handler, added by the start routine
+    th::Ref<CheatHandler> cheater;       // typed-code handler, added by adoptScene
     GameMode mode = GameMode::Playing;   // current mode
     GameOverReason gameOverReason = GameOverReason::Death;  // recorded only
     std::string gameOverMessage = "You've failed!";        // recorded only
@@ -38,14 +38,14 @@ public:
     MenuOnReturn menuOnReturn = MenuOnReturn::Main;
 
     // --- single instance -------------------------------------------------------
-    /// The surviving game manager; when none is stored (or it was destroyed)
-    /// the first one in the loaded scenes is stored and returned. nullptr
-    /// when there is none at all.
+    /// The surviving game manager (game/SingleInstance.h); when none is
+    /// stored (or it was destroyed) the first one in the loaded scenes is
+    /// stored and returned. nullptr when there is none at all.
     static GameManager* instance();
 
     // --- modes -----------------------------------------------------------------
     /// Stores the mode; time scale 1 for `Playing`, 0 for every other mode.
-    void SetMode(GameMode game_mode);
+    void SetMode(GameMode game_mode) override;
     /// Playing <-> Paused, at most once per quarter second of real time;
     /// other modes are left alone.
     void TogglePause();
@@ -53,7 +53,7 @@ public:
     // --- scene changes -----------------------------------------------------------
     /// Starts (or restarts) the level at build index `scene`: Neutral, the
     /// player's tally reset, fade out and load.
-    void NewGame(int scene);
+    void NewGame(int scene) override;
     /// Goes on to the scene after the active one, resetting the player's level state.
     void NextLevel();
     /// Destroys the player and returns to the main menu (mainMenuSceneIndex,
@@ -62,14 +62,25 @@ public:
     /// Quits the application.
     void Exit();
 
+    // --- the session as the lower folders see it ---------------------------------
+    GameMode gameMode() const override { return mode; }
+    int mainMenuScene() const override { return mainMenuSceneIndex; }
+    const std::string& currentUsername() const override { return username; }
+    void setUsername(const std::string& name) override { username = name; }
+    bool coinsAwarded() const override { return playerRewarded; }
+    bool sceneUncovered() const override;
+    MenuOnReturn returnScreen() const override { return menuOnReturn; }
+    void setReturnScreen(MenuOnReturn screen) override { menuOnReturn = screen; }
+    game::PlayerTally* tally() override;
+
     // --- coins -------------------------------------------------------------------
     /// Adds `coins` to the player-data file at once (load, add, save).
     void RewardPlayer(int coins);
 
-    /// The start routine: finds the scene's fader and player and freezes a
+    /// Takes over the loaded scene: finds the scene's fader and player and freezes a
     /// level scene in `Paused`. Run before the survivor's first frame and
     /// again whenever a later scene brings its own game manager. Idempotent.
-    void Start();
+    void adoptScene();
 
     // --- frame-loop hooks ----------------------------------------------------------
     void awake() override;
@@ -81,12 +92,7 @@ private:
     /// Fades out and loads `scene` (-1: the scene after the active one).
     void endScene(int scene);
     void captureScreenshot() const;
-
-    static inline th::Ref<GameManager> _instance;
 };
-
-/// The surviving game manager's mode is `Playing` (false without one).
-bool gamePlaying();
 
 /// The file name a screenshot is saved under, from the device's short date
 /// and short time texts, the frame number and the screen size in pixels.

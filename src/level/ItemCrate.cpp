@@ -90,7 +90,7 @@ void ItemCrate::start() {
 }
 
 void ItemCrate::update() {
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     const float t = th::Time::levelTime();
     th::Transform& tr = transform();
 
@@ -113,7 +113,7 @@ void ItemCrate::update() {
         if (!killed && t > killedTime + killWaitTime) {
             if (th::SoundSource* s = audioSource.get()) s->stop();
             playClip(breakClip, -1);
-            Killed();
+            onKilled();
         }
         if (killed && !soundPlaying() && t > killedTime + removeGibAfter) {
             if (Remove()) return;
@@ -146,7 +146,7 @@ void ItemCrate::SetHealth(float new_health) {
     if (hitpoints <= 0) killedTime = th::Time::levelTime();
 }
 
-void ItemCrate::Killed() {
+void ItemCrate::onKilled() {
     if (killed) return;
     const float t = th::Time::levelTime();
     th::Transform& tr = transform();

@@ -70,7 +70,7 @@ public:
     void update() override;
 
 private:
-    void Killed();
+    void onKilled();
     /// Fade-out step; true when it removed the crate.
     bool Disappear();
     /// Switches the colliders off and destroys the crate unless its sound

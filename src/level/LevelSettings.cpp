@@ -1,5 +1,6 @@
 #include "level/LevelSettings.h"
 
+#include "game/RunState.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -13,9 +14,22 @@ TH_COMPONENT(LevelSettings) {
         .field("treasureLevels", &LevelSettings::treasureLevels);
 }
 
+namespace {
+struct CurrentLevel {
+    th::Ref<LevelSettings> settings;
+};
+}  // namespace
+
+th::Ref<LevelSettings>& LevelSettings::instance() { return game::runState<CurrentLevel>().settings; }
+
 TH_COMPONENT(DontDestroy) {}
 
-void LevelSettings::awake() { instance = this; }
+namespace {
+[[maybe_unused]] const bool kLevelFinder =
+    game::setLevelFinder([]() -> game::LevelInfo* { return game::running() ? LevelSettings::instance().get() : nullptr; });
+}  // namespace
+
+void LevelSettings::awake() { instance() = this; }
 
 void LevelSettings::update() { levelTime += th::Time::frameStep(); }
 

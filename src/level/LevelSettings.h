@@ -3,13 +3,14 @@
 #pragma once
 
 #include "game/GameTypes.h"
+#include "game/Session.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/draw/Sprite.h"
 
 #include <vector>
 
-class LevelSettings : public th::Component {
+class LevelSettings : public th::Component, public game::LevelInfo {
 public:
     LevelType levelType = LevelType::Corvane;  // kind of level
     int levelNum = 0;        // level number from 0 (0..4 numbered, 5 open waters); indexes score tables
@@ -18,11 +19,16 @@ public:
     int NPCMaxLevel = 9;     // cap used when pirates roll their level
     std::vector<const th::Sprite*> treasureLevels;  // treasure pictures by score grade (level-complete screen)
 
-    /// The level settings of the current level; empty outside level scenes.
-    static inline th::Ref<LevelSettings> instance;
+    /// The level settings of the current level; empty outside level scenes
+    /// (state of the running engine).
+    static th::Ref<LevelSettings>& instance();
 
     /// Registers this one as the current level's settings.
     void awake() override;
+    LevelType kind() const override { return levelType; }
+    int pirateLevelCap() const override { return NPCMaxLevel; }
+    float playTime() const override { return levelTime; }
+
     /// Adds the scaled frame step to `levelTime`, so it only grows while playing.
     void update() override;
 };

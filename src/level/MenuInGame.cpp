@@ -193,7 +193,7 @@ void MenuInGame::ReactToMode(GameMode mode) {
 }
 
 void MenuInGame::RunTally(const PlayerController& player) {
-    setText(completeTime, timeText(LevelSettings::instance ? LevelSettings::instance->levelTime : 0));
+    setText(completeTime, timeText(LevelSettings::instance() ? LevelSettings::instance()->levelTime : 0));
     setText(completeWave, "Wave: " + std::to_string(player.getWave()));
     setTally(txtCompleteScore, "Score: " + std::to_string(completePhase == 0 ? 0 : intCompleteScore));
     setTally(txtCompleteBonus, "Bonus: " + std::to_string(completePhase < 3 ? 0 : intCompleteBonus));
@@ -318,7 +318,7 @@ void MenuInGame::update() {
 // --- internals ------------------------------------------------------------------------------------
 
 void MenuInGame::FillHUD(const PlayerController& player) {
-    const LevelSettings* settings = LevelSettings::instance.get();
+    const LevelSettings* settings = LevelSettings::instance().get();
     setText(score, std::to_string(floorInt(player.score)));
     if (settings) {
         setText(time, std::to_string(floorInt(settings->levelTime)));
@@ -353,7 +353,7 @@ void MenuInGame::FillHUD(const PlayerController& player) {
 }
 
 void MenuInGame::FillGameOver(const PlayerController& player) {
-    setText(overTime, timeText(LevelSettings::instance ? LevelSettings::instance->levelTime : 0));
+    setText(overTime, timeText(LevelSettings::instance() ? LevelSettings::instance()->levelTime : 0));
     setText(overWave, "Wave: " + std::to_string(player.getWave()));
     setText(overScore, "Score: " + std::to_string(cutInt(player.score)));
     setText(overBonus, "Bonus: " + std::to_string(cutInt(player.bonus)));
@@ -362,7 +362,7 @@ void MenuInGame::FillGameOver(const PlayerController& player) {
 
 void MenuInGame::setGradePicture(float s) {
     th::UiImage* picture = completeTreasure.get();
-    const LevelSettings* settings = LevelSettings::instance.get();
+    const LevelSettings* settings = LevelSettings::instance().get();
     if (!picture || !settings) return;
     int g = treasureGrade(s, settings->levelNum, static_cast<int>(settings->treasureLevels.size()));
     if (g >= 0) picture->sprite = settings->treasureLevels[static_cast<std::size_t>(g)];

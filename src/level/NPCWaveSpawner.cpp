@@ -49,7 +49,7 @@ TH_COMPONENT(NPCWaveSpawner) {
 namespace {
 
 bool levelIsTarnhold() {
-    LevelSettings* s = LevelSettings::instance.get();
+    LevelSettings* s = LevelSettings::instance().get();
     return s && s->levelType == LevelType::Tarnhold;
 }
 
@@ -68,7 +68,7 @@ void NPCWaveSpawner::start() {
 }
 
 void NPCWaveSpawner::update() {
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     const float t = th::Time::levelTime();
     if (done) {
         if (!ended && t > doneTime + doneWaitTime) EndGame();
@@ -208,7 +208,7 @@ void NPCWaveSpawner::EndGame() {
     GameManager* gm = GameManager::instance();
     if (gm) gm->SetMode(GameMode::LevelComplete);
     if (gm && player) gm->RewardPlayer(coinsForScore(player->final_score));
-    if (!ended) playEndSound(HighScores::levelHighScore);
+    if (!ended) playEndSound(HighScores::levelHighScore());
     ended = true;
     if (GameApi* api = GameApi::instance(); api && player) api->sendFinishedGame(*player);
     menu_return::showAfterGame(MenuOnReturn::LocalScoreboard);

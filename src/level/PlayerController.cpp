@@ -63,7 +63,7 @@ TH_COMPONENT(PlayerStart) { type.field("playerPrefab", &PlayerStart::playerPrefa
 namespace {
 
 LevelType currentLevelType() {
-    LevelSettings* s = LevelSettings::instance.get();
+    LevelSettings* s = LevelSettings::instance().get();
     return s ? s->levelType : LevelType::Corvane;
 }
 
@@ -172,7 +172,7 @@ void PlayerController::release() {
 }
 
 void PlayerController::lateUpdate() {
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     const int touches = th::Input::touchCount();
     for (int i = 0; i < touches; ++i) {
         const th::Touch& touch = th::Input::touch(i);
@@ -292,7 +292,7 @@ void PlayerController::addScoreEffect(th::Vec3 pos, float points) {
 void PlayerController::GameEnd(bool complete) {
     final_score = score;
     bonus = 0;
-    LevelSettings* settings = LevelSettings::instance.get();
+    LevelSettings* settings = LevelSettings::instance().get();
     LevelType type = settings ? settings->levelType : LevelType::Corvane;
     if (type == LevelType::Tarnhold) return;
     if (complete && settings) {

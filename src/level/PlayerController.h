@@ -12,6 +12,7 @@
 
 #include "game/GamePlatform.h"
 #include "game/GameTypes.h"
+#include "game/Session.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Handle.h"
@@ -48,7 +49,7 @@ th::GameObject* chooseTapTarget(const std::vector<TapHit>& hits);
 /// (2.5 gives 2, 3.5 gives 4, -2.5 gives -2).
 int roundHalfToEven(float value);
 
-class PlayerController : public th::Component {
+class PlayerController : public th::Component, public game::PlayerTally {
 public:
     // --- fields, in data order ---------------------------------------------------
     const th::Template* tapPrefab = nullptr;       // tap mark dropped at each accepted tap
@@ -104,22 +105,23 @@ public:
     void addTouchPosition(const TouchHelper& touch);
 
     // --- tally ----------------------------------------------------------------------
-    void addScore(float add) { score += add; }
-    float getScore() const { return score; }
+    void addScore(float add) override { score += add; }
+    float getScore() const override { return score; }
     float getBonus() const { return bonus; }
-    float getFinalScore() const { return final_score; }
+    float getFinalScore() const override { return final_score; }
     float getXP() const { return xp; }
-    float getLevel() const { return level; }
-    int getTaps() const { return totalTaps; }
-    int getHits() const { return totalHits; }
+    float getLevel() const override { return level; }
+    int getTaps() const override { return totalTaps; }
+    int getHits() const override { return totalHits; }
     /// Adds experience and recomputes `level`.
-    void addXP(float exp);
+    void addXP(float exp) override;
     void setWave(int wve) { wave = wve; }
     /// The wave as shown to the player, from 1.
-    int getWave() const { return wave + 1; }
+    int getWave() const override { return wave + 1; }
+    Gun currentGun() const override { return gunType; }
     /// Makes a score pop-up at `pos` showing `score` rounded half to even;
     /// none for exactly 0.
-    void addScoreEffect(th::Vec3 pos, float score);
+    void addScoreEffect(th::Vec3 pos, float score) override;
     /// Totals the game: bonus (when `complete`), final score, and on a
     /// Corvane level the offer to the high scores.
     void GameEnd(bool complete);

@@ -34,7 +34,7 @@ void Treasure::onTriggerStay2D(th::Collider2D& other) {
 
 void Treasure::update() {
     PlayerController* player = levelPlayer();
-    LevelSettings* settings = LevelSettings::instance.get();
+    LevelSettings* settings = LevelSettings::instance().get();
     if (!player || !settings) return;
     if (settings->levelNum < 0 || settings->levelNum >= static_cast<int>(HighScores::LevelTop.size())) return;
     float top = static_cast<float>(HighScores::LevelTop[static_cast<std::size_t>(settings->levelNum)]);
@@ -46,7 +46,7 @@ void Treasure::pirateArrived(th::GameObject& other) {
     NPCBase* npc = other.getComponent<NPCBase>();
     if (!npc || !(npc->hitpoints > 0)) return;
     if (!(th::distance(other.transform().position(), transform().position()) < reachedDistance)) return;
-    LevelSettings* settings = LevelSettings::instance.get();
+    LevelSettings* settings = LevelSettings::instance().get();
     if (settings && settings->levelType == LevelType::CorvaneOpen) {
         Completed();
     } else {
@@ -64,7 +64,7 @@ void Treasure::Failed() {
 void Treasure::Completed() {
     if (PlayerController* player = levelPlayer()) player->GameEnd(true);
     if (GameManager* gm = GameManager::instance()) gm->SetMode(GameMode::LevelComplete);
-    playSound(HighScores::levelHighScore ? SoundCue::HighScore : SoundCue::Complete);
+    playSound(HighScores::levelHighScore() ? SoundCue::HighScore : SoundCue::Complete);
     EndGame();
     menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);
 }

@@ -3,13 +3,14 @@
 // the defence map, completed on open waters), once.
 #pragma once
 
+#include "game/Session.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Handle.h"
 #include "platform/sound/AudioClip.h"
 #include "platform/sound/SoundSource.h"
 
-class Treasure : public th::Component {
+class Treasure : public th::Component, public game::PirateGoal {
 public:
     float reachedDistance = 0.25f;  // how close a pirate's position must come, world units
     const th::AudioClip* failClip = nullptr;        // played when the game is lost
@@ -17,6 +18,8 @@ public:
     const th::AudioClip* highScoreSound = nullptr;  // played instead when the score beat the stored best
     th::Ref<th::SoundSource> audioSource;           // first sound source on the object or its children
     bool reached = false;           // the treasure has already ended the game
+
+    th::GameObject* goalObject() override { return gameObject(); }
 
     void start() override;
     /// Runs the "Treasure1" animation at score / the level's top score.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/GamePlatform.h"
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -35,7 +35,7 @@ void GibSmallBoat::start() {
 
 void GibSmallBoat::update() {
     // Without a game manager nothing can pause the level, so the wreck runs.
-    if (GameManager* gm = GameManager::instance(); gm && gm->mode != GameMode::Playing) return;
+    if (const game::Session* session = game::currentSession(); session && session->gameMode() != GameMode::Playing) return;
     const float now = th::Time::levelTime();
     const float step = std::max(0.0f, speed * (lifeTime - (now - lifeStart)));
     const float wreckZ = transform().position().z;

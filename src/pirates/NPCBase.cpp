@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/RunState.h"
 #include "game/GamePlatform.h"
 #include "pirates/Droppable.h"
 #include "platform/core/Clock.h"
@@ -26,10 +27,18 @@ TH_COMPONENT(NPCBase) {
         .field("drop_item", &NPCBase::drop_item);
 }
 
+namespace {
+struct PirateCount {
+    int last = -1;
+};
+}  // namespace
+
+int& NPCBase::npcCount() { return game::runState<PirateCount>().last; }
+
 // --- initialisation and the step ---------------------------------------------------
 
 void NPCBase::Init() {
-    npcNumber = ++npcCount;
+    npcNumber = ++npcCount();
     // Member pointers to virtual operations dispatch virtually, so each entry
     // runs the most derived override without any switch over the states.
     constexpr std::array<bool (NPCBase::*)(), kNPCStateCount> operations{
@@ -86,7 +95,7 @@ bool NPCBase::StateDead() {
     if (!killed) {
         if (now > killedTime + killWaitTime) {
             PlayDeathClip();
-            Killed();
+            onKilled();
         }
         if (!killed) return true;
     }
@@ -110,7 +119,7 @@ void NPCBase::DropItem() {
     if (auto* droppable = item->getComponent<Droppable>()) droppable->setDroppedBy(this);
 }
 
-void NPCBase::Killed() {
+void NPCBase::onKilled() {
     if (!gameObject() || gameObject()->destroyPending() || killed) return;
     th::Transform& t = transform();
     if (gibbs_model) th::instantiate(gibbs_model, t.position(), t.rotation());

@@ -35,9 +35,9 @@ public:
     };
 
     // --- fields, in data order ------------------------------------------------
-    /// NPCs initialised since start-up, minus one; never reset (not even by
-    /// a scene load).
-    static inline int npcCount = -1;
+    /// NPCs initialised in this run, minus one; never reset by a scene
+    /// load (state of the running engine).
+    static int& npcCount();
     int npcNumber = -1;       // serial number given by Init (0 for the run's first NPC); its path-finder slot
     int IdleAnims = 1;        // animation variants of the idle state
     int ActingAnims = 1;      // variants of the acting state
@@ -82,7 +82,7 @@ public:
     virtual void DropItem();
     /// The one-time death actions: wreck, drop, colliders off, killed set.
     /// Does nothing twice, nor once the NPC's object is gone.
-    virtual void Killed();
+    virtual void onKilled();
     /// Destroys the NPC's scene object at once.
     virtual void Remove();
 

@@ -6,9 +6,7 @@
 #include "game/GamePlatform.h"
 #include "game/GameTypes.h"
 #include "game/Messages.h"
-#include "level/GameManager.h"
-#include "level/LevelSettings.h"
-#include "level/PlayerController.h"
+#include "game/Session.h"
 #include "pirates/RandomPick.h"
 #include "pirates/TarnholdLevel.h"
 #include "platform/core/Clock.h"
@@ -49,14 +47,14 @@ TH_COMPONENT(NPCBugger) {
 
 namespace {
 
-PlayerController* currentPlayer() {
-    GameManager* gm = GameManager::instance();
-    return gm ? gm->player.get() : nullptr;
+game::PlayerTally* currentPlayer() {
+    game::Session* session = game::currentSession();
+    return session ? session->tally() : nullptr;
 }
 
 bool onTarnholdLevel() {
-    LevelSettings* settings = LevelSettings::instance.get();
-    return settings && settings->levelType == LevelType::Tarnhold;
+    const game::LevelInfo* level = game::currentLevel();
+    return level && level->kind() == LevelType::Tarnhold;
 }
 
 // currentTarget (0, 0, 0) means "no goal chosen"; tiny values count as zero.
@@ -163,9 +161,9 @@ void NPCBugger::MouseClick() {
     hitTime = now;
     if (!hitClips.empty()) playClip(pickRandom(hitClips), th::Random::range(0.85f, 1.15f), 0.1f);
 
-    PlayerController* player = currentPlayer();
+    game::PlayerTally* player = currentPlayer();
     // The damage follows the player's gun, also for a tower's shot.
-    const float damage = player && player->gunType == Gun::FastCannon ? 50.0f : 10.0f;
+    const float damage = player && player->currentGun() == Gun::FastCannon ? 50.0f : 10.0f;
     hitpoints = std::max(0.0f, hitpoints - damage);
     if (hitpoints == 0) killedTime = now;
     const bool lethal = hitpoints == 0;
@@ -196,9 +194,9 @@ void NPCBugger::PlayDeathClip() {
 }
 
 void NPCBugger::DropItem() {
-    LevelSettings* settings = LevelSettings::instance.get();
-    if (!settings) return;
-    const float roll = th::Random::range(0.0f, 2.0f * static_cast<float>(settings->NPCMaxLevel) - level);
+    const game::LevelInfo* levelInfo = game::currentLevel();
+    if (!levelInfo) return;
+    const float roll = th::Random::range(0.0f, 2.0f * static_cast<float>(levelInfo->pirateLevelCap()) - level);
     if (roll < level) NPCBase::DropItem();
 }
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "game/GamePlatform.h"
-#include "level/GameManager.h"
-#include "level/PlayerController.h"
+#include "game/Session.h"
 #include "pirates/NPCBugger.h"
 #include "pirates/RandomPick.h"
 #include "platform/core/Log.h"
@@ -32,8 +31,8 @@ th::Vec3 NPCSpawnPoint::clampToBox(th::Vec3 position, th::Vec3 centre, float hal
 }
 
 NPCBugger* NPCSpawnPoint::Spawn(const th::Template* npc_template, th::GameObject* new_target, bool first) {
-    GameManager* gm = GameManager::instance();
-    PlayerController* player = gm ? gm->player.get() : nullptr;
+    game::Session* session = game::currentSession();
+    game::PlayerTally* player = session ? session->tally() : nullptr;
     if (player) player->addXP(1);
 
     const th::Vec3 here = transform().position();
@@ -57,7 +56,7 @@ NPCBugger* NPCSpawnPoint::Spawn(const th::Template* npc_template, th::GameObject
                      " carries no NPCBugger");
         return nullptr;
     }
-    if (player) pirate->setLevel(player->level);
+    if (player) pirate->setLevel(player->getLevel());
     pirate->target = new_target;
     lastSpawned = pirate;
     ++count;

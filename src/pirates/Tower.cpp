@@ -4,8 +4,7 @@
 #include <string_view>
 
 #include "game/Messages.h"
-#include "level/GameManager.h"
-#include "level/Treasure.h"
+#include "game/Session.h"
 #include "pirates/NPCBase.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
@@ -48,9 +47,7 @@ void Tower::start() {
     if (!cannon) cannon = findDescendant(*gameObject(), "Cannon");
     if (!cannonNozzle) cannonNozzle = findDescendant(*gameObject(), "Nozzle");
     if (!range) range = findDescendant(*gameObject(), "Range");
-    if (!treasure) {
-        if (Treasure* t = th::findObjectOfType<Treasure>()) treasure = t->gameObject();
-    }
+    if (!treasure) treasure = game::currentGoal();
 }
 
 bool Tower::canFire() const {
@@ -89,7 +86,7 @@ NPCBase* Tower::chooseTarget() const {
 void Tower::update() {
     // Level time stands still outside play, so a tower that had reloaded
     // would otherwise fire once into a paused or finished game.
-    if (!gamePlaying()) return;
+    if (!game::playing()) return;
     if (!canFire() || inRange.empty()) return;
     const th::Ref<NPCBase> target = chooseTarget();
     if (!target) return;

@@ -1,6 +1,6 @@
 #include "pirates/TowerOptionsMenu.h"
 
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "pirates/TowerBase.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -14,7 +14,7 @@ TH_COMPONENT(TowerOptionsMenu) {
 }
 
 void TowerOptionsMenu::start() {
-    gameManager = GameManager::instance();
+    gameManager = dynamic_cast<th::Component*>(game::currentSession());
     setCanvasShown(false);
 }
 
@@ -25,9 +25,10 @@ void TowerOptionsMenu::setCanvasShown(bool shown) {
 void TowerOptionsMenu::update() {
     // A level scene's own game manager removes itself in favour of the one
     // that survives scene loads; ask again when the stored one is gone.
-    GameManager* gm = gameManager ? gameManager.get() : GameManager::instance();
-    if (!gm) return;
-    if (gm->mode != GameMode::Playing) {
+    const game::Session* session =
+        gameManager ? dynamic_cast<const game::Session*>(gameManager.get()) : game::currentSession();
+    if (!session) return;
+    if (session->gameMode() != GameMode::Playing) {
         setCanvasShown(false);
     } else if (selectedTowerBase) {
         setCanvasShown(true);

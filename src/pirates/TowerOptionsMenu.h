@@ -11,7 +11,6 @@
 namespace th {
 class Canvas;
 }
-class GameManager;
 class TowerBase;
 
 class TowerOptionsMenu : public th::Component {
@@ -19,7 +18,7 @@ public:
     // --- fields, in data order ------------------------------------------------
     th::Ref<th::Canvas> towerOptionsCanvas;  // the menu's widgets, shown by enabling the canvas
     th::Ref<TowerBase> selectedTowerBase;    // the site being built on, or none
-    th::Ref<GameManager> gameManager;        // GameManager::instance() at start, for the mode
+    th::Ref<th::Component> gameManager;      // the session (game manager) at start, for the mode
 
     /// Hides the canvas.
     void start() override;

@@ -30,7 +30,7 @@ public:
     /// logs the reader's message and then the reply text, and returns nullopt.
     static std::optional<ApiResponse> FromJSON(const std::string& json);
     /// The record delivered for a reply that could not be read.
-    static ApiResponse Absent();
+    static ApiResponse noReply();
 };
 
 /// The user-name query's reply: the name registered for this device in "data".

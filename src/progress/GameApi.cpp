@@ -6,9 +6,9 @@
 #include <limits>
 #include <optional>
 
-#include "level/GameManager.h"
-#include "level/LevelSettings.h"
-#include "level/PlayerController.h"
+#include "game/RunState.h"
+#include "game/SingleInstance.h"
+#include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
@@ -24,6 +24,14 @@
 TH_COMPONENT(GameApi) {
     type.field("requestTimeout", &GameApi::requestTimeout).field("connectTimeout", &GameApi::connectTimeout);
 }
+
+namespace {
+struct ApiPlatform {
+    std::string text;
+};
+}  // namespace
+
+std::string& GameApi::platform() { return game::runState<ApiPlatform>().text; }
 
 namespace {
 
@@ -69,7 +77,9 @@ std::optional<R> readReply(const th::JsonRecordReader<R>& reader, const std::str
     return record;
 }
 
-std::string platformText() { return GameApi::platform.empty() ? GameApi::getPlatform() : GameApi::platform; }
+std::string platformText() {
+    return game::running() && !GameApi::platform().empty() ? GameApi::platform() : GameApi::getPlatform();
+}
 
 std::string lowered(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -114,7 +124,7 @@ std::optional<ApiResponse> ApiResponse::FromJSON(const std::string& json) {
     return readReply(reader, json);
 }
 
-ApiResponse ApiResponse::Absent() {
+ApiResponse ApiResponse::noReply() {
     ApiResponse r;
     r.absent = true;
     return r;
@@ -173,18 +183,13 @@ GameApi::GameApi() : service_url(th::Settings::get("service.baseUrl")) {
     while (!service_url.empty() && service_url.back() == '/') service_url.pop_back();
 }
 
-GameApi* GameApi::instance() {
-    if (!_instance && th::Engine::current()) _instance = th::findObjectOfType<GameApi>();
-    return _instance.get();
-}
+GameApi* GameApi::instance() { return game::SingleInstance<GameApi>::find(); }
 
 void GameApi::awake() {
-    if (_instance && _instance.get() != this) {
+    if (!game::SingleInstance<GameApi>::claim(*this)) {
         th::destroy(gameObject());
         return;
     }
-    _instance = this;
-    th::dontDestroyOnLoad(gameObject());
     getPlatform();
 }
 
@@ -207,7 +212,7 @@ std::string GameApi::getPlatform() {
 #elif defined(__linux__)
     p += "Linux";
 #endif
-    platform = p;
+    if (game::running()) platform() = p;
     return p;
 }
 
@@ -230,10 +235,10 @@ void GameApi::getHints(th::GameObject* waiting) {
 
 void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
                               th::GameObject* waiting) {
-    GameManager* gm = GameManager::instance();
+    const game::Session* session = game::currentSession();
     call(th::HttpMethod::Post, "corvaneGame",
          {{"device_uid", th::deviceIdentifier()},
-          {"username", gm ? gm->username : std::string()},
+          {"username", session ? session->currentUsername() : std::string()},
           {"platform", platformText()},
           {"game_sid", kGameSid},
           {"mode", kGameMode},
@@ -253,11 +258,12 @@ void GameApi::getGameData(th::GameObject* waiting) {
          waiting);
 }
 
-void GameApi::sendFinishedGame(const PlayerController& player, th::GameObject* waiting) {
-    const LevelSettings* settings = LevelSettings::instance.get();
-    sendCorvaneGame(th::world().activeSceneBuildIndex(), gameApiWholeNumber(player.score), player.wave + 1,
-                    settings ? gameApiWholeNumber(settings->levelTime) : 0, player.totalTaps, player.totalHits,
-                    gameApiWholeNumber(player.final_score - player.score), gameApiWholeNumber(player.final_score), waiting);
+void GameApi::sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting) {
+    const game::LevelInfo* level = game::currentLevel();
+    sendCorvaneGame(th::world().activeSceneBuildIndex(), gameApiWholeNumber(player.getScore()), player.getWave(),
+                    level ? gameApiWholeNumber(level->playTime()) : 0, player.getTaps(), player.getHits(),
+                    gameApiWholeNumber(player.getFinalScore() - player.getScore()),
+                    gameApiWholeNumber(player.getFinalScore()), waiting);
 }
 
 void GameApi::call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting) {
@@ -317,7 +323,7 @@ th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFi
 void GameApi::complete(const std::string& key, const std::optional<std::string>& reply) {
     callStatuses[key] = false;
     std::optional<ApiResponse> read = reply ? ApiResponse::FromJSON(*reply) : std::nullopt;
-    response = read ? *read : ApiResponse::Absent();
+    response = read ? *read : ApiResponse::noReply();
     // The list is taken out first: calls made by the receivers themselves
     // wait for the next reply of their kind instead of growing this loop.
     auto waiting = waitingObjects.extract(key);

@@ -34,12 +34,15 @@
 #include "platform/net/HttpClient.h"
 #include "progress/ApiResponse.h"
 
-class PlayerController;
+namespace game {
+class PlayerTally;
+}
 
 class GameApi : public th::Component {
 public:
-    /// The platform text sent with every call (see getPlatform).
-    static inline std::string platform;
+    /// The platform text sent with every call (see getPlatform), as last
+    /// worked out in this run (state of the running engine).
+    static std::string& platform();
 
     /// Per call key: true while the first request of that kind since
     /// start-up is running. Later calls of a kind find false here and always
@@ -64,7 +67,8 @@ public:
     static GameApi* instance();
 
     /// The platform text: "Windows", "Linux", "OSX", "Android" or "iPhone"
-    /// for the system the game was built for. Stored in `platform` too.
+    /// for the system the game was built for. Stored in `platform()` too
+    /// while an engine runs.
     static std::string getPlatform();
 
     /// Registers `username` as this device's user name.
@@ -84,7 +88,7 @@ public:
     /// time in seconds (0 without level settings), taps, hits, the bonus as
     /// final score minus score, and the final score, each float cut to a
     /// whole number toward zero.
-    void sendFinishedGame(const PlayerController& player, th::GameObject* waiting = nullptr);
+    void sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting = nullptr);
 
     /// The base address in use (the setting, without a trailing '/').
     const std::string& serviceUrl() const { return service_url; }
@@ -100,7 +104,6 @@ private:
     void complete(const std::string& key, const std::optional<std::string>& reply);  // nullopt: the request failed
 
     std::string service_url;
-    static inline th::Ref<GameApi> _instance;
 };
 
 /// A float cut to a whole number toward zero; 0 for NaN, clamped to the int range.

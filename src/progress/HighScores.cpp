@@ -1,5 +1,7 @@
 #include "progress/HighScores.h"
 
+#include "game/RunState.h"
+#include "game/SingleInstance.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -22,26 +24,14 @@ std::int32_t rowSum(const std::vector<std::int32_t>& row) { return row.size() > 
 
 }  // namespace
 
-HighScores::~HighScores() {
-    if (_instance == this) _instance = nullptr;
-}
-
-HighScores* HighScores::instance() {
-    if (!_instance && th::Engine::current()) _instance = th::findObjectOfType<HighScores>();
-    return _instance;
-}
+HighScores* HighScores::instance() { return game::SingleInstance<HighScores>::find(); }
 
 void HighScores::awake() {
-    if (!Awake()) {
-        th::destroy(gameObject());
-        return;
-    }
-    th::dontDestroyOnLoad(gameObject());
+    if (!claimInstance()) th::destroy(gameObject());
 }
 
-bool HighScores::Awake() {
-    if (_instance && _instance != this) return false;
-    _instance = this;
+bool HighScores::claimInstance() {
+    if (!game::SingleInstance<HighScores>::claim(*this)) return false;
     Load();
     return true;
 }
@@ -69,7 +59,7 @@ void HighScores::Save() const {
 }
 
 void HighScores::AddScore(int level, int score) {
-    levelHighScore = false;
+    levelHighScore() = false;
     if (!isLevel(level)) {
         th::logWarning("HighScores: level number " + std::to_string(level) + " is not a Corvane level; score " +
                        std::to_string(score) + " not recorded");
@@ -79,7 +69,7 @@ void HighScores::AddScore(int level, int score) {
     if (corvaneLevelScores.size() <= slot) corvaneLevelScores.resize(corvaneLevels, 0);
     if (score > corvaneLevelScores[slot]) {
         corvaneLevelScores[slot] = score;
-        levelHighScore = true;
+        levelHighScore() = true;
         Save();
     }
 
@@ -103,13 +93,13 @@ void HighScores::AddScore(int level, int score) {
     for (std::size_t p = 0; p < rows.size(); ++p) {
         if (rowSum(rows[p]) < rowTotal) {
             rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(p), std::move(row));
-            if (passed) MenuCorvaneMyScores::latestScore = static_cast<std::int32_t>(p);
+            if (passed) MenuCorvaneMyScores::latestScore() = static_cast<std::int32_t>(p);
             placed = true;
             break;
         }
     }
     if (!placed && rows.size() < tableRows) {
-        if (passed) MenuCorvaneMyScores::latestScore = static_cast<std::int32_t>(rows.size());
+        if (passed) MenuCorvaneMyScores::latestScore() = static_cast<std::int32_t>(rows.size());
         rows.push_back(std::move(row));
     }
     // Normally this drops the one row pushed past the seventh place; a
@@ -130,3 +120,11 @@ float HighScores::CalculateScoreLevel(float score, int level) {
 }
 
 TH_COMPONENT(HighScores) {}
+
+namespace {
+struct ScoreState {
+    bool levelHighScore = false;
+};
+}  // namespace
+
+bool& HighScores::levelHighScore() { return game::runState<ScoreState>().levelHighScore; }

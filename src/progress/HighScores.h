@@ -20,8 +20,9 @@ public:
     static constexpr std::array<std::int32_t, 6> LevelTop{2350, 2900, 3900, 4800, 6000, 10000};
     /// Number of level slots.
     static constexpr std::int32_t corvaneLevels = 6;
-    /// True when the last AddScore beat the stored best of its level.
-    static inline bool levelHighScore = false;
+    /// True when the last AddScore of this run beat the stored best of its
+    /// level (state of the running engine).
+    static bool& levelHighScore();
 
     /// Best score per level number; after Load at least corvaneLevels entries.
     std::vector<std::int32_t> corvaneLevelScores;
@@ -29,7 +30,6 @@ public:
     HighScores() = default;
     HighScores(const HighScores&) = delete;
     HighScores& operator=(const HighScores&) = delete;
-    ~HighScores() override;
 
     /// The registered instance; when none is registered (or it was
     /// destroyed), the first HighScores in the loaded scenes is registered
@@ -57,8 +57,5 @@ public:
     void awake() override;
     /// The registration step of awake(): false when another instance is
     /// registered.
-    bool Awake();
-
-private:
-    static inline HighScores* _instance = nullptr;
+    bool claimInstance();
 };

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/Messages.h"
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Selectable.h"
@@ -100,7 +100,7 @@ void MenuCorvane::LoadScores() {
 void MenuCorvane::StartLevel(int scene) {
     // The survivor, not the scene's own game manager copy (which removes
     // itself when the menu scene is loaded a second time).
-    if (GameManager* gm = GameManager::instance()) gm->NewGame(scene);
+    if (game::Session* session = game::currentSession()) session->NewGame(scene);
 }
 
 void MenuCorvane::update() {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "game/RunState.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/UiGraphic.h"
@@ -16,6 +17,14 @@ TH_COMPONENT(MenuCorvaneMyScores) {
         .field("highlightColor", &MenuCorvaneMyScores::highlightColor)
         .field("normalColors", &MenuCorvaneMyScores::normalColors);
 }
+
+namespace {
+struct LatestScore {
+    std::int32_t row = -1;
+};
+}  // namespace
+
+std::int32_t& MenuCorvaneMyScores::latestScore() { return game::runState<LatestScore>().row; }
 
 namespace scoreboard {
 
@@ -87,10 +96,10 @@ void MenuCorvaneMyScores::OpenMenu(PanelAnim overrideOpenAnim) {
                 if (texts.size() == kRowTexts.size()) break;
                 texts.push_back(std::to_string(value));
             }
-            const bool latest = static_cast<std::int32_t>(shown) == latestScore;
+            const bool latest = static_cast<std::int32_t>(shown) == latestScore();
             scoreboard::setRow(row, kRowTexts, texts, latest ? highlightColor : scoreboard::rowColor(normalColors, shown));
             scoreboard::setPulse(row, latest);
-            if (latest) latestScore = -1;
+            if (latest) latestScore() = -1;
         }
     }
     if (shown > 0 || scoresList.empty()) return;

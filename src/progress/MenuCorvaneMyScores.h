@@ -25,8 +25,8 @@ public:
 
     /// Row of the collective-score table to highlight on the next showing,
     /// -1 for none. Written by HighScores::AddScore, spent by the showing
-    /// that highlights it.
-    static inline std::int32_t latestScore = -1;
+    /// that highlights it (state of the running engine).
+    static std::int32_t& latestScore();
 
     // --- operations ---------------------------------------------------------------
     /// The base opening, then the table (or the best scores) on the rows.

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "level/GameManager.h"
+#include "game/RunState.h"
+#include "game/Session.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/JsonReader.h"
@@ -23,6 +24,14 @@ TH_COMPONENT(MenuGlobalScoreboard) {
         .method("postCorvaneGameDone", &MenuGlobalScoreboard::postCorvaneGameDone)
         .method("getGameDataDone", &MenuGlobalScoreboard::getGameDataDone);
 }
+
+namespace {
+struct LastBoard {
+    std::string reply;
+};
+}  // namespace
+
+std::string& MenuGlobalScoreboard::lastBoard() { return game::runState<LastBoard>().reply; }
 
 namespace {
 
@@ -94,14 +103,14 @@ void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response) {
     setShown(loadingText.get(), false);
     clearRows();
     if (!response.absent && response.success && showBoard(response.json)) {
-        lastBoard = response.json;
+        lastBoard() = response.json;
         setStatus(nullptr);
         return;
     }
     // No board this time: an empty screen would look like a board nobody
     // has played; say why, and show the last one fetched if there is one.
     const bool reached = !response.absent;
-    if (!lastBoard.empty() && showBoard(lastBoard)) {
+    if (!lastBoard().empty() && showBoard(lastBoard())) {
         setStatus(reached ? oldBoardNoDataText : oldBoardText);
     } else {
         clearRows();
@@ -113,7 +122,7 @@ bool MenuGlobalScoreboard::showBoard(const std::string& json) {
     const std::optional<th::Json> tree = th::parseJson(json);
     if (!tree || !tree->is_object() || !tree->contains("data") || !(*tree)["data"].is_array()) return false;
 
-    const GameManager* gm = GameManager::instance();
+    const game::Session* session = game::currentSession();
     const std::string platform = GameApi::getPlatform();
     const th::Json& entries = th::jsonArray(*tree, "data");
     for (std::size_t i = 0; i < entries.size() && i < scoresList.size(); ++i) {
@@ -130,7 +139,7 @@ bool MenuGlobalScoreboard::showBoard(const std::string& json) {
             th::jsonMemberText(e, "seconds"),
             th::jsonMemberText(e, "final_score"),
         };
-        const bool own = gm && username == gm->username && entryPlatform == platform;
+        const bool own = session && username == session->currentUsername() && entryPlatform == platform;
         scoreboard::setRow(row, kRowTexts, texts, own ? highlightColor : scoreboard::rowColor(normalColors, i));
         scoreboard::setPulse(row, own);
     }

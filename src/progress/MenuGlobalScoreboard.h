@@ -29,8 +29,9 @@ public:
     th::Ref<th::UiText> statusText;                          // says when the service could not be reached (may be empty)
 
     /// The last board the service sent in this run (its reply text); shown,
-    /// marked as old, while the service cannot be reached.
-    static inline std::string lastBoard;
+    /// marked as old, while the service cannot be reached (state of the
+    /// running engine).
+    static std::string& lastBoard();
     static constexpr const char* unreachableText = "The game service cannot be reached.";
     static constexpr const char* oldBoardText = "The game service cannot be reached: this board is an old one.";
     static constexpr const char* noBoardText = "The game service sent no board.";

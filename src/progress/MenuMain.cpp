@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "level/GameManager.h"
+#include "game/RunState.h"
+#include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -27,6 +28,14 @@ TH_COMPONENT(MenuMain) {
         .method("postUsernameDone", &MenuMain::postUsernameDone)
         .method("getHintsDone", &MenuMain::getHintsDone);
 }
+
+namespace {
+struct HealthHints {
+    std::vector<std::string> bodies;
+};
+}  // namespace
+
+std::vector<std::string>& MenuMain::healthHints() { return game::runState<HealthHints>().bodies; }
 
 namespace {
 
@@ -64,7 +73,7 @@ void MenuMain::OnNameChangeEnd() {
     const std::string name = field->text();
     // The name takes effect here, before the service answers: games posted
     // from now on carry it even if the service refuses it.
-    if (GameManager* gm = GameManager::instance()) gm->username = name;
+    if (game::Session* session = game::currentSession()) session->setUsername(name);
     // The device keeps it, marked as not yet heard by the service, until
     // an answer comes (at the latest at a later start).
     if (name.size() <= PlayerProfile::maxUsernameBytes) {
@@ -90,7 +99,7 @@ void MenuMain::getUsernameDone(const ApiResponse& response) {
     if (!response.success) return;
     const std::optional<ApiGetUsername> reply = ApiGetUsername::FromJSON(response.json);
     if (!reply) return;
-    if (GameManager* gm = GameManager::instance()) gm->username = reply->data;
+    if (game::Session* session = game::currentSession()) session->setUsername(reply->data);
     if (th::InputField* field = nameInputField.get()) field->setText(reply->data);
     if (profile.username != reply->data && reply->data.size() <= PlayerProfile::maxUsernameBytes) {
         profile.username = reply->data;
@@ -128,7 +137,7 @@ void MenuMain::getHintsDone(const ApiResponse& response) {
     if (!tree) return;
     std::vector<std::string> hints;
     for (const th::Json& hint : th::jsonArray(*tree, "data")) hints.push_back(th::jsonMemberText(hint, "body"));
-    if (!hints.empty()) healthHints = std::move(hints);
+    if (!hints.empty()) healthHints() = std::move(hints);
 }
 
 // --- hooks ------------------------------------------------------------------------
@@ -150,11 +159,11 @@ void MenuMain::start() {
     if (!menu_return::openRequested()) Menu::start();
     // The name last chosen on this device is the one in use until the
     // service answers (or for good without a connection).
-    GameManager* gm = GameManager::instance();
+    game::Session* session = game::currentSession();
     const PlayerProfile profile = PlayerProfile::Load();
-    if (gm && !profile.username.empty()) gm->username = profile.username;
+    if (session && !profile.username.empty()) session->setUsername(profile.username);
     th::InputField* field = nameInputField.get();
-    if (field && gm && field->text().empty()) field->setText(gm->username);
+    if (field && session && field->text().empty()) field->setText(session->currentUsername());
 }
 
 void MenuMain::update() {

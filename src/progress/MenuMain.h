@@ -27,8 +27,8 @@ public:
     th::Ref<th::InputField> nameInputField;  // the editable user name
 
     /// The hints the service sent last (the bodies, in order); empty until
-    /// a reply brings at least one.
-    static inline std::vector<std::string> healthHints;
+    /// a reply brings at least one (state of the running engine).
+    static std::vector<std::string>& healthHints();
 
     static constexpr th::Color successColor{0, 1, 0.131f, 1};  // answer display after an accepted name
     static constexpr th::Color failureColor{1, 0, 0, 1};       // answer display after a refused name

@@ -1,6 +1,6 @@
 #include "progress/MenuReturn.h"
 
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/World.h"
 #include "progress/MenuCorvaneMyScores.h"
 #include "progress/MenuGlobalScoreboard.h"
@@ -25,14 +25,14 @@ void showAfterGame(MenuOnReturn screen) {
         board->OpenMenu(PanelAnim::Slide);
         return;
     }
-    if (GameManager* gm = GameManager::instance()) gm->menuOnReturn = screen;
+    if (game::Session* session = game::currentSession()) session->setReturnScreen(screen);
 }
 
 bool openRequested() {
-    GameManager* gm = GameManager::instance();
-    if (!gm || gm->menuOnReturn == MenuOnReturn::Main) return false;
-    Menu* board = boardFor(gm->menuOnReturn);
-    gm->menuOnReturn = MenuOnReturn::Main;
+    game::Session* session = game::currentSession();
+    if (!session || session->returnScreen() == MenuOnReturn::Main) return false;
+    Menu* board = boardFor(session->returnScreen());
+    session->setReturnScreen(MenuOnReturn::Main);
     if (!board) return false;
     board->OpenMenu(PanelAnim::Slide);
     return true;

@@ -78,9 +78,10 @@ std::optional<std::string> findClass(const std::string& qualified) {
 
 }  // namespace
 
-std::optional<std::string> VersionDeserializationBinder::BindToType(std::string_view assemblyName, std::string_view typeName) const {
-    if (assemblyName.empty() || typeName.empty()) return std::nullopt;
-    return findClass(std::string(typeName) + ", " + LibraryName);
+std::optional<std::string> VersionDeserializationBinder::bindToType(std::string_view library,
+                                                                    std::string_view className) const {
+    if (library.empty() || className.empty()) return std::nullopt;
+    return findClass(std::string(className) + ", " + LibraryName);
 }
 
 // --- streams and files ---

@@ -117,10 +117,7 @@ public:
     /// The qualified name of the game's class `typeName`; nullopt when either
     /// name is empty or the game has no such class (the platform's list class
     /// then keeps its recorded name).
-    std::optional<std::string> BindToType(std::string_view assemblyName, std::string_view typeName) const;
-    std::optional<std::string> bindToType(std::string_view library, std::string_view className) const override {
-        return BindToType(library, className);
-    }
+    std::optional<std::string> bindToType(std::string_view library, std::string_view className) const override;
 };
 
 // --- streams and files (no persistent folder, no side effects) ---

@@ -83,8 +83,8 @@ float AnimatedPanel::now() const { return useScaledTime ? th::Time::levelTime() 
 // --- operations -------------------------------------------------------------------
 
 void AnimatedPanel::Init() {
-    if (init) return;
-    init = true;
+    if (initialised) return;
+    initialised = true;
     rect_ = getComponent<th::RectLayout>();
     prevSlidePos = slidePos;
     if (panelAnim == PanelAnim::Slide) {

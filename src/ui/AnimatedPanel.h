@@ -36,7 +36,7 @@ public:
     SlidePos prevSlidePos = SlidePos::Top;    // where the panel rested before slidePos
     SlidePos slideToPos = SlidePos::Center;   // target of the running slide
     bool poppedIn = false;                    // children at full size (true) or 0 when no pop runs
-    bool init = false;                        // Init has run
+    bool initialised = false;                 // Init has run
     bool inView = false;                      // at rest in view: Center after a slide, popped in after a pop
 
     // --- operations -------------------------------------------------------------

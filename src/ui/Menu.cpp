@@ -1,6 +1,7 @@
 #include "ui/Menu.h"
 
-#include "level/GameManager.h"
+#include "game/RunState.h"
+#include "game/Session.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -25,6 +26,14 @@ TH_COMPONENT(Menu) {
 }
 
 namespace {
+struct CurrentMenu {
+    th::Ref<Menu> menu;
+};
+}  // namespace
+
+Menu* Menu::GetCurrentMenu() { return game::running() ? game::runState<CurrentMenu>().menu.get() : nullptr; }
+
+namespace {
 constexpr float kCameraMoveSeconds = 0.5f;   // every menu's camera move
 constexpr float kZeroPlaceSqr = 1e-10f;      // below this squared length a place counts as zero
 }  // namespace
@@ -39,7 +48,7 @@ void Menu::OpenMenu(PanelAnim overrideOpenAnim) {
     if (!(cameraGotoPos.sqrLength() < kZeroPlaceSqr)) {
         if (auto* camera = th::findObjectOfType<MenuCamera>()) camera->Goto(cameraGotoPos, cameraZoom, kCameraMoveSeconds);
     }
-    CurrentMenu = this;
+    game::runState<CurrentMenu>().menu = this;
 }
 
 void Menu::CloseMenu(PanelAnim overridecloseAnim) {
@@ -121,10 +130,10 @@ void Menu::start() {
 void Menu::onGui() {
     // Menus may be kept alive across scene loads; outside the main-menu
     // scene their canvases stay hidden.
-    GameManager* gm = GameManager::instance();
+    const game::Session* session = game::currentSession();
     th::Canvas* canvas = getComponent<th::Canvas>();
     menu_ui::fitCanvas(canvas);
-    if (!gm || !canvas) return;
-    const bool inMainMenu = th::world().activeSceneBuildIndex() == gm->mainMenuSceneIndex;
+    if (!session || !canvas) return;
+    const bool inMainMenu = th::world().activeSceneBuildIndex() == session->mainMenuScene();
     if (canvas->enabled() != inMainMenu) canvas->setEnabled(inMainMenu);
 }

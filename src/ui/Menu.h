@@ -5,7 +5,8 @@
 // left out and the new one in with the same panel animation, and a menu may
 // ask the menu camera to frame a place of the world while it is shown.
 //
-// `CurrentMenu` is one weak handle for the whole run: the menu most recently
+// The current menu is one weak handle for the whole run (kept by the
+// running engine): the menu most recently
 // opened. It reads as empty until the first opening and again once that
 // menu's scene object is gone (the main-menu scene was unloaded), so code
 // that closes "the current menu" from a level simply finds none.
@@ -30,9 +31,6 @@ class UiText;
 class Menu : public th::Component {
 public:
     // --- fields, in data order -------------------------------------------------
-    /// The menu most recently opened with OpenMenu; empty until the first
-    /// opening, and once that menu has been destroyed.
-    static inline th::Ref<Menu> CurrentMenu;
 
     th::Ref<Menu> nextMenu;                   // where OpenNextMenu goes
     PanelAnim toNextAnim = PanelAnim::Slide;  // leaving for nextMenu, and coming back here from a later menu
@@ -56,10 +54,11 @@ public:
     /// Closes this menu and opens previousMenu, both with the previous
     /// menu's toNextAnim. Does nothing without a previous menu.
     void OpenPreviousMenu();
-    /// The current menu, or nullptr.
-    static Menu* GetCurrentMenu() { return CurrentMenu.get(); }
+    /// The menu most recently opened with OpenMenu; nullptr until the first
+    /// opening, and once that menu has been destroyed.
+    static Menu* GetCurrentMenu();
     /// This very menu is the current menu.
-    bool isCurrentMenu() const { return CurrentMenu.get() == this; }
+    bool isCurrentMenu() const { return GetCurrentMenu() == this; }
     /// The menu's panel (nullptr when the menu has none).
     AnimatedPanel* panel() const { return animatedPanel.get(); }
 

@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "level/GameManager.h"
-#include "level/PlayerController.h"
+#include "game/Session.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -15,13 +14,13 @@ MenuHUD::MenuHUD() {
 }
 
 std::string MenuHUD::labelText() const {
-    const GameManager* gm = GameManager::instance();
-    if (!gm || gm->mode != GameMode::Playing) return {};
-    const PlayerController* player = gm->player.get();
+    game::Session* session = game::currentSession();
+    if (!session || session->gameMode() != GameMode::Playing) return {};
+    const game::PlayerTally* player = session->tally();
     if (!player) return {};
     // Shortest text that reads back as the same float: 1250 -> "1250".
     char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, player->score).ptr;
+    const auto end = std::to_chars(digits, digits + sizeof digits, player->getScore()).ptr;
     return "Score:" + std::string(digits, end);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/PropEndScene.h"
 
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/TypeRegistry.h"
 #include "ui/SceneFadeInOut.h"
 
@@ -15,6 +15,6 @@ void PropEndScene::Trigger(th::GameObject* triggeredBy) {
     if (!fader) fader = SceneFadeInOut::instance();
     // The main menu: build index 1, or where the game manager says it is
     // (index 0 in the legacy menu's build list).
-    const GameManager* gm = GameManager::instance();
-    if (fader) fader->EndScene(true, gm ? gm->mainMenuSceneIndex : 1);
+    const game::Session* session = game::currentSession();
+    if (fader) fader->EndScene(true, session ? session->mainMenuScene() : 1);
 }

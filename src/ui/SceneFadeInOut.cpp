@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/SingleInstance.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -29,24 +30,17 @@ TH_COMPONENT(SceneFadeInOut) {
 
 // --- single instance -------------------------------------------------------------
 
-SceneFadeInOut* SceneFadeInOut::instance() {
-    if (!_instance) {
-        SceneFadeInOut* found = th::findObjectOfType<SceneFadeInOut>();
-        if (!found) return nullptr;
-        _instance = found;
-        th::dontDestroyOnLoad(found->gameObject());
-    }
-    return _instance.get();
-}
+namespace {
+using Single = game::SingleInstance<SceneFadeInOut>;
+}  // namespace
+
+SceneFadeInOut* SceneFadeInOut::instance() { return Single::find(Single::Found::KeptAcrossLoads); }
 
 void SceneFadeInOut::awake() {
-    if (!_instance) {
-        _instance = this;
-        th::dontDestroyOnLoad(gameObject());
-    } else if (_instance.get() != this) {
+    if (!Single::claim(*this)) {
         // A later scene's copy: it only hands over its start colour. Its
         // object goes at once, so nothing in the new scene finds it.
-        SceneFadeInOut* survivor = _instance.get();
+        SceneFadeInOut* survivor = Single::kept();
         survivor->startColor = startColor;
         th::world().destroyImmediate(gameObject());
         survivor->setCoverColor(survivor->startColor);

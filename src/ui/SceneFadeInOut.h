@@ -76,6 +76,4 @@ private:
     th::Ref<th::UiImage> cover_;
     th::Ref<th::Canvas> canvas_;
     bool loadRequested_ = false;  // the fade-out's load was asked for; cleared by the next fade-in
-
-    static inline th::Ref<SceneFadeInOut> _instance;
 };

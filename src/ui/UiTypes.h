@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/GameTypes.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Math.h"
 
@@ -25,17 +26,7 @@ enum class SlidePos : std::int32_t {
     Center = 4,  // the origin (W div 2, H div 2)
 };
 
-/// The screen the main-menu scene opens when it next starts: the end of a
-/// game asks for a scoreboard, which is kept (on the game manager) across
-/// the load of the menu scene.
-enum class MenuOnReturn : std::int32_t {
-    Main = 0,              // the title screen
-    LocalScoreboard = 1,   // the device's own table, latest game highlighted
-    GlobalScoreboard = 2,  // the service's board, the player's entries highlighted
-};
-
 TH_ENUM_NAMES(PanelAnim, "Slide", "Pop");
-TH_ENUM_NAMES(MenuOnReturn, "Main", "LocalScoreboard", "GlobalScoreboard");
 TH_ENUM_NAMES(SlidePos, "Bottom", "Top", "Right", "Left", "Center");
 
 namespace ui_timing {

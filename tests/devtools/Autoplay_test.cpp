@@ -22,7 +22,7 @@
 #include "platform/core/CommandLine.h"
 #include "platform/core/Template.h"
 #include "progress/SaveData.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 #include "ui/AnimatedPanel.h"
 
 namespace th::test {

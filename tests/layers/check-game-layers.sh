@@ -3,14 +3,34 @@
 # folder and of the folders below it, never of a folder above:
 #   game      shared enumerations, message names, the engine facade (no
 #             game includes at all)
-#   ui        menus, props and screen effects
-#   progress  saves, scores, profiles and the service calls
+#   ui        menu framework, panels, animators, props and screen effects
+#   progress  saves, scores, profiles, the service calls and the menus
+#             built on them (level select, boards, avatar, main menus)
 #   pirates   pirates, towers, the defence map
 #   level     the running level: session, player, waves, crates
 #   devtools  the autoplay bot and the event log (development only)
 # Usage: check-game-layers.sh [SOURCE_ROOT]   (default: the tree this script is in)
+#        check-game-layers.sh --self-test      (a clean tree passes, an upward include fails)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1:-}" = "--self-test" ]; then
+    tree=$(mktemp -d "${TMPDIR:-/tmp}/game-layers-XXXXXX")
+    trap 'rm -rf "$tree"' EXIT
+    mkdir -p "$tree/src/game" "$tree/src/ui" "$tree/src/level"
+    printf '#pragma once\n' > "$tree/src/game/Session.h"
+    printf '#pragma once\n' > "$tree/src/level/GameManager.h"
+    printf '#include "game/Session.h"\n#include "platform/core/World.h"\n' > "$tree/src/ui/Menu.cpp"
+    printf '#include "ui/Menu.h"\n#include "game/Session.h"\n' > "$tree/src/level/GameManager.cpp"
+    sh "$0" "$tree" || { echo "check-game-layers self-test: a clean tree was refused"; exit 1; }
+    printf '#include "level/GameManager.h"\n' >> "$tree/src/ui/Menu.cpp"
+    if out=$(sh "$0" "$tree" 2>&1) || ! printf '%s' "$out" | grep -q '^ui/Menu.cpp includes level/GameManager.h'; then
+        echo "check-game-layers self-test: an upward include was not caught: $out"; exit 1
+    fi
+    echo "check-game-layers self-test: an upward include is caught"
+    exit 0
+fi
+
 root=${1:-$here/../..}
 cd "$root/src" || { echo "check-game-layers: no src folder under $root" >&2; exit 2; }
 
@@ -25,14 +45,7 @@ rank() {
     echo -1
 }
 
-# Includes that still point upwards, written down one by one until they are
-# gone ("file included-header", in known-upward-includes.txt beside this
-# script). A new upward include fails the check; so does a line there that
-# no longer happens, so the list only shrinks.
-known=$(grep -v '^#' "$here/known-upward-includes.txt" 2>/dev/null || true)
-
 status=0
-found=""
 for dir in $layers; do
     [ -d "$dir" ] || continue
     own=$(rank "$dir")
@@ -40,23 +53,10 @@ for dir in $layers; do
         for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\)\/\([^"]*\)".*/\1\/\2/p' "$file"); do
             target=$(rank "${inc%%/*}")
             [ "$target" -le "$own" ] && continue
-            found="$found$file $inc
-"
-            if ! printf '%s\n' "$known" | grep -qxF "$file $inc"; then
-                echo "$file includes $inc: ${dir} sits below ${inc%%/*} in the game's layers" >&2
-                status=1
-            fi
+            echo "$file includes $inc: ${dir} sits below ${inc%%/*} in the game's layers" >&2
+            status=1
         done
     done
 done
-
-printf '%s\n' "$known" | while IFS= read -r line; do
-    [ -z "$line" ] && continue
-    case "$line" in \#*) continue ;; esac
-    if ! printf '%s' "$found" | grep -qxF "$line"; then
-        echo "known-upward-includes.txt: '$line' no longer happens; delete the line" >&2
-        exit 1
-    fi
-done || status=1
 
 exit $status

@@ -23,7 +23,7 @@
 #include "platform/ui/Selectable.h"
 #include "progress/GameApi.h"
 #include "progress/SaveData.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 #include "ui/AnimatedPanel.h"
 
 namespace th::test {

@@ -131,7 +131,7 @@ TEST_F(Level1Test, SceneChangesGoThroughTheFaderAndResetThePlayer) {
     EXPECT_EQ(findObjectsOfType<PlayerController>().size(), 1u);
     EXPECT_EQ(gm->player.get(), player);
     EXPECT_EQ(player->wave, -1) << "the new level's spawner has not started a wave";
-    EXPECT_EQ(LevelSettings::instance->levelTime, 0);
+    EXPECT_EQ(LevelSettings::instance()->levelTime, 0);
 
     gm->NextLevel();
     frames(150, 1.0 / 60);

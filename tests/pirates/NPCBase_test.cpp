@@ -140,7 +140,7 @@ TEST_F(NPCBaseTest, SerialNumbersFollowEachOtherAndAreGivenAtInit) {
     EXPECT_EQ(a->npcNumber, -1);
     step();
     EXPECT_EQ(b->npcNumber, a->npcNumber + 1);
-    EXPECT_EQ(NPCBase::npcCount, b->npcNumber);
+    EXPECT_EQ(NPCBase::npcCount(), b->npcNumber);
     EXPECT_GE(a->npcNumber, 0);
 }
 
@@ -217,7 +217,7 @@ TEST_F(NPCBaseTest, KilledLeavesTheWreckAndTheItemAndSwitchesCollidersOff) {
     EXPECT_FALSE(mast->enabled());
 
     // The one-time part never runs twice.
-    npc->Killed();
+    npc->onKilled();
     int wrecks = 0;
     for (const auto& obj : th::world().objects()) wrecks += obj && obj->name == "Wreck";
     EXPECT_EQ(wrecks, 1);

@@ -24,7 +24,7 @@ protected:
         th::setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
         th::Template::clearCache();
         ASSERT_TRUE(th::world().loadSceneFileNow("scenes/test_pirates.json")) << (logs.empty() ? "" : logs.back());
-        settings = LevelSettings::instance.get();
+        settings = LevelSettings::instance().get();
         ASSERT_TRUE(settings);
         spawnPoint = th::findObjectOfType<NPCSpawnPoint>();
         ASSERT_TRUE(spawnPoint);

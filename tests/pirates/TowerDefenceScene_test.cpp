@@ -51,7 +51,7 @@ protected:
         spawner = th::findObjectOfType<NPCWaveSpawner>();
         menu = th::findObjectOfType<TowerOptionsMenu>();
         ASSERT_TRUE(cam && spawner && menu);
-        ASSERT_TRUE(LevelSettings::instance && LevelSettings::instance->levelType == LevelType::Tarnhold);
+        ASSERT_TRUE(LevelSettings::instance() && LevelSettings::instance()->levelType == LevelType::Tarnhold);
     }
     void TearDown() override {
         EngineTest::TearDown();

@@ -1,5 +1,6 @@
 #include "progress/HighScores.h"
 
+#include "platform/core/Engine.h"
 #include "platform/save/SaveTestSupport.h"
 #include "progress/MenuCorvaneMyScores.h"
 #include "progress/SaveData.h"
@@ -11,13 +12,11 @@ namespace {
 
 using Rows = std::vector<std::vector<std::int32_t>>;
 
+// Each test runs its own engine, so the run's state (the high-score flag,
+// the row to highlight) starts fresh.
 class HighScoresTest : public th::test::SaveFolderTest {
 protected:
-    void SetUp() override {
-        SaveFolderTest::SetUp();
-        HighScores::levelHighScore = false;
-        MenuCorvaneMyScores::latestScore = -1;
-    }
+    th::Engine engine;
 
     static void saveTable(const std::optional<Rows>& rows) {
         SaveData::CorvaneCollectiveScores t;
@@ -35,15 +34,15 @@ TEST_F(HighScoresTest, OnlyAStrictlyHigherScoreBecomesTheBest) {
     h.Load();
     EXPECT_EQ(h.corvaneLevelScores, std::vector<std::int32_t>(6, 0));
     h.AddScore(2, 2500);
-    EXPECT_TRUE(HighScores::levelHighScore);
+    EXPECT_TRUE(HighScores::levelHighScore());
     EXPECT_EQ(storedBests(), (std::vector<std::int32_t>{0, 0, 2500, 0, 0, 0}));
     h.AddScore(2, 2500);
-    EXPECT_FALSE(HighScores::levelHighScore);
+    EXPECT_FALSE(HighScores::levelHighScore());
     h.AddScore(2, 2400);
-    EXPECT_FALSE(HighScores::levelHighScore);
+    EXPECT_FALSE(HighScores::levelHighScore());
     EXPECT_EQ(h.GetScore(2), 2500);
     h.AddScore(2, 2501);
-    EXPECT_TRUE(HighScores::levelHighScore);
+    EXPECT_TRUE(HighScores::levelHighScore());
     EXPECT_EQ(storedBests()->at(2), 2501);
 }
 
@@ -88,7 +87,7 @@ TEST_F(HighScoresTest, CollectiveTableKeepsSevenRowsBySumOlderFirst) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(file("CorvaneCollectiveScores3.gd"));
         if (c.before) saveTable(*c.before);
-        MenuCorvaneMyScores::latestScore = c.latestBefore;
+        MenuCorvaneMyScores::latestScore() = c.latestBefore;
         HighScores h;
         h.corvaneLevelScores.assign(6, 0);
         h.AddScore(0, c.score);
@@ -98,7 +97,7 @@ TEST_F(HighScoresTest, CollectiveTableKeepsSevenRowsBySumOlderFirst) {
         auto at = std::find(after.begin(), after.end(), newRow);
         EXPECT_EQ(at == after.end() ? -1 : static_cast<int>(at - after.begin()), c.newAt);
         for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GE(after[i - 1][5], after[i][5]);
-        EXPECT_EQ(MenuCorvaneMyScores::latestScore, c.latestAfter);
+        EXPECT_EQ(MenuCorvaneMyScores::latestScore(), c.latestAfter);
     }
     saveTable(std::nullopt);  // a file whose list of rows is absent
     HighScores h;
@@ -142,7 +141,7 @@ TEST_F(HighScoresTest, LevelNumbersOutsideTheTableAreIgnored) {
     h.Load();
     h.AddScore(6, 5000);
     h.AddScore(-1, 5000);
-    EXPECT_FALSE(HighScores::levelHighScore);
+    EXPECT_FALSE(HighScores::levelHighScore());
     EXPECT_EQ(h.GetScore(6), 0);
     EXPECT_EQ(h.GetScore(-1), 0);
     EXPECT_TRUE(th::test::filesIn(folder).empty());
@@ -166,11 +165,11 @@ TEST_F(HighScoresTest, FirstCreatedInstanceRegistersAndLoads) {
     EXPECT_EQ(HighScores::instance(), nullptr);
     {
         HighScores first;
-        EXPECT_TRUE(first.Awake());
+        EXPECT_TRUE(first.claimInstance());
         EXPECT_EQ(HighScores::instance(), &first);
         EXPECT_EQ(first.GetScore(0), 1234);
         HighScores second;
-        EXPECT_FALSE(second.Awake());
+        EXPECT_FALSE(second.claimInstance());
         EXPECT_EQ(HighScores::instance(), &first);
     }
     EXPECT_EQ(HighScores::instance(), nullptr);

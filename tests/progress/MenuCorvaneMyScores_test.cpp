@@ -20,16 +20,11 @@ class MenuCorvaneMyScoresTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        MenuCorvaneMyScores::latestScore = -1;
         buildObjects({menuObject("Mine", "MenuCorvaneMyScores",
                                  {{"scoresList", rowRefs(7, "row")}, {"normalColors", {{0.1, 0.1, 0.1, 1}, {0.2, 0.2, 0.2, 1}}}},
                                  "Bottom", scoreRows(7, kTexts, "row"))});
         board = menu<MenuCorvaneMyScores>("Mine");
         ASSERT_NE(board, nullptr);
-    }
-    void TearDown() override {
-        MenuCorvaneMyScores::latestScore = -1;
-        MenuTest::TearDown();
     }
     static void saveTable(int rowCount) {
         SaveData::CorvaneCollectiveScores record;
@@ -54,7 +49,7 @@ protected:
 
 TEST_F(MenuCorvaneMyScoresTest, TheLatestRowIsHighlightedAndPulsesOnThisShowingOnly) {
     saveTable(7);
-    MenuCorvaneMyScores::latestScore = 3;
+    MenuCorvaneMyScores::latestScore() = 3;
     board->OpenMenu(PanelAnim::Slide);
     EXPECT_EQ(texts(0), (std::vector<std::string>{"7000", "7001", "7002", "7003", "7004", "35010"}));
     EXPECT_EQ(texts(6), (std::vector<std::string>{"1000", "1001", "1002", "1003", "1004", "5010"}));
@@ -64,7 +59,7 @@ TEST_F(MenuCorvaneMyScoresTest, TheLatestRowIsHighlightedAndPulsesOnThisShowingO
         EXPECT_EQ(menu_ui::textOf(row(r), "Level1Score")->color, colour(r));
         EXPECT_EQ(pulsing(r), r == 3);
     }
-    EXPECT_EQ(MenuCorvaneMyScores::latestScore, -1);
+    EXPECT_EQ(MenuCorvaneMyScores::latestScore(), -1);
     for (int i = 0; i < 5; ++i) frame(0.05);  // the row breathes meanwhile
 
     board->OpenMenu(PanelAnim::Slide);
@@ -75,12 +70,12 @@ TEST_F(MenuCorvaneMyScoresTest, TheLatestRowIsHighlightedAndPulsesOnThisShowingO
 
 TEST_F(MenuCorvaneMyScoresTest, ALatestRowPastTheShownRowsHighlightsNothingAndStays) {
     saveTable(2);
-    MenuCorvaneMyScores::latestScore = 5;
+    MenuCorvaneMyScores::latestScore() = 5;
     board->OpenMenu(PanelAnim::Slide);
     for (int r = 0; r < 7; ++r) EXPECT_FALSE(pulsing(r)) << r;
     EXPECT_EQ(texts(1)[5], "5010");
     EXPECT_EQ(texts(2), std::vector<std::string>(6, ""));
-    EXPECT_EQ(MenuCorvaneMyScores::latestScore, 5);
+    EXPECT_EQ(MenuCorvaneMyScores::latestScore(), 5);
 }
 
 TEST_F(MenuCorvaneMyScoresTest, WithoutATableTheFirstRowShowsTheBestScores) {

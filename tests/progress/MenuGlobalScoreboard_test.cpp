@@ -100,7 +100,7 @@ TEST_F(MenuGlobalScoreboardTest, ARefusedAbsentOrEmptyReplyLeavesTheRowsEmpty) {
         SCOPED_TRACE(text);
         board->OpenMenu(PanelAnim::Slide);
         board->getGameDataDone(replyOf(R"({"success": true, "data": [{"username": "Old"}]})"));
-        MenuGlobalScoreboard::lastBoard.clear();  // no board fetched before
+        MenuGlobalScoreboard::lastBoard().clear();  // no board fetched before
         board->OpenMenu(PanelAnim::Slide);
         EXPECT_TRUE(loadingShown());
         EXPECT_EQ(texts(0)[0], "");  // opening clears what was shown
@@ -121,7 +121,6 @@ TEST_F(MenuGlobalScoreboardTest, WithoutAnAnswerTheLastBoardFetchedIsShownAgain)
         EXPECT_EQ(texts(0)[5], "4200");
         EXPECT_EQ(texts(1), std::vector<std::string>(6, ""));
     }
-    MenuGlobalScoreboard::lastBoard.clear();
 }
 
 TEST_F(MenuGlobalScoreboardTest, TheBoardIsRequestedOnTheFirstFrameAfterEachOpeningAndAfterAPostedGame) {

@@ -32,7 +32,6 @@ class MenuMainTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        MenuMain::healthHints.clear();
         gm = world().create("GameManager")->addComponent<GameManager>();
         gm->mainMenuSceneIndex = -1;  // scenes made in code
         world().create("GameApi")->addComponent<GameApi>();
@@ -51,10 +50,6 @@ protected:
         ASSERT_NE(main, nullptr);
         field = main->nameInputField.get();
         answer = main->usernameStatus.get();
-    }
-    void TearDown() override {
-        MenuMain::healthHints.clear();
-        MenuTest::TearDown();
     }
     void settle() {
         for (int i = 0; i < 12; ++i) frame(0.05);
@@ -143,11 +138,11 @@ TEST_F(MenuMainTest, TheAnswerToARegistrationShowsTheServicesMessage) {
 
 TEST_F(MenuMainTest, HintsReplaceTheListOnlyWhenThereAreSome) {
     main->getHintsDone(replyOf(R"({"success": true, "data": [{"body": "Aim ahead"}, {"body": "Crates help"}, {"x": 1}]})"));
-    EXPECT_EQ(MenuMain::healthHints, (std::vector<std::string>{"Aim ahead", "Crates help", ""}));
+    EXPECT_EQ(MenuMain::healthHints(), (std::vector<std::string>{"Aim ahead", "Crates help", ""}));
     for (const char* keep : {R"({"success": true, "data": []})", R"({"success": false, "data": [{"body": "No"}]})",
                              R"({"success": true})", "garbage"}) {
         main->getHintsDone(replyOf(keep));
-        EXPECT_EQ(MenuMain::healthHints.size(), 3u) << keep;
+        EXPECT_EQ(MenuMain::healthHints().size(), 3u) << keep;
     }
 }
 

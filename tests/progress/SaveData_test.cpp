@@ -105,7 +105,7 @@ TEST(VersionDeserializationBinder, BindsGameClassesWhateverTheirLibrary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.library) + " / " + c.className);
-        EXPECT_EQ(binder.BindToType(c.library, c.className), c.bound);
+        EXPECT_EQ(binder.bindToType(c.library, c.className), c.bound);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "TempDir.h"
 #include "assetgen/AssetFormat.h"
 #include "assetgen/AssetReview.h"
+#include "platform/sound/AudioClip.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -68,7 +69,7 @@ protected:
     static assetgen::WavClip clip(const std::string& file) {
         assetgen::WavClip c;
         std::string error;
-        EXPECT_TRUE(assetgen::readWav(first_ / file, c, error)) << error;
+        EXPECT_TRUE(assetgen::readClip(first_ / file, c, error)) << error;
         return c;
     }
 
@@ -182,6 +183,13 @@ TEST_F(AssetgenOutput, SoundManifestListsEveryClipWithItsTrueLengthAndPeak) {
         // Loud enough to hear, and at most -1 dBFS.
         EXPECT_GT(c.peak(), 0.1) << file;
         EXPECT_LE(c.peak(), assetgen::kMaxPeak) << file;
+        // Stored compressed, and the engine's own reader gets the same clip.
+        EXPECT_EQ(file.substr(file.size() - 4), ".ogg") << file;
+        th::AudioClip heard;
+        std::string error;
+        ASSERT_TRUE(th::readSoundFile((first_ / file).string(), heard, error)) << error;
+        EXPECT_EQ(heard.sampleRate, c.sampleRate) << file;
+        EXPECT_EQ(heard.samples.size(), c.samples.size()) << file;
     }
     std::set<std::string> onDisk;
     for (const char* sub : {"sounds", "music"})
@@ -199,7 +207,7 @@ TEST_F(AssetgenOutput, MusicTracksLoopSeamlesslyInOneTempoWithRisingLevel) {
     double lastRms = 0;
     size_t length = 0;
     for (int i = 1; i <= 4; ++i) {
-        const assetgen::WavClip c = clip("music/track" + std::to_string(i) + ".wav");
+        const assetgen::WavClip c = clip("music/track" + std::to_string(i) + ".ogg");
         const auto& s = c.samples;
         ASSERT_GT(s.size(), 1000u);
         if (length == 0) length = s.size();

@@ -10,7 +10,7 @@
 namespace th::test {
 namespace {
 
-class AnimatedPanelTest : public UiTest {
+class AnimatedPanelTest : public GameUiTest {
 protected:
     /// A panel with two children (one with a child of its own) and the
     /// given panel fields.

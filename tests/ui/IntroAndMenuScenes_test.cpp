@@ -13,10 +13,10 @@
 namespace th::test {
 namespace {
 
-class IntroAndMenuScenesTest : public UiTest {
+class IntroAndMenuScenesTest : public GameUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
         oldSaveDir_ = persistentDataPath();
         saveDir_ = uniqueTempDir("tarnhold-ui-scenes-");
@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(world().loadBuildList());
     }
     void TearDown() override {
-        UiTest::TearDown();
+        GameUiTest::TearDown();
         setPersistentDataPath(oldSaveDir_);
         std::filesystem::remove_all(saveDir_);
     }

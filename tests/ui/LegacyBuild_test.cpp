@@ -12,7 +12,7 @@
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/SaveData.h"
-#include "ui/MenuMainOld.h"
+#include "progress/MenuMainOld.h"
 #include "ui/SceneFadeInOut.h"
 #include "ui/ScalerHover.h"
 

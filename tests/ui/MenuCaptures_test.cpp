@@ -68,13 +68,13 @@ TEST_P(MenuCaptures, DISABLED_MainMenuScreens) {
     click("MainMenu/Panel/Play");
     settle();
     shoot("levels");
-    MenuCorvaneMyScores::latestScore = 0;
+    MenuCorvaneMyScores::latestScore() = 0;
     click("LevelMenu/Panel/MyScores");
     settle();
     shoot("my_scores");
     releaseEscape();
     settle();
-    MenuGlobalScoreboard::lastBoard =
+    MenuGlobalScoreboard::lastBoard() =
         R"({"success":true,"data":[{"username":"Pellam","platform":"Linux","hits":"70","taps":"90","wave":"12","seconds":"431","final_score":"9876"},)"
         R"({"username":"Ysolde","platform":"Android","hits":"7","taps":"9","wave":"8","seconds":"95","final_score":"1234"}]})";
     click("LevelMenu/Panel/WorldScores");
@@ -90,7 +90,6 @@ TEST_P(MenuCaptures, DISABLED_MainMenuScreens) {
     click("MenuAvatar/Panel/Content/Items");
     settle();
     shoot("items");
-    MenuGlobalScoreboard::lastBoard.clear();
 }
 
 TEST_P(MenuCaptures, DISABLED_LegacyMenuScreens) {

@@ -18,7 +18,7 @@
 #include "platform/ui/UiGraphic.h"
 #include "progress/SaveData.h"
 #include "ui/MenuCamera.h"
-#include "ui/MenuMainOld.h"
+#include "progress/MenuMainOld.h"
 #include "ui/ScalerHover.h"
 
 namespace th::test {

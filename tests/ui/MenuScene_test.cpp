@@ -24,9 +24,9 @@
 #include "progress/GameApi.h"
 #include "progress/MenuReturn.h"
 #include "progress/PlayerProfile.h"
-#include "ui/MenuAvatar.h"
-#include "ui/MenuAvatarSelectItem.h"
-#include "ui/PlayerAvatar.h"
+#include "progress/MenuAvatar.h"
+#include "progress/MenuAvatarSelectItem.h"
+#include "progress/PlayerAvatar.h"
 #include "ui/Scaler.h"
 #include "ui/SceneFadeInOut.h"
 
@@ -182,7 +182,7 @@ TEST_F(MenuSceneTest, AfterAWonLevelMenuLandsOnTheLocalBoardWithTheNewRowPulsing
     ASSERT_TRUE(world().loadSceneNow(2));
     runFor(0.5);
     logs.clear();
-    MenuCorvaneMyScores::latestScore = 0;  // what the level's score keeping leaves
+    MenuCorvaneMyScores::latestScore() = 0;  // what the level's score keeping leaves
     auto* spawner = findObjectOfType<NPCWaveSpawner>();
     ASSERT_NE(spawner, nullptr);
     spawner->EndGame();  // the last wave is beaten
@@ -233,7 +233,7 @@ TEST_F(MenuSceneTest, TheWorldBoardSaysWhenTheServiceCannotBeReachedAndKeepsTheO
     EXPECT_EQ(menu_ui::textOf(board->scoresList[0].get(), "Rank")->text, "1");
     EXPECT_EQ(menu_ui::textOf(board->scoresList[9].get(), "Rank")->text, "10");
 
-    MenuGlobalScoreboard::lastBoard = R"({"success": true, "data": [{"username": "Ysolde", "final_score": "1234"}]})";
+    MenuGlobalScoreboard::lastBoard() = R"({"success": true, "data": [{"username": "Ysolde", "final_score": "1234"}]})";
     releaseEscape();
     settle();
     click("LevelMenu/Panel/WorldScores");

@@ -76,15 +76,13 @@ inline Json rowRefs(int count, const std::string& idPrefix) {
 /// A game-service reply record read from a reply text (absent when unreadable).
 inline ApiResponse replyOf(const std::string& json) {
     std::optional<ApiResponse> r = ApiResponse::FromJSON(json);
-    return r ? *r : ApiResponse::Absent();
+    return r ? *r : ApiResponse::noReply();
 }
 
-class MenuTest : public UiTest {
+class MenuTest : public GameUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        Menu::CurrentMenu = nullptr;
-        MenuGlobalScoreboard::lastBoard.clear();
+        GameUiTest::SetUp();
         // A save folder of this process and test: test programs of several
         // build folders may run at the same time.
         oldSaveDir_ = persistentDataPath();
@@ -96,7 +94,7 @@ protected:
         Settings::set("service.baseUrl", "");
     }
     void TearDown() override {
-        UiTest::TearDown();
+        GameUiTest::TearDown();
         Settings::set("service.baseUrl", oldServiceUrl_);
         setPersistentDataPath(oldSaveDir_);
         std::filesystem::remove_all(saveDir);

@@ -9,7 +9,7 @@
 namespace th::test {
 namespace {
 
-using MoveSideToSideTest = UiTest;
+using MoveSideToSideTest = GameUiTest;
 
 TEST_F(MoveSideToSideTest, DriftsAroundWhereItStoodAndKeepsHeightAndDepth) {
     GameObject* o = build({{"name", "Cloud"}, {"position", {3, 4, 5}}, {"components", {{{"type", "MoveSideToSide"}}}}});

@@ -9,7 +9,7 @@
 namespace th::test {
 namespace {
 
-class PopperTest : public UiTest {
+class PopperTest : public GameUiTest {
 protected:
     Popper* makePopper(bool scaled) {
         GameObject* o = build({{"name", "Coin"},

@@ -25,12 +25,12 @@
 namespace th::test {
 namespace {
 
-class PropOstrelIntroTest : public UiTest {
+class PropOstrelIntroTest : public GameUiTest {
 protected:
     static constexpr double kDt = 1.0 / 64;  // exact in binary, so level times add up exactly
 
     void SetUp() override {
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         // The parts keep these scales until their phases start; a picture
         // sits one level down so the colour must reach a descendant.
         root = build(Json::parse(R"({ "name": "Intro", "components": [ { "type": "PropOstrelIntro" } ],
@@ -183,10 +183,10 @@ TEST_F(PropOstrelIntroTest, TheAnimationPropPlaysIdle) {
 
 // --- the game's intro scene -----------------------------------------------------
 
-class StudioIntroSceneTest : public UiTest {
+class StudioIntroSceneTest : public GameUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
         oldSaveDir_ = persistentDataPath();
         saveDir_ = uniqueTempDir("tarnhold-intro-");
@@ -198,7 +198,7 @@ protected:
         sting = world().find("Sting")->getComponent<SoundSource>();
     }
     void TearDown() override {
-        UiTest::TearDown();
+        GameUiTest::TearDown();
         setPersistentDataPath(oldSaveDir_);
         std::filesystem::remove_all(saveDir_);
     }

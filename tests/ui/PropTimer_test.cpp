@@ -25,7 +25,7 @@ public:
     }
 };
 
-class PropTimerTest : public UiTest {
+class PropTimerTest : public GameUiTest {
 protected:
     // A binary fraction, so that level times add up exactly.
     static constexpr double kDt = 0.25;

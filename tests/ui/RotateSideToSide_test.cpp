@@ -9,7 +9,7 @@
 namespace th::test {
 namespace {
 
-using RotateSideToSideTest = UiTest;
+using RotateSideToSideTest = GameUiTest;
 
 TEST_F(RotateSideToSideTest, RocksBetweenMinusAndPlusFifteenDegreesOverridingOtherTurns) {
     GameObject* o =

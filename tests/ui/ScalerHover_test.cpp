@@ -9,10 +9,10 @@
 namespace th::test {
 namespace {
 
-class ScalerHoverTest : public UiTest {
+class ScalerHoverTest : public GameUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         // Two sibling buttons on a canvas; A on the left half, B on the right.
         GameObject* canvas = build(
             {{"name", "Canvas"},

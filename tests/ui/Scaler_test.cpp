@@ -10,7 +10,7 @@
 namespace th::test {
 namespace {
 
-using ScalerTest = UiTest;
+using ScalerTest = GameUiTest;
 
 TEST_F(ScalerTest, BreathesBetweenItsScalesOnTheFixedStepEvenWhileFrozen) {
     GameObject* o = build({{"name", "Star"}, {"components", {{{"type", "Scaler"}}}}});

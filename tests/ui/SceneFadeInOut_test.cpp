@@ -13,10 +13,10 @@ namespace {
 
 // Test build list: 0 first, 1 menu, 2 red (red start colour), 3 three (with
 // an end-scene prop and a sound prop), 4 four, 5 nofader (no fader object).
-class SceneFadeInOutTest : public UiTest {
+class SceneFadeInOutTest : public GameUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         ASSERT_TRUE(world().loadBuildList());
         ASSERT_TRUE(world().loadSceneNow(0));
         fader = SceneFadeInOut::instance();

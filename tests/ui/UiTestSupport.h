@@ -1,6 +1,8 @@
 // Shared fixture for the panel, animator and fader tests: an engine with a
 // portrait 1080 x 1920 screen, the ui test scenes ahead of the game's own
-// data, and objects built from JSON as a scene file would build them.
+// data, and objects built from JSON as a scene file would build them. (Named
+// apart from the engine tests' UiTest: both are defined in every test file
+// that includes them, and one program links all of them.)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +19,7 @@
 
 namespace th::test {
 
-class UiTest : public EngineTest {
+class GameUiTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();

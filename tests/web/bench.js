@@ -2,7 +2,12 @@
 //   node tests/web/bench.js [FRAMES]
 // - page load to first frame in headless Chromium (with the files served from this machine),
 // - CPU time per frame of a seeded autoplay run of level 1 in the browser and natively headless
-//   (build-web/native/tarnhold, the same options), and their ratio,
+//   (build-web/native/tarnhold, the same options), and their ratio. Both sides build the frame's
+//   draw list; the browser also hands it to WebGL (the pixels are drawn by the GPU process,
+//   which neither figure counts), natively headless it is only kept. The browser figure is the
+//   time inside the game's frames (performance.now() around each, so it grows when the machine
+//   is busy); beside it, the CPU time of the page's main thread over the run, which also holds
+//   what the browser does per frame outside the game (animation frames, handing the canvas on),
 // - the download: .wasm + .data + .js, gzip'd.
 'use strict';
 const { spawn, execFileSync } = require('node:child_process');
@@ -57,10 +62,18 @@ function nativeMsPerFrame(origin, size) {
     loads.push(await page.evaluate(() => window.tarnholdTiming.firstFrame));
   }
 
+  // Polled slowly: a check on every animation frame would add to the main thread's time.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const threadSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
+  const webStats = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
   await page.goto(url(runArgs));
-  await page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000 });
-  const stats = await page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
+  await page.waitForFunction(() => window.tarnholdTiming.firstFrame !== null, null, { timeout: 60000, polling: 20 });
+  const [startThread, startStats] = [await threadSeconds(), await webStats()];
+  await page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000, polling: 250 });
+  const [endThread, stats] = [await threadSeconds(), await webStats()];
   const webMs = stats.stepMs / stats.frames;
+  const threadMs = (endThread - startThread) * 1000 / (stats.frames - startStats.frames);
   const bufferSize = await page.evaluate(() => [canvas.width, canvas.height]);
   await browser.close();
 
@@ -74,6 +87,7 @@ function nativeMsPerFrame(origin, size) {
   const mb = (n) => (n / 1048576).toFixed(2) + ' MiB';
   console.log(`load to first frame: ${loads.map((t) => t.toFixed(0) + ' ms').join(', ')}`);
   console.log(`CPU per frame, ${stats.frames} frames of seeded autoplay: browser ${webMs.toFixed(3)} ms, native headless ${nativeMs.toFixed(3)} ms, ratio ${(webMs / nativeMs).toFixed(2)}`);
+  console.log(`browser main thread CPU per frame (game and browser): ${threadMs.toFixed(3)} ms, ratio ${(threadMs / nativeMs).toFixed(2)}`);
   for (const [f, raw, z] of gz) console.log(`${f}: ${mb(raw)}, gzip'd ${mb(z)}`);
   console.log(`download gzip'd: ${mb(gz.reduce((a, g) => a + g[2], 0))}`);
 })();

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 namespace assetgen {
 namespace {
@@ -41,6 +46,16 @@ bool readFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, st
     return true;
 }
 
+bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!f) {
+        error = path.string() + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 double WavClip::peak() const {
@@ -58,6 +73,121 @@ WavClip toWavClip(const std::vector<float>& samples, int sampleRate) {
         clip.samples.push_back(int16_t(std::clamp(v, -32767L, 32767L)));
     }
     return clip;
+}
+
+bool writeOgg(const std::filesystem::path& path, const std::vector<float>& samples, int sampleRate, float quality,
+              std::string& error) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, 1, sampleRate, quality) != 0) {
+        vorbis_info_clear(&vi);
+        error = path.string() + ": the encoder refuses " + std::to_string(sampleRate) + " Hz at quality " +
+                std::to_string(quality);
+        return false;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    vorbis_block_init(&vd, &vb);
+    // A fixed stream serial number keeps the output the same from run to run.
+    ogg_stream_state os;
+    ogg_stream_init(&os, 0x7468);
+
+    std::vector<uint8_t> out;
+    auto take = [&](bool flush) {
+        ogg_page page;
+        while ((flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) != 0) {
+            out.insert(out.end(), page.header, page.header + page.header_len);
+            out.insert(out.end(), page.body, page.body + page.body_len);
+        }
+    };
+    ogg_packet id, comments, codebooks;
+    vorbis_analysis_headerout(&vd, &vc, &id, &comments, &codebooks);
+    ogg_stream_packetin(&os, &id);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &codebooks);
+    take(true);  // the audio starts on a page of its own
+
+    auto encodeReady = [&] {
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+                ogg_stream_packetin(&os, &packet);
+                take(false);
+            }
+        }
+    };
+    constexpr size_t kChunk = 4096;
+    for (size_t at = 0; at < samples.size(); at += kChunk) {
+        const size_t n = std::min(kChunk, samples.size() - at);
+        float** buffer = vorbis_analysis_buffer(&vd, int(n));
+        std::memcpy(buffer[0], samples.data() + at, n * sizeof(float));
+        vorbis_analysis_wrote(&vd, int(n));
+        encodeReady();
+    }
+    vorbis_analysis_wrote(&vd, 0);  // end of stream
+    encodeReady();
+    take(true);
+
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+
+    return writeFile(path, out, error);
+}
+
+bool readOgg(const std::filesystem::path& path, WavClip& clip, std::string& error) {
+    const std::string name = path.string();
+    OggVorbis_File vf;
+    const int opened = ov_fopen(name.c_str(), &vf);
+    if (opened != 0) {
+        error = name + (opened == OV_ENOTVORBIS || opened == OV_EBADHEADER ? ": not an Ogg Vorbis file"
+                                                                           : ": cannot open as Ogg Vorbis");
+        return false;
+    }
+    std::unique_ptr<OggVorbis_File, int (*)(OggVorbis_File*)> close(&vf, &ov_clear);
+    const vorbis_info* vi = ov_info(&vf, -1);
+    if (!vi || vi->channels < 1 || vi->rate <= 0) {
+        error = name + ": no audio stream";
+        return false;
+    }
+    std::vector<float> mono;
+    for (;;) {
+        float** pcm = nullptr;
+        int section = 0;
+        const long n = ov_read_float(&vf, &pcm, 4096, &section);
+        if (n == 0) break;
+        if (n < 0) {
+            error = name + ": damaged audio data";
+            return false;
+        }
+        const int channels = ov_info(&vf, section)->channels;
+        for (long i = 0; i < n; ++i) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c) sum += pcm[c][i];
+            mono.push_back(sum / float(channels));
+        }
+    }
+    clip = toWavClip(mono, int(vi->rate));
+    return true;
+}
+
+bool readClip(const std::filesystem::path& path, WavClip& clip, std::string& error) {
+    char magic[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path.string() + ": cannot open";
+        return false;
+    }
+    in.read(magic, 4);
+    if (in.gcount() == 4 && std::memcmp(magic, "OggS", 4) == 0) return readOgg(path, clip, error);
+    return readWav(path, clip, error);
 }
 
 bool writeWav(const std::filesystem::path& path, const WavClip& clip, std::string& error) {
@@ -78,13 +208,7 @@ bool writeWav(const std::filesystem::path& path, const WavClip& clip, std::strin
     put32(out, dataBytes);
     for (int16_t s : clip.samples) put16(out, uint16_t(s));
 
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-    if (!f) {
-        error = path.string() + ": cannot write";
-        return false;
-    }
-    return true;
+    return writeFile(path, out, error);
 }
 
 bool readWav(const std::filesystem::path& path, WavClip& clip, std::string& error) {

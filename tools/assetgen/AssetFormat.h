@@ -1,6 +1,6 @@
 // File formats shared by the asset generator, tarnhold-tool and the tests:
-// 16-bit mono PCM WAV clips, the sprite file naming rule and the PNG header
-// check. Nothing here draws or synthesises; it only reads and writes bytes.
+// mono clips as 16-bit PCM WAV or Ogg Vorbis, the sprite file naming rule and
+// the PNG header check. Nothing here draws or synthesises; it only reads and writes bytes.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace assetgen {
 constexpr int kSampleRate = 44100;        // every clip and track
 constexpr double kMaxPeak = 0.891250938;  // -1 dBFS, the loudest sample allowed
 
-/// A mono clip as signed 16-bit samples.
+/// A mono clip as signed 16-bit samples (from a WAV, or decoded from Ogg Vorbis).
 struct WavClip {
     int sampleRate = kSampleRate;
     std::vector<int16_t> samples;
@@ -26,6 +26,19 @@ struct WavClip {
 /// Converts float samples (full scale = 1) to 16 bits, rounding to nearest and
 /// clamping; callers keep their mix below full scale so the clamp never acts.
 WavClip toWavClip(const std::vector<float>& samples, int sampleRate = kSampleRate);
+
+/// Encodes mono float samples (full scale = 1) as Ogg Vorbis at `quality`
+/// (-0.1 .. 1, libvorbis's VBR scale). The same samples always give the same
+/// bytes. Returns false with `error` set when encoding or writing fails.
+bool writeOgg(const std::filesystem::path& path, const std::vector<float>& samples, int sampleRate, float quality,
+              std::string& error);
+
+/// Decodes an Ogg Vorbis file to 16 bits (channels mixed down). Returns false
+/// with a message naming the file and the fault.
+bool readOgg(const std::filesystem::path& path, WavClip& clip, std::string& error);
+
+/// Reads a clip that is WAV or Ogg Vorbis, told apart by its first bytes.
+bool readClip(const std::filesystem::path& path, WavClip& clip, std::string& error);
 
 /// Writes a canonical 44-byte-header PCM WAV. Returns false with `error` set on I/O failure.
 bool writeWav(const std::filesystem::path& path, const WavClip& clip, std::string& error);

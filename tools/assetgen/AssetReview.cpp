@@ -187,7 +187,7 @@ bool reviewSounds(const std::filesystem::path& genDir, std::vector<ClipReport>& 
         r.manifestPeak = e.value("peak", 0.0);
         WavClip clip;
         std::string wavError;
-        if (!readWav(genDir / r.file, clip, wavError)) {
+        if (!readClip(genDir / r.file, clip, wavError)) {
             r.problem = wavError;
         } else {
             r.seconds = clip.seconds();

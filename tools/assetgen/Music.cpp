@@ -237,7 +237,7 @@ std::vector<RenderedClip> renderMusic() {
     std::vector<RenderedClip> clips;
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
-        clips.push_back({"Music" + n, "music/track" + n + ".wav", jobs[size_t(i)].get()});
+        clips.push_back({"Music" + n, "music/track" + n + ".ogg", jobs[size_t(i)].get()});
     }
     return clips;
 }

@@ -17,10 +17,41 @@ namespace assetgen {
 
 namespace {
 
+// Encodes 8-bit RGBA rows as PNG bytes: rows unfiltered, zlib at its
+// strongest. The art is flat colours, outlines and transparent margins, which
+// zlib matches best as they are: row filters (libpng picks them per row by
+// default) turn runs of one colour into varied bytes and cost about a fifth
+// more. No time or text chunks: the same pixels give the same bytes.
+std::vector<png_byte> encodePng(const std::vector<png_byte>& rgba, int w, int h) {
+    std::vector<png_byte> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("cannot encode PNG");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<std::vector<png_byte>*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_compression_level(png, 9);
+    png_set_compression_mem_level(png, 9);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * size_t(w) * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 // cairo's own PNG writer drops the alpha channel of opaque images; the engine
 // expects RGBA everywhere, so sprites go through libpng: 8-bit RGBA, straight
-// alpha, no time or text chunks, fixed compression, hence the same bytes on
-// every build.
+// alpha.
 void writePng(const Canvas& canvas, const std::filesystem::path& path) {
     cairo_surface_flush(canvas.surface());
     const int w = canvas.width(), h = canvas.height();
@@ -40,24 +71,11 @@ void writePng(const Canvas& canvas, const std::filesystem::path& path) {
             d[3] = png_byte(a);
         }
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::vector<png_byte> bytes = encodePng(rgba, w, h);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error(path.string() + ": cannot create");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        throw std::runtime_error(path.string() + ": cannot write PNG");
-    }
-    png_init_io(png, f);
-    png_set_compression_level(png, 6);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * size_t(w) * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) throw std::runtime_error(path.string() + ": cannot write PNG");
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!f) throw std::runtime_error(path.string() + ": cannot write PNG");
 }
 
 void writeText(const std::filesystem::path& path, const std::string& text) {

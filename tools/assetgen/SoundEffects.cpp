@@ -329,7 +329,7 @@ std::vector<RenderedClip> renderSoundEffects() {
         }));
     std::vector<RenderedClip> clips;
     for (size_t i = 0; i < jobs.size(); ++i)
-        clips.push_back({recipes[i].name, "sounds/" + snakeCase(recipes[i].name) + ".wav", jobs[i].get()});
+        clips.push_back({recipes[i].name, "sounds/" + snakeCase(recipes[i].name) + ".ogg", jobs[i].get()});
     return clips;
 }
 

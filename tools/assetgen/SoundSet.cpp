@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -19,18 +20,47 @@ std::string snakeCase(const std::string& name) {
     return out;
 }
 
-void SoundSet::add(const std::string& name, const std::string& file, const synth::Buffer& buf) {
-    for (const auto& e : entries_)
-        if (e.name == name) throw std::runtime_error("sound '" + name + "' is made twice");
-    const WavClip clip = toWavClip(buf.data());
-    if (clip.peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS");
+SoundSet::Entry SoundSet::encode(const std::string& name, const std::string& file, const synth::Buffer& buf) const {
+    if (toWavClip(buf.data()).peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS");
     const auto path = root_ / file;
     std::filesystem::create_directories(path.parent_path());
+    // The manifest describes what the game will hear: the clip as decoded
+    // from the file, not the samples that went in.
     std::string error;
-    if (!writeWav(path, clip, error)) throw std::runtime_error(error);
+    WavClip decoded;
+    std::vector<float> samples = buf.data();
+    if (!writeOgg(path, samples, kSampleRate, kOggQuality, error) || !readOgg(path, decoded, error))
+        throw std::runtime_error(error);
+    // Lossy coding can push a peak a little higher: such a clip goes in once
+    // more, turned down by that much and a margin.
+    if (decoded.peak() > kMaxPeak) {
+        const float gain = float(kMaxPeak / decoded.peak() * 0.98);
+        for (float& s : samples) s *= gain;
+        if (!writeOgg(path, samples, kSampleRate, kOggQuality, error) || !readOgg(path, decoded, error))
+            throw std::runtime_error(error);
+        if (decoded.peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS once encoded");
+    }
+    if (decoded.samples.size() != samples.size())
+        throw std::runtime_error(path.string() + ": decodes to " + std::to_string(decoded.samples.size()) +
+                                 " samples, not " + std::to_string(samples.size()));
     // Rounded so the manifest stays readable; the tests allow for it.
     auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
-    entries_.push_back({name, file, round3(clip.seconds()), round3(clip.peak())});
+    return {name, file, round3(decoded.seconds()), round3(decoded.peak())};
+}
+
+void SoundSet::addAll(const std::vector<RenderedClip>& clips) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+        bool twice = false;
+        for (const auto& e : entries_) twice = twice || e.name == clips[i].name;
+        for (size_t j = 0; j < i; ++j) twice = twice || clips[j].name == clips[i].name;
+        if (twice) throw std::runtime_error("sound '" + clips[i].name + "' is made twice");
+    }
+    // Each clip is encoded on a thread of its own; the entries keep the
+    // order of `clips`, so the manifest does not depend on scheduling.
+    std::vector<std::future<Entry>> jobs;
+    for (const RenderedClip& c : clips)
+        jobs.push_back(std::async(std::launch::async, [&] { return encode(c.name, c.file, c.buffer); }));
+    for (auto& j : jobs) entries_.push_back(j.get());  // rethrows an encoder's failure
 }
 
 void SoundSet::writeManifest() const {

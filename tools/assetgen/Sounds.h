@@ -1,5 +1,5 @@
 // Sound clips and music tracks of the game, synthesised by assetgen::synth
-// and written as 16-bit mono WAVs with one manifest (sounds/manifest.json).
+// and written as mono Ogg Vorbis files with one manifest (sounds/manifest.json).
 #pragma once
 
 #include <filesystem>
@@ -10,15 +10,23 @@
 
 namespace assetgen {
 
-/// Collects clips: writes each WAV and lists it in sounds/manifest.json.
+struct RenderedClip;
+
+/// libvorbis VBR quality of every clip: about 110 kbit/s for mono at 44.1 kHz,
+/// a sixth of the size of the 16-bit samples.
+constexpr float kOggQuality = 0.6f;
+
+/// Collects clips: writes each as Ogg Vorbis and lists it in sounds/manifest.json.
 class SoundSet {
 public:
     explicit SoundSet(std::filesystem::path root) : root_(std::move(root)) {}
 
-    /// Writes `buf` as `file` (relative to the generated folder) under the
-    /// resource name `name`. Throws on I/O failure, a repeated name or a peak
-    /// above -1 dBFS.
-    void add(const std::string& name, const std::string& file, const synth::Buffer& buf);
+    /// Encodes each clip's buffer as its `file` (relative to the generated
+    /// folder) under its resource name, on parallel threads, and lists them
+    /// in the order given; the manifest gets the length and peak of each
+    /// decoded file. Throws on I/O or encoder failure, a repeated name or a
+    /// peak above -1 dBFS.
+    void addAll(const std::vector<RenderedClip>& clips);
     /// Writes sounds/manifest.json, entries in the order they were added.
     void writeManifest() const;
     size_t size() const { return entries_.size(); }
@@ -28,6 +36,7 @@ private:
         std::string name, file;
         double seconds, peak;
     };
+    Entry encode(const std::string& name, const std::string& file, const synth::Buffer& buf) const;
     std::filesystem::path root_;
     std::vector<Entry> entries_;
 };
@@ -42,9 +51,9 @@ struct RenderedClip {
     synth::Buffer buffer;
 };
 
-/// Every sound effect, for sounds/<snake_case name>.wav.
+/// Every sound effect, for sounds/<snake_case name>.ogg.
 std::vector<RenderedClip> renderSoundEffects();
-/// The four music loops, music/track1.wav .. track4.wav as "Music1" .. "Music4".
+/// The four music loops, music/track1.ogg .. track4.ogg as "Music1" .. "Music4".
 std::vector<RenderedClip> renderMusic();
 
 /// Length of each music loop: 8 bars of 6/8 at 80 dotted crotchets a minute.

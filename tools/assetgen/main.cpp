@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         assetgen::SpriteSet sprites(root);
         for (const auto& g : groups) sprites.append(g);
         sprites.writeManifest();
-        for (auto& clip : effects.get()) sounds.add(clip.name, clip.file, clip.buffer);
-        for (auto& clip : music.get()) sounds.add(clip.name, clip.file, clip.buffer);
+        sounds.addAll(effects.get());
+        sounds.addAll(music.get());
         sounds.writeManifest();
 
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

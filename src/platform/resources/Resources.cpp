@@ -74,7 +74,7 @@ std::shared_ptr<const void> readPicture(const std::string& path, std::string& er
 
 std::shared_ptr<const void> readSound(const std::string& path, std::string& error) {
     auto clip = std::make_shared<AudioClip>();
-    if (!readWavFile(path, *clip, error)) return nullptr;
+    if (!readSoundFile(path, *clip, error)) return nullptr;
     return clip;
 }
 

@@ -12,7 +12,8 @@
 //                           "pivot": [0.5, 0.5], "pixelsPerUnit": 100, "rect": [x, y, w, h]}, ...]}
 //             ("rect", pixels from the top left, is optional: the whole picture)
 //   sounds    "sounds/manifest.json" and "<folder>/sounds/manifest.json":
-//             {"sounds": [{"name": "CannonShot", "file": "sounds/cannon_shot.wav", ...}, ...]}
+//             {"sounds": [{"name": "CannonShot", "file": "sounds/cannon_shot.ogg", ...}, ...]}
+//             (files are WAV or Ogg Vorbis, told apart by their first bytes)
 //   animation sets  "animations/<name>.json", else "<folder>/animations/<name>.json"
 //             (format in platform/anim/AnimationSet.h)
 //   fonts     see platform/draw/Font.h

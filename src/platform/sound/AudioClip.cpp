@@ -95,14 +95,21 @@ bool readWav(const std::vector<unsigned char>& b, const std::string& name, Audio
     return true;
 }
 
-bool readWavFile(const std::string& path, AudioClip& clip, std::string& error) {
+bool readSoundFile(const std::string& path, AudioClip& clip, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot open";
         return false;
     }
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return readWav(bytes, path, clip, error);
+    if (in.bad()) {
+        error = path + ": cannot read";
+        return false;
+    }
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return readOggVorbis(bytes, path, clip, error);
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return readWav(bytes, path, clip, error);
+    error = path + ": not a sound file (WAV or Ogg Vorbis)";
+    return false;
 }
 
 void FieldCodec<const AudioClip*>::read(const AudioClip*& v, const Json& j, LoadContext& ctx) {

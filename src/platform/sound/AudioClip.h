@@ -1,6 +1,7 @@
 // AudioClip: a sound in memory, as mono float samples at its own rate. Read
-// from WAV files (PCM 8/16/24/32-bit or 32-bit float, mono or stereo; stereo
-// is mixed down) and kept in the resource store for the whole run.
+// from WAV files (PCM 8/16/24/32-bit or 32-bit float) or Ogg Vorbis files,
+// mono or more channels (mixed down), and kept in the resource store for the
+// whole run.
 #pragma once
 
 #include <string>
@@ -20,11 +21,17 @@ struct AudioClip {
     double lengthPrecise() const { return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0; }
 };
 
-/// Reads a WAV file. Returns false with `error` naming the file and the
-/// fault (not RIFF/WAVE, no fmt or data chunk, unsupported encoding, cut short).
-bool readWavFile(const std::string& path, AudioClip& clip, std::string& error);
-/// The same from bytes in memory; `name` is used in messages.
+/// Reads a sound file, WAV or Ogg Vorbis by its first bytes (not by its name).
+/// Returns false with `error` naming the file and the fault.
+bool readSoundFile(const std::string& path, AudioClip& clip, std::string& error);
+/// A WAV file in memory; `name` is used in messages. Faults: not RIFF/WAVE,
+/// no fmt or data chunk, unsupported encoding, cut short.
 bool readWav(const std::vector<unsigned char>& bytes, const std::string& name, AudioClip& clip, std::string& error);
+/// An Ogg Vorbis file in memory; `name` is used in messages. Faults: not Ogg,
+/// pages damaged or cut short, no end-of-stream page, headers or audio the
+/// decoder refuses.
+bool readOggVorbis(const std::vector<unsigned char>& bytes, const std::string& name, AudioClip& clip,
+                   std::string& error);
 
 /// Clip fields in data: the clip's store name, or null. An unknown name is
 /// logged with the file and path and reads as none.

@@ -223,5 +223,13 @@ TEST_F(ResourcesTest, ClipsAndAnimationSetsLoadByName) {
     EXPECT_TRUE(logged("no data file animations/Nope.json"));
 }
 
+TEST_F(ResourcesTest, DamagedCompressedClipIsReportedAndReadsAsNone) {
+    // One Ogg page whose 255-byte body the file does not hold.
+    write("sounds/cut.ogg", std::string("OggS\0\x02", 6) + std::string(20, '\0') + "\x01\xff" + "abc");
+    write("sounds/manifest.json", R"({"sounds": [{"name": "Cut", "file": "sounds/cut.ogg"}]})");
+    EXPECT_EQ(Resources::clip("Cut"), nullptr);
+    EXPECT_TRUE(logged("sounds/cut.ogg: cut short"));
+}
+
 }  // namespace
 }  // namespace th

@@ -1,4 +1,4 @@
-#include "ui/MenuAvatar.h"
+#include "progress/MenuAvatar.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
-#include "ui/MenuAvatarSelectItem.h"
+#include "progress/MenuAvatarSelectItem.h"
 
 namespace th::test {
 namespace {
@@ -45,7 +45,6 @@ class MenuAvatarTest : public AvatarTest {
 protected:
     void SetUp() override {
         AvatarTest::SetUp();
-        Menu::CurrentMenu = nullptr;
         addDefaultSheets(2);
     }
     /// The avatar (unless `withAvatar` is false) and its menu with two sliders.
@@ -142,7 +141,6 @@ class MenuAvatarSelectItemTest : public AvatarTest {
 protected:
     void SetUp() override {
         AvatarTest::SetUp();
-        Menu::CurrentMenu = nullptr;
         addDefaultSheets(1);
         // Ten hair options over two sheets, listed sheet by sheet.
         addSheet(PlayerAvatar::PartType::Hair, "default", 6);

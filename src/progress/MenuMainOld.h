@@ -119,8 +119,6 @@ private:
     static void showCanvas(const th::Ref<th::Canvas>& canvas);
     /// Every screen's canvas shows its whole layout on this window.
     void fitCanvases() const;
-
-    static inline th::Ref<MenuMainOld> instance_;
 };
 
 /// Keeps one menu root alive across scene loads: the first one survives,
@@ -131,7 +129,4 @@ public:
     /// is made the survivor. nullptr when there is none at all.
     static MenuMainSingleton* instance();
     void awake() override;
-
-private:
-    static inline th::Ref<MenuMainSingleton> instance_;
 };

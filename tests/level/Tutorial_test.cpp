@@ -19,7 +19,7 @@
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/SaveData.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 #include "ui/AnimatedPanel.h"
 
 namespace th::test {

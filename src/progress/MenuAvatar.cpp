@@ -1,11 +1,11 @@
-#include "ui/MenuAvatar.h"
+#include "progress/MenuAvatar.h"
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/ui/Selectable.h"
 #include "progress/SaveData.h"
 #include "ui/AnimatedPanel.h"
-#include "ui/PlayerAvatar.h"
+#include "progress/PlayerAvatar.h"
 
 TH_COMPONENT(MenuAvatar) {
     type.base<Menu>()

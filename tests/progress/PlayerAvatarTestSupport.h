@@ -11,28 +11,28 @@
 #include <string>
 
 #include "../level/LevelTestSupport.h"
-#include "UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/resources/Resources.h"
 #include "progress/SaveData.h"
-#include "ui/PlayerAvatar.h"
+#include "progress/PlayerAvatar.h"
 
 namespace th::test {
 
-class AvatarTest : public UiTest {
+class AvatarTest : public GameUiTest {
 protected:
     using PartType = PlayerAvatar::PartType;
 
     void SetUp() override {
         Resources::reset();
-        UiTest::SetUp();
+        GameUiTest::SetUp();
         oldSaveDir_ = persistentDataPath();
         saveDir = uniqueTempDir("tarnhold-avatar-");
         setPersistentDataPath(saveDir.string());
     }
     void TearDown() override {
-        UiTest::TearDown();
+        GameUiTest::TearDown();
         Resources::reset();
         setPersistentDataPath(oldSaveDir_);
         std::filesystem::remove_all(saveDir);

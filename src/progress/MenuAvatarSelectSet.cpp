@@ -1,4 +1,4 @@
-#include "ui/MenuAvatarSelectSet.h"
+#include "progress/MenuAvatarSelectSet.h"
 
 #include "platform/core/TypeRegistry.h"
 

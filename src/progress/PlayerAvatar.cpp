@@ -1,4 +1,4 @@
-#include "ui/PlayerAvatar.h"
+#include "progress/PlayerAvatar.h"
 
 #include <cmath>
 

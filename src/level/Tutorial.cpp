@@ -1,4 +1,4 @@
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,9 +13,9 @@
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
-#include "ui/MainMenuHUD.h"
-#include "ui/MenuAvatar.h"
-#include "ui/MenuAvatarSelectItem.h"
+#include "progress/MainMenuHUD.h"
+#include "progress/MenuAvatar.h"
+#include "progress/MenuAvatarSelectItem.h"
 
 namespace th::test {
 namespace {
@@ -24,7 +24,6 @@ class MenuAvatarSceneTest : public AvatarTest {
 protected:
     void SetUp() override {
         AvatarTest::SetUp();
-        Menu::CurrentMenu = nullptr;
         setDataSearchPath({std::string(TARNHOLD_TEST_DIR) + "/../data", std::string(TARNHOLD_BIN_DIR) + "/generated"});
         savePlayer(1234, 0.4f, 0.3f);
         ASSERT_TRUE(world().loadSceneFileNow("scenes/sample_avatar.json"));

@@ -1,4 +1,4 @@
-#include "ui/PlayerAvatarButton.h"
+#include "progress/PlayerAvatarButton.h"
 
 #include <gtest/gtest.h>
 

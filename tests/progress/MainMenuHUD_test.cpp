@@ -1,4 +1,4 @@
-#include "ui/MainMenuHUD.h"
+#include "progress/MainMenuHUD.h"
 
 #include <gtest/gtest.h>
 

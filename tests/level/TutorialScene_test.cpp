@@ -12,7 +12,7 @@
 #include "platform/draw/Sprite.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/ui/RectLayout.h"
-#include "progress/Tutorial.h"
+#include "level/Tutorial.h"
 
 namespace th::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/MainMenuHUD.h"
+#include "progress/MainMenuHUD.h"
 
 #include "platform/ui/Canvas.h"
 #include "ui/Menu.h"
@@ -8,16 +8,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "level/GameManager.h"
+#include "game/Session.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/sound/SoundSource.h"
 #include "platform/ui/UiGraphic.h"
-#include "ui/PlayerAvatar.h"
+#include "progress/PlayerAvatar.h"
 #include "ui/Popper.h"
-#include "ui/SceneFadeInOut.h"
 
 TH_COMPONENT(MainMenuHUD) {
     type.field("coinsTexts", &MainMenuHUD::coinsTexts)
@@ -40,10 +39,9 @@ void MainMenuHUD::update() {
     if (!(th::Time::realTime() > changeTime + waitTime)) return;
     // Counting waits until the fade-in has uncovered the scene, so the
     // player sees every step.
-    const GameManager* gm = GameManager::instance();
-    const SceneFadeInOut* fader = gm ? gm->sceneFader.get() : nullptr;
-    if (!fader || !fader->sceneReady) return;
-    if (gm->playerRewarded) {
+    const game::Session* session = game::currentSession();
+    if (!session || !session->sceneUncovered()) return;
+    if (session->coinsAwarded()) {
         IncrementCoinsDisplay();
     } else {
         SetCoinsDisplay();

@@ -1,10 +1,10 @@
-#include "ui/PlayerAvatarButton.h"
+#include "progress/PlayerAvatarButton.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
-#include "ui/PlayerAvatar.h"
+#include "progress/PlayerAvatar.h"
 
 TH_COMPONENT(PlayerAvatarButton) {
     type.field("operation", &PlayerAvatarButton::operation).method("Press", &PlayerAvatarButton::Press);

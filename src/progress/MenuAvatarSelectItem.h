@@ -15,7 +15,7 @@
 
 #include "platform/core/Handle.h"
 #include "ui/Menu.h"
-#include "ui/PlayerAvatar.h"
+#include "progress/PlayerAvatar.h"
 
 namespace th {
 class GameObject;

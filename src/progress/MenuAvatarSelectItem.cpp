@@ -1,4 +1,4 @@
-#include "ui/MenuAvatarSelectItem.h"
+#include "progress/MenuAvatarSelectItem.h"
 
 #include <algorithm>
 #include <climits>

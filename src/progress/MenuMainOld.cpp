@@ -1,11 +1,12 @@
-#include "ui/MenuMainOld.h"
+#include "progress/MenuMainOld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "game/Messages.h"
-#include "level/GameManager.h"
+#include "game/Session.h"
+#include "game/SingleInstance.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -77,37 +78,23 @@ T* componentOf(const th::GameObject* parent, const std::string& name) {
     return o ? o->getComponent<T>() : nullptr;
 }
 
-/// The kept single instance of T; when there is none, the first T of the
-/// loaded scenes becomes it and is kept across scene loads.
-template <class T>
-T* keptInstance(th::Ref<T>& kept) {
-    if (!kept.get() && th::Engine::current()) {
-        if (T* found = th::findObjectOfType<T>()) {
-            kept = found;
-            th::dontDestroyOnLoad(found->gameObject());
-        }
-    }
-    return kept.get();
-}
-
 }  // namespace
 
 // --- single instance -----------------------------------------------------------------
 
-MenuMainOld* MenuMainOld::instance() { return keptInstance(instance_); }
+using SingleMenu = game::SingleInstance<MenuMainOld>;
+
+MenuMainOld* MenuMainOld::instance() { return SingleMenu::find(SingleMenu::Found::KeptAcrossLoads); }
 
 void MenuMainOld::awake() {
     fitCanvases();
-    if (!instance_.get()) {
-        instance_ = this;
-        th::dontDestroyOnLoad(gameObject());
-        LoadScores();
+    const bool alreadyKept = SingleMenu::is(*this);
+    if (!SingleMenu::claim(*this)) {
+        th::destroy(gameObject());
+        SingleMenu::kept()->OpenSelectedMenu();
         return;
     }
-    if (instance_.get() != this) {
-        th::destroy(gameObject());
-        instance_->OpenSelectedMenu();
-    }
+    if (!alreadyKept) LoadScores();
 }
 
 // --- screens --------------------------------------------------------------------------
@@ -220,8 +207,8 @@ void MenuMainOld::RetryLevel() {
     // Before the first level there is nothing to play again (scene 0 is
     // this menu itself).
     if (level <= 0) return;
-    if (GameManager* gm = GameManager::instance()) {
-        gm->NewGame(level);
+    if (game::Session* session = game::currentSession()) {
+        session->NewGame(level);
     } else {
         th::logError("MenuMainOld: no game manager to start level " + std::to_string(level));
     }
@@ -333,13 +320,10 @@ void MenuMainOld::update() {
 
 // --- MenuMainSingleton ------------------------------------------------------------------
 
-MenuMainSingleton* MenuMainSingleton::instance() { return keptInstance(instance_); }
+using SingleRoot = game::SingleInstance<MenuMainSingleton>;
+
+MenuMainSingleton* MenuMainSingleton::instance() { return SingleRoot::find(SingleRoot::Found::KeptAcrossLoads); }
 
 void MenuMainSingleton::awake() {
-    if (!instance_.get()) {
-        instance_ = this;
-        th::dontDestroyOnLoad(gameObject());
-    } else if (instance_.get() != this) {
-        th::destroy(gameObject());
-    }
+    if (!SingleRoot::claim(*this)) th::destroy(gameObject());
 }
