@@ -3,9 +3,12 @@
 //                      engine, the build list, the scene and its first frame
 //   BM_SceneChange     the longest frame from the one that loads the next
 //                      scene up to three seconds after it (first-use loads
+//                      and the release of the old scene's pictures
 //                      included), after a stay of four seconds in the first
 //                      scene at 60 frames a second (two seconds of fade-in and
-//                      two of fade-out: the least any scene is shown)
+//                      two of fade-out: the least any scene is shown); the
+//                      next scene is prepared for (prepareScene) as the fade-out starts, as
+//                      the scene fader does
 //   BM_CaptureFrame    a level frame on the main thread, 300 frames at 60 a
 //                      second, while every frame is captured to a PNG file
 //                      (holding S, or recording); all files checked after
@@ -13,17 +16,13 @@
 //                      probe of every cell, with and without the markers on
 //                      blocked cells, and the path finder over the grid
 //   BM_HeadlessTour    scenes 0 -> 1 -> 2 -> 1 -> 8, four seconds each at 60
-//                      frames a second: the peak of the game's own heap (no
-//                      display driver in the process), of the decoded
-//                      pictures the store holds, and the longest frame;
-//                      release:1 lets the store release the pictures the new
-//                      scene does not name after each load (releaseUnused);
-//                      release:2 also reads ahead only the first scene at
-//                      start, and each next scene two seconds before its
-//                      load (as a fade-out could announce it)
+//                      frames a second, each next scene prepared for two
+//                      seconds before its load (as the fader does): the peak
+//                      of the game's own heap (no display driver in the
+//                      process), of the decoded pictures the store holds,
+//                      peak RSS, and the longest frame
 // Every iteration starts from an empty resource store, as a new run does.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "pirates/TarnholdLevel.h"
+#include "BenchMemory.h"
 #include "BenchQuiet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -50,25 +50,39 @@ using bench::Quiet;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// `readAll` false reads ahead only the scene's own files.
-std::unique_ptr<th::Engine> startAt(int scene, bool readAll = true) {
+// A cold start into `scene`, its own files read ahead, as the game's loop does.
+std::unique_ptr<th::Engine> startAt(int scene) {
     th::Resources::reset();
     th::EngineConfig cfg;
     cfg.headless = true;
     auto engine = std::make_unique<th::Engine>(cfg);
     if (!engine->world().loadBuildList()) return nullptr;
-    th::Resources::readAhead(engine->world().buildList().at(static_cast<std::size_t>(scene)), readAll);  // as the game's loop does
+    th::Resources::readAhead(engine->world().buildList().at(static_cast<std::size_t>(scene)), false);
     if (!engine->world().loadSceneNow(scene)) return nullptr;
     engine->runFrame({}, kDt);
     return engine;
 }
 
+// What the scene fader does as its fade-out starts: room is made for the
+// next scene, whose files are read ahead.
+void announce(th::Engine& engine, int scene) {
+    th::Resources::prepareScene(engine.world().buildList().at(static_cast<std::size_t>(scene)));
+}
+
 // Frames at 60 a second of wall time for `duration` seconds, the rest of
-// each frame's budget slept away as a window would.
-void stay(th::Engine& engine, double duration) {
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(duration));
+// each frame's budget slept away as a window would; the scene `next` is
+// announced for the last two seconds.
+void stay(th::Engine& engine, double duration, int nextScene) {
+    const auto begin = Clock::now();
+    const auto until = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(duration));
+    const auto fadeOut = until - std::chrono::seconds(2);
+    bool announced = false;
     auto next = Clock::now();
     while (Clock::now() < until) {
+        if (!announced && Clock::now() >= fadeOut) {
+            announce(engine, nextScene);
+            announced = true;
+        }
         engine.runFrame({}, kDt);
         next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kDt));
         std::this_thread::sleep_until(next);
@@ -104,7 +118,7 @@ void BM_SceneChange(benchmark::State& state) {
             state.SkipWithError("the first scene did not load");
             return;
         }
-        stay(*engine, 4.0);
+        stay(*engine, 4.0, to);
         engine->world().loadScene(to);
         double worst = 0, changeFrame = 0;
         for (int frame = 0; frame < 180; ++frame) {
@@ -167,31 +181,24 @@ BENCHMARK(BM_CaptureFrame)->ArgName("capture")->Arg(0)->Arg(1)->UseManualTime()-
 
 void BM_HeadlessTour(benchmark::State& state) {
     Quiet quiet("scenes");
-    const bool release = state.range(0) != 0, scoped = state.range(0) == 2;
     double peakHeap = 0, peakPictures = 0, worst = 0;
-    const std::vector<int> tour{-1, 1, 2, 1, 8};
+    const std::vector<int> tour{0, 1, 2, 1, 8};
     for (auto _ : state) {
-        auto engine = startAt(0, !scoped);
+        auto engine = startAt(tour.front());
         if (!engine) {
             state.SkipWithError("the intro did not load");
             return;
         }
-        const auto& scenes = engine->world().buildList();
         for (std::size_t step = 0; step < tour.size(); ++step) {
-            const int scene = tour[step];
-            if (scene >= 0) engine->world().loadScene(scene);
+            if (step > 0) engine->world().loadScene(tour[step]);
             auto next = Clock::now();
             for (int frame = 0; frame < 240; ++frame) {
                 const auto begin = Clock::now();
+                if (frame == 120 && step + 1 < tour.size()) announce(*engine, tour[step + 1]);
                 engine->runFrame({}, kDt);
-                if (release && frame == 0 && scene >= 0) th::Resources::releaseUnused(scenes.at(static_cast<std::size_t>(scene)));
-                if (scoped && frame == 120 && step + 1 < tour.size()) {
-                    th::Resources::readAhead(scenes.at(static_cast<std::size_t>(tour[step + 1])), false);
-                }
                 worst = std::max(worst, seconds(Clock::now() - begin));
                 peakPictures = std::max(peakPictures, static_cast<double>(th::Resources::residentPictureBytes()));
-                const struct mallinfo2 m = mallinfo2();
-                peakHeap = std::max(peakHeap, static_cast<double>(m.uordblks + m.hblkhd));
+                peakHeap = std::max(peakHeap, bench::heapBytes());
                 next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kDt));
                 std::this_thread::sleep_until(next);
             }
@@ -202,8 +209,9 @@ void BM_HeadlessTour(benchmark::State& state) {
     }
     state.counters["heap_peak_MB"] = peakHeap / 1e6;
     state.counters["pictures_peak_MB"] = peakPictures / 1e6;
+    state.counters["rss_peak_MB"] = bench::peakRssBytes() / 1e6;  // the process's: run this benchmark alone
 }
-BENCHMARK(BM_HeadlessTour)->ArgName("release")->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessTour)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DefenceGrid(benchmark::State& state) {
     Quiet quiet("scenes");

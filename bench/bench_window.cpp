@@ -7,24 +7,24 @@
 //   BM_WindowTour      scenes 0 -> 1 -> 2 -> 1 -> 8, `stay` frames each:
 //                      mean frames per second, frame intervals (p50, p99.9,
 //                      max), the longest frame at a scene change, peak heap
-//                      (the game's own allocations) and peak RSS; release:1
-//                      lets the store release the pictures the new scene
-//                      does not name after each load (releaseUnused)
+//                      (the game's own allocations) and peak RSS; each next
+//                      scene is prepared for two seconds before its load
+//                      (Resources::prepareScene), as the scene fader does
+//                      while it fades out
 //   BM_WindowCapture   level 1 while S is held (a capture every frame)
 //   BM_WindowStartUp   from the call of runGame to the end of the first frame
 //
 // Each is one iteration of manual time; the figures are counters.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -37,21 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The game's own heap: bytes handed out by malloc now (small and mapped).
-double heapBytes() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
-}
-
-// Peak resident set of this process, bytes.
-double peakRss() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
-    }
-    return 0;
-}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -68,9 +53,9 @@ struct Recorded {
 };
 
 // Runs the game with `options`, `schedule` scenes after the first, `stay`
-// frames each; `hold` keys are held in every frame.
-Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int stay, std::vector<th::Key> hold = {},
-                   bool release = false) {
+// frames each (the next one prepared for, as a fader does, for the last 120); `hold` keys are
+// held in every frame.
+Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int stay, std::vector<th::Key> hold = {}) {
     Recorded r;
     const std::filesystem::path save = std::filesystem::temp_directory_path() / "tarnhold-bench-window";
     std::filesystem::remove_all(save);
@@ -96,11 +81,14 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
         if (r.firstFrameMs == 0) r.firstFrameMs = ms(now - begin);
         else r.intervals.push_back(ms(now - last));
         if (loading) r.changeFrames.push_back(ms(now - last));
-        if (loading && release) th::Resources::releaseUnused(engine.world().activeScene().path);
         loading = false;
         last = now;
-        r.peakHeap = std::max(r.peakHeap, heapBytes());
-        if (++framesHere >= stay) {
+        r.peakHeap = std::max(r.peakHeap, bench::heapBytes());
+        ++framesHere;
+        if (framesHere == stay - 120 && next < schedule.size()) {
+            th::Resources::prepareScene(engine.world().buildList().at(static_cast<std::size_t>(schedule[next])));
+        }
+        if (framesHere >= stay) {
             if (next >= schedule.size()) {
                 engine.requestQuit();
                 return;
@@ -129,7 +117,7 @@ void report(benchmark::State& state, const Recorded& r) {
     state.counters["change_frame_max_ms"] = r.changeFrames.empty() ? 0 : *std::max_element(r.changeFrames.begin(), r.changeFrames.end());
     state.counters["first_frame_ms"] = r.firstFrameMs;
     state.counters["heap_peak_MB"] = r.peakHeap / 1e6;
-    state.counters["rss_peak_MB"] = peakRss() / 1e6;
+    state.counters["rss_peak_MB"] = bench::peakRssBytes() / 1e6;
     state.counters["frames"] = static_cast<double>(r.intervals.size() + 1);
 }
 
@@ -138,10 +126,10 @@ void BM_WindowTour(benchmark::State& state) {
     for (auto _ : state) {
         th::RunOptions options;
         options.scene = 0;
-        report(state, runWindow(options, {1, 2, 1, 8}, stay, {}, state.range(1) != 0));
+        report(state, runWindow(options, {1, 2, 1, 8}, stay));
     }
 }
-BENCHMARK(BM_WindowTour)->ArgNames({"stay", "release"})->Args({600, 0})->Args({600, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowTour)->ArgName("stay")->Arg(600)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_WindowCapture(benchmark::State& state) {
     for (auto _ : state) {

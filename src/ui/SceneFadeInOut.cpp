@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiGraphic.h"
 #include "ui/PropAudio.h"
@@ -98,6 +99,7 @@ void SceneFadeInOut::EndScene(bool change_level, int sceneNum) {
     sceneStarting = false;
     sceneEnding = true;
     switchToScene = sceneNum;
+    if (change_level) readAheadNextScene();
     for (PropAudio* prop : th::findObjectsOfType<PropAudio>()) prop->StartFadeOut(endDuration);
 }
 
@@ -131,6 +133,19 @@ void SceneFadeInOut::EndSceneFade() {
     }
 }
 
+int SceneFadeInOut::nextScene() const {
+    return switchToScene == -1 ? th::world().activeSceneBuildIndex() + 1 : switchToScene;
+}
+
+void SceneFadeInOut::readAheadNextScene() const {
+    // The fade-out gives the workers time to decode what the next scene shows.
+    // What the fading scene has not shown goes first, to make room.
+    const th::World& w = th::world();
+    const int target = nextScene();
+    if (target >= 0 && target < static_cast<int>(w.buildList().size()))
+        th::Resources::prepareScene(w.buildList()[static_cast<std::size_t>(target)]);
+}
+
 void SceneFadeInOut::requestLoad() {
     th::World& w = th::world();
     if (loadRequested_) {
@@ -154,8 +169,7 @@ void SceneFadeInOut::requestLoad() {
     }
     loadRequested_ = true;
     sceneBeforeLoad_ = w.activeScene().handle;
-    const int target = switchToScene == -1 ? w.activeSceneBuildIndex() + 1 : switchToScene;
-    w.loadScene(target);  // refused while another load is pending; that one brings the next fader
+    w.loadScene(nextScene());  // refused while another load is pending; that one brings the next fader
 }
 
 // --- hooks ----------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ private:
     /// Moves the cover a fraction of the remaining way to `target`.
     void fadeTowards(th::Color target, float duration);
     void requestLoad();
+    int nextScene() const;  // the build index the fade-out leads to
+    void readAheadNextScene() const;
     th::UiImage* cover();
     th::Canvas* canvas();
     void setCoverColor(th::Color c);

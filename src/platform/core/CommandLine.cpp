@@ -359,6 +359,15 @@ bool GameRun::start() {
         }
     }
 
+    // The first scene's pictures and sounds are decoded on worker threads
+    // from here on, while the window and its graphics driver start; later
+    // scenes' are read ahead when a fade-out announces them. (A broken
+    // build list is reported by the engine's load below.)
+    std::vector<std::string> buildList;
+    std::string listError;
+    if (run.scene >= 0 && World::readBuildList(buildList, listError) && run.scene < static_cast<int>(buildList.size()))
+        Resources::readAhead(buildList[static_cast<std::size_t>(run.scene)], false);
+
     EngineConfig cfg;
     cfg.headless = run.headless;
     cfg.seed = run.seed;
@@ -374,10 +383,6 @@ bool GameRun::start() {
                  std::to_string(scenes - 1));
         return fail(1);
     }
-    // Pictures and sounds are decoded on worker threads from here on, the
-    // first scene's first, so that it loads sooner and later scenes find
-    // theirs ready.
-    if (run.scene >= 0) Resources::readAhead(engine.world().buildList()[static_cast<std::size_t>(run.scene)]);
     if (!engine.world().loadSceneNow(run.scene)) {
         logError("cannot start: scene " + std::to_string(run.scene) + " did not load");
         return fail(1);

@@ -410,34 +410,41 @@ void World::runHook(std::uint32_t hook) {
 
 // --- scenes --------------------------------------------------------------------
 
-bool World::loadBuildList() {
+bool World::readBuildList(std::vector<std::string>& out, std::string& error) {
     std::string file = Settings::get("scenes.buildList");
     if (file.empty()) file = "scenes/build.json";
     try {
         Json j = readDataFile(file);
         if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
-            logError(file + ": expected {\"scenes\": [ \"scenes/....json\", ... ]}");
+            error = file + ": expected {\"scenes\": [ \"scenes/....json\", ... ]}";
             return false;
         }
         std::vector<std::string> list;
         for (std::size_t i = 0; i < j["scenes"].size(); ++i) {
             const Json& s = j["scenes"][i];
             if (!s.is_string()) {
-                logError(file + ": /scenes/" + std::to_string(i) + ": expected a scene file name");
+                error = file + ": /scenes/" + std::to_string(i) + ": expected a scene file name";
                 return false;
             }
             list.push_back(s.get<std::string>());
         }
         if (list.empty()) {
-            logError("scenes/build.json: its \"scenes\" list is empty; it must name at least one scene file");
+            error = "scenes/build.json: its \"scenes\" list is empty; it must name at least one scene file";
             return false;
         }
-        buildList_ = std::move(list);
+        out = std::move(list);
         return true;
     } catch (const DataError& e) {
-        logError(e.what());
+        error = e.what();
         return false;
     }
+}
+
+bool World::loadBuildList() {
+    std::string error;
+    if (readBuildList(buildList_, error)) return true;
+    logError(error);
+    return false;
 }
 
 bool World::loadScene(int buildIndex) {

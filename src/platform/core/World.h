@@ -89,6 +89,9 @@ public:
     /// "scenes.buildList", "scenes/build.json" by default). Returns false
     /// with a logged message when it is missing or broken.
     bool loadBuildList();
+    /// The build list without a world: false with `error` set when it is
+    /// missing or broken.
+    static bool readBuildList(std::vector<std::string>& out, std::string& error);
     const std::vector<std::string>& buildList() const { return buildList_; }
     /// Asks for the scene at `buildIndex` to replace the loaded one at the end
     /// of the frame (survivors stay). Ignored while a load is pending.

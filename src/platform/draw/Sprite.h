@@ -1,8 +1,9 @@
 // Sprite: a picture (or a part of one) with a pivot and a pixels-per-unit
 // value, as listed by a sprite manifest. Sprites live in the resource store
 // for the whole run; hold them as `const Sprite*`. The store may release a
-// sprite's decoded picture while no scene uses it (Resources::releaseUnused);
-// the next use of `texture` reads it again, with the same pixels.
+// sprite's decoded picture while no scene uses it (Resources::releaseUnused,
+// after every scene load); the next use of `texture` reads it again, with
+// the same pixels.
 #pragma once
 
 #include <array>
@@ -35,9 +36,11 @@ public:
     /// A picture held now that `load` gives again after release().
     PictureRef(std::shared_ptr<const Bitmap> bitmap, Loader load) : bitmap_(std::move(bitmap)), load_(std::move(load)) {}
 
-    /// The bitmap, read again first when it was released.
+    /// The bitmap, read again first when it was released. Counts as a use
+    /// (see used()).
     const std::shared_ptr<const Bitmap>& get() const {
         if (!bitmap_ && load_) bitmap_ = load_();
+        used_ = true;
         return bitmap_;
     }
     operator std::shared_ptr<const Bitmap>() const { return get(); }
@@ -55,10 +58,15 @@ public:
     void release() const {
         if (load_) bitmap_.reset();
     }
+    /// Whether the bitmap was asked for (drawn, measured) since the last
+    /// clearUsed(): the store keeps such pictures when it releases others.
+    bool used() const { return used_; }
+    void clearUsed() const { used_ = false; }
 
 private:
     mutable std::shared_ptr<const Bitmap> bitmap_;
     Loader load_;
+    mutable bool used_ = false;
 };
 
 struct Sprite {

@@ -7,7 +7,9 @@
 #include <set>
 
 #include "platform/anim/AnimationSet.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/core/Paths.h"
 #include "platform/resources/AssetLoader.h"
 #include "platform/draw/Font.h"
@@ -40,6 +42,13 @@ struct ClipEntry {
     std::unique_ptr<AudioClip> clip;  // null when unreadable
 };
 
+// What a data file names (see collectNamed): its picture files on disk and
+// its clips, worked out once per file.
+struct NamedFiles {
+    std::vector<std::string> pictures;
+    std::vector<const ClipEntry*> clips;
+};
+
 struct Store {
     bool indexed = false;
     std::map<std::string, SpriteEntry, std::less<>> sprites;
@@ -49,6 +58,7 @@ struct Store {
     std::map<std::string, std::shared_ptr<const Bitmap>> textures;  // by file on disk
     std::vector<std::shared_ptr<const void>> retired;  // replaced assets stay alive for their holders
     std::set<std::string> reported;
+    std::map<std::string, NamedFiles, std::less<>> named;  // by data file
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -218,24 +228,45 @@ void collectNamed(const Store& s, const std::string& file, std::set<std::string>
     }
 }
 
+// The files `file` names, directly or through its templates and animation
+// sets (collectNamed), picture files resolved and each listed once.
+const NamedFiles& namedBy(Store& s, const std::string& file) {
+    if (auto it = s.named.find(file); it != s.named.end()) return it->second;
+    std::vector<const SpriteEntry*> sprites;
+    std::vector<const ClipEntry*> clips;
+    std::set<std::string> visited;
+    collectNamed(s, file, visited, sprites, clips);
+    NamedFiles out;
+    std::set<std::string> seen;
+    for (const SpriteEntry* e : sprites) {
+        std::string path = resolveIn(e->root, e->file);
+        if (!path.empty() && seen.insert(path).second) out.pictures.push_back(std::move(path));
+    }
+    std::set<const ClipEntry*> seenClips;
+    for (const ClipEntry* e : clips) {
+        if (seenClips.insert(e).second) out.clips.push_back(e);
+    }
+    return s.named.emplace(file, std::move(out)).first->second;
+}
+
 // Starts reading the files the store does not hold yet, each once: first
-// those `first` names (see collectNamed), then, with `rest`, every other
-// file the manifests name, in name order.
+// those `first` names (see namedBy), then, with `rest`, every other file
+// the manifests name, in name order.
 void startReadingAhead(Store& s, const std::string& first, bool rest) {
-    std::vector<const SpriteEntry*> spriteOrder;
+    std::vector<std::string> pictureOrder;
     std::vector<const ClipEntry*> clipOrder;
     if (!first.empty()) {
-        std::set<std::string> visited;
-        collectNamed(s, first, visited, spriteOrder, clipOrder);
+        const NamedFiles& named = namedBy(s, first);
+        pictureOrder = named.pictures;
+        clipOrder = named.clips;
     }
     if (rest) {
-        for (const auto& [name, e] : s.sprites) spriteOrder.push_back(&e);
+        for (const auto& [name, e] : s.sprites) pictureOrder.push_back(resolveIn(e.root, e.file));
         for (const auto& [name, e] : s.clips) clipOrder.push_back(&e);
     }
     std::vector<std::string> pictures, sounds;
     std::set<std::string> seen;
-    for (const SpriteEntry* e : spriteOrder) {
-        std::string path = resolveIn(e->root, e->file);
+    for (std::string& path : pictureOrder) {
         auto held = s.textures.find(path);
         if (held != s.textures.end() && held->second) continue;
         if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
@@ -274,6 +305,24 @@ std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const
     return tex;
 }
 
+// The size a PNG file's header gives, without decoding the picture; false
+// for any other file (or a header that makes no sense).
+bool pngSize(const std::string& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(kSignature, kSignature + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return false;
+    auto word = [&](int at) {
+        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) | h[at + 3];
+    };
+    const std::uint32_t w = word(16), hh = word(20);
+    if (w == 0 || hh == 0 || w > 1u << 15 || hh > 1u << 15) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(hh);
+    return true;
+}
+
 void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     e.loaded = true;
     auto sp = std::make_unique<Sprite>();
@@ -281,17 +330,28 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     sp->pivot = e.pivot;
     sp->pixelsPerUnit = e.pixelsPerUnit;
     std::string path = resolveIn(e.root, e.file);
+    PixelRect whole;
     if (path.empty()) {
         reportOnce("file:" + e.file, e.manifest + ": picture \"" + e.file + "\" not found");
     } else {
         e.path = path;
+        auto reload = [path, manifest = e.manifest] { return pictureAt(store(), path, manifest); };
         auto known = s.textures.find(path);  // a failed read is not tried again
-        auto tex = known != s.textures.end() ? known->second : pictureAt(s, path, e.manifest);
-        // A picture that was read can be released and read again later.
-        if (tex) sp->texture = PictureRef(tex, [path, manifest = e.manifest] { return pictureAt(store(), path, manifest); });
+        if (known == s.textures.end() && pngSize(path, whole.w, whole.h)) {
+            // The picture is decoded on its first use (a draw), taken from
+            // the read-ahead by then as a rule: a scene's load does not wait
+            // for pictures its first frames do not show.
+            sp->texture = PictureRef(nullptr, reload);
+        } else {
+            auto tex = known != s.textures.end() ? known->second : pictureAt(s, path, e.manifest);
+            // A picture that was read can be released and read again later.
+            if (tex) {
+                sp->texture = PictureRef(tex, reload);
+                whole = {0, 0, tex->width(), tex->height()};
+            }
+        }
     }
-    if (sp->texture) {
-        PixelRect whole{0, 0, sp->texture->width(), sp->texture->height()};
+    if (whole.w > 0 && whole.h > 0) {
         PixelRect r = e.rect.w > 0 && e.rect.h > 0 ? e.rect : whole;
         if (r.x < 0 || r.y < 0 || r.x + r.w > whole.w || r.y + r.h > whole.h) {
             reportOnce("rect:" + name, e.manifest + ": rect lies outside the " + std::to_string(whole.w) + " x " +
@@ -485,16 +545,15 @@ std::size_t pictureBytes(const Bitmap& b) { return static_cast<std::size_t>(b.wi
 
 std::size_t Resources::releaseUnused(const std::string& keep) {
     Store& s = indexed();
-    std::vector<const SpriteEntry*> named;
-    std::vector<const ClipEntry*> clips;
-    std::set<std::string> visited;
-    if (!keep.empty()) collectNamed(s, keep, visited, named, clips);
     std::set<std::string> keepPaths;
-    for (const SpriteEntry* e : named) keepPaths.insert(resolveIn(e->root, e->file));
-    for (auto& [name, e] : s.sprites) {
-        if (e.used) keepPaths.insert(e.path);
-        e.used = false;
+    if (!keep.empty()) {
+        const NamedFiles& named = namedBy(s, keep);
+        keepPaths.insert(named.pictures.begin(), named.pictures.end());
     }
+    for (auto& [name, e] : s.sprites) {
+        if (e.used || (e.sprite && e.sprite->texture.used())) keepPaths.insert(e.path);
+    }
+    forgetUses();
     for (auto& [name, e] : s.sprites) {
         if (e.sprite && !keepPaths.count(e.path)) e.sprite->texture.release();
     }
@@ -511,6 +570,13 @@ std::size_t Resources::releaseUnused(const std::string& keep) {
     return bytes;
 }
 
+void Resources::forgetUses() {
+    for (auto& [name, e] : store().sprites) {
+        e.used = false;
+        if (e.sprite) e.sprite->texture.clearUsed();
+    }
+}
+
 std::size_t Resources::residentPictureBytes() {
     std::size_t bytes = 0;
     for (const auto& [path, tex] : store().textures) {
@@ -521,6 +587,39 @@ std::size_t Resources::residentPictureBytes() {
 
 void Resources::readAhead(const std::string& first, bool rest) { startReadingAhead(indexed(), first, rest); }
 
+void Resources::prepareScene(const std::string& next) {
+    releaseUnused(next);
+    readAhead(next, false);
+}
+
 void Resources::reset() { store() = Store{}; }
+
+namespace {
+
+// Lets go of the pictures a loaded scene does not use: uses are counted from
+// the load on, and after the new scene's first frame has been drawn (its
+// objects and the survivors of the old one have looked up and drawn what
+// they show) whatever that scene neither names nor used is released.
+class SceneResources : public EngineSystem {
+public:
+    void sceneLoaded() override {
+        if (!store().indexed) return;  // nothing looked up yet: nothing to release
+        Resources::forgetUses();
+        framesSinceLoad_ = 0;
+    }
+    void endFrame() override {
+        if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;
+        framesSinceLoad_ = -1;
+        if (Engine* e = Engine::current()) Resources::releaseUnused(e->world().activeScene().path);
+    }
+
+private:
+    int framesSinceLoad_ = -1;  // -1: no release due
+};
+
+[[maybe_unused]] const bool kSceneResources =
+    registerEngineSystem(800, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<SceneResources>(); });
+
+}  // namespace
 
 }  // namespace th

@@ -1,5 +1,8 @@
 // The resource store: sprites, sound clips, animation sets and fonts by name,
-// loaded on first use and kept for the whole run (pointers stay valid).
+// loaded on first use and kept for the whole run (pointers stay valid). A
+// sprite's decoded picture is the exception: after each scene load the
+// store lets go of the pictures nothing in the new scene names or draws
+// (releaseUnused), and reads one again when it is next used.
 //
 // Where names come from, in every folder of the data search path (source
 // data/ first, then the build's generated/ folder; an earlier folder wins
@@ -68,15 +71,27 @@ public:
     /// `rest`, every other file the manifests name. Look-ups give the same
     /// results with or without it. Calls queue after earlier ones.
     static void readAhead(const std::string& first = {}, bool rest = true);
+    /// Makes room for the scene in the data file `next` and starts reading
+    /// its files: releases what the running scene has not used since its
+    /// start (or the last call) and `next` does not name (releaseUnused),
+    /// then reads ahead what `next` names. A scene fader calls it as its
+    /// fade-out starts.
+    static void prepareScene(const std::string& next);
     /// Releases the decoded picture of every sprite that neither the data
-    /// file `keep` names (a scene: see readAhead) nor a look-up asked for
-    /// since the last call; such a sprite reads its picture again on its
-    /// next use, with the same pixels. Holders of the bitmap (draw lists,
+    /// file `keep` names (a scene: see readAhead) nor a look-up or a use of
+    /// its texture (a draw) asked for since the last call or forgetUses();
+    /// such a sprite reads its picture again on its next use, with the same
+    /// pixels. The engine calls it after the first frame of every scene it
+    /// loads, with that scene's file. Holders of the bitmap (draw lists,
     /// captures) keep it alive until they let go. Pictures read ahead and
     /// not taken yet go too unless `keep` names them: pair it with a
     /// readAhead of the scene that comes next. Returns the bytes of the
     /// pictures the store let go of.
     static std::size_t releaseUnused(const std::string& keep);
+    /// Starts counting uses afresh: the next releaseUnused keeps only what
+    /// its scene names and what is looked up or drawn from now on. The
+    /// engine calls it when a scene replaces the loaded one.
+    static void forgetUses();
     /// Bytes of the decoded pictures the store holds now.
     static std::size_t residentPictureBytes();
     /// Forgets everything (tests that switch data folders). Pointers handed

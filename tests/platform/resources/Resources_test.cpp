@@ -5,6 +5,7 @@
 
 #include "platform/anim/AnimationSet.h"
 #include "platform/core/Paths.h"
+#include "platform/core/World.h"
 #include "platform/draw/MediaTestSupport.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/draw/ImageCodec.h"
@@ -95,10 +96,70 @@ TEST_F(ResourcesTest, UnusedPicturesAreReleasedAndReadAgainOnUse) {
     EXPECT_EQ(boat->texture->at(1, 1), (Rgba8{1, 2, 3, 255})) << "read again on use";
     EXPECT_EQ(Resources::residentPictureBytes(), static_cast<std::size_t>((8 * 4 + 2 * 2 + 4 * 4) * 4));
     Resources::releaseUnused({});
+    EXPECT_TRUE(boat->texture.resident()) << "used since the last release";
+    Resources::forgetUses();
+    Resources::releaseUnused({});
     EXPECT_EQ(Resources::residentPictureBytes(), 0u);
     EXPECT_EQ(left->texture, Resources::sprite("Right")->texture) << "sprites of one picture share it again";
     EXPECT_EQ(left->rect, (PixelRect{0, 0, 4, 4}));
     EXPECT_EQ(Resources::sprite("Right")->texture->at(7, 3), (Rgba8{10, 20, 30, 255}));
+}
+
+// Scene loads through the engine: after the new scene's first frame the
+// store keeps what that scene names and what is drawn (a survivor's sprite),
+// and a picture released on the way reads again, with its pixels, when a
+// later scene shows it.
+TEST_F(ResourcesTest, SceneLoadsReleaseWhatTheNewSceneNeitherNamesNorDraws) {
+    writePng("sprites/a.png", 2, 2, {200, 0, 0, 255});
+    writePng("sprites/b.png", 2, 2, {0, 200, 0, 255});
+    writePng("sprites/shared.png", 2, 2, {0, 0, 200, 255});
+    writePng("sprites/keeper.png", 2, 2, {90, 90, 90, 255});
+    write("sprites/manifest.json", R"({"sprites": [
+        {"name": "A", "file": "sprites/a.png", "pixelsPerUnit": 1}, {"name": "B", "file": "sprites/b.png", "pixelsPerUnit": 1},
+        {"name": "Shared", "file": "sprites/shared.png", "pixelsPerUnit": 1},
+        {"name": "Keeper", "file": "sprites/keeper.png", "pixelsPerUnit": 1}]})");
+    auto scene = [](const std::string& sprite, float x) {
+        return R"({"name": ")" + sprite + R"(", "position": [)" + std::to_string(x) +
+               R"(, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": ")" + sprite + R"("}}]})";
+    };
+    write("scenes/a.json", R"({"objects": [)" + scene("A", -2) + "," + scene("Shared", 2) + "]}");
+    write("scenes/b.json", R"({"objects": [)" + scene("B", -2) + "," + scene("Shared", 2) + "]}");
+    write("scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
+    ASSERT_TRUE(engine->world().loadBuildList());
+    Resources::readAhead("scenes/a.json", false);
+    ASSERT_TRUE(engine->world().loadSceneNow(0));
+    Camera* camera = makeCamera(5);
+    engine->world().dontDestroyOnLoad(camera->gameObject());
+    GameObject* keeper = engine->world().create("Keeper");
+    keeper->transform().setPosition({0, 3, 0});
+    keeper->addComponent<SpriteRenderer>()->sprite = Resources::sprite("Keeper");
+    engine->world().dontDestroyOnLoad(keeper);
+    frames(3);
+    const Sprite* a = Resources::sprite("A");
+    const Sprite* keeperSprite = Resources::sprite("Keeper");
+    ASSERT_TRUE(a && keeperSprite && a->texture.resident() && keeperSprite->texture.resident());
+
+    auto show = [&](int index) {
+        engine->world().loadScene(index);
+        frames(3);
+    };
+    show(1);
+    EXPECT_FALSE(a->texture.resident()) << "only the old scene showed A";
+    EXPECT_TRUE(Resources::sprite("B")->texture.resident());
+    EXPECT_TRUE(Resources::sprite("Shared")->texture.resident());
+    EXPECT_TRUE(keeperSprite->texture.resident()) << "a survivor draws it, though no scene file names it";
+    EXPECT_EQ(Resources::residentPictureBytes(), static_cast<std::size_t>(3 * 2 * 2 * 4));
+
+    show(0);
+    EXPECT_EQ(Resources::sprite("A"), a) << "the sprite stays; only its picture went";
+    ASSERT_TRUE(a->texture.resident());
+    EXPECT_EQ(a->texture->at(1, 1), (Rgba8{200, 0, 0, 255}));
+    EXPECT_FALSE(Resources::sprite("B")->texture.resident());
+    EXPECT_TRUE(keeperSprite->texture.resident());
+    const Bitmap shown = frameImage();
+    const Vec3 at = camera->worldToScreenPoint({-2, 0, 0});
+    EXPECT_EQ(shown.at(static_cast<int>(at.x), shown.height() - 1 - static_cast<int>(at.y)), (Rgba8{200, 0, 0, 255}))
+        << "the picture read again is the one drawn";
 }
 
 TEST_F(ResourcesTest, SpritesUnderAPathComeInNaturalOrder) {
