@@ -46,7 +46,8 @@ std::unique_ptr<th::Engine> makeScene() {
     const th::Sprite* sprite = th::Resources::addSprite("Bench/Boat", bmp, {0.5f, 0.5f}, 128);
     for (int i = 0; i < 300; ++i) {
         auto* o = w.create("Boat");
-        o->transform().setPosition({-2.5f + static_cast<float>(i % 20) * 0.27f, -4.5f + static_cast<float>(i / 20) * 0.6f, 0});
+        o->transform().setPosition(
+            {-2.5f + static_cast<float>(i % 20) * 0.27f, -4.5f + static_cast<float>(i / 20) * 0.6f, 0});
         auto* r = o->addComponent<th::SpriteRenderer>();
         r->sprite = sprite;
         r->sortingOrder = i % 3;

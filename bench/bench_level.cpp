@@ -109,7 +109,12 @@ void BM_AutoplayWholeLevel(benchmark::State& state) {
     }
     state.counters["x_real_time"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AutoplayWholeLevel)->Arg(kLevel1)->Arg(kOpenWaters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AutoplayWholeLevel)
+    ->Arg(kLevel1)
+    ->Arg(kOpenWaters)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -23,8 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 void busy(std::chrono::microseconds d) {
     const auto until = Clock::now() + d;
-    while (Clock::now() < until) {
-    }
+    while (Clock::now() < until) {}
 }
 
 template <typename Wait>
@@ -49,7 +48,8 @@ void paceLoop(benchmark::State& state, Wait&& wait) {
     for (double v : intervals) total += v;
     std::sort(intervals.begin(), intervals.end());
     state.counters["fps_mean"] = 1000.0 * static_cast<double>(intervals.size()) / total;
-    state.counters["interval_p999_ms"] = intervals[static_cast<std::size_t>(0.999 * static_cast<double>(intervals.size() - 1))];
+    state.counters["interval_p999_ms"] =
+        intervals[static_cast<std::size_t>(0.999 * static_cast<double>(intervals.size() - 1))];
     state.counters["interval_max_ms"] = intervals.back();
 }
 

@@ -35,7 +35,7 @@ namespace {
 constexpr int side = 128;
 constexpr int cellCount = side * side;
 constexpr int stepCost = 10;
-constexpr int pairCount = 70;     // searches per grid, every tenth unreachable
+constexpr int pairCount = 70;  // searches per grid, every tenth unreachable
 constexpr int unreachableEvery = 10;
 constexpr int cornerSize = 16;
 // The lagoons: open squares of lagoonSize cells inside a one-cell wall, at
@@ -53,8 +53,7 @@ Grid makeGrid(Terrain terrain) {
     Grid grid(side, std::vector<int>(side, 0));
     std::mt19937 rng(12345);
     switch (terrain) {
-        case Terrain::Open:
-            break;
+        case Terrain::Open: break;
         case Terrain::Random25: {
             std::bernoulli_distribution blocked(0.25);
             for (auto& column : grid) {
@@ -80,7 +79,8 @@ Grid makeGrid(Terrain terrain) {
                 const int dj[4] = {0, 0, 1, -1};
                 for (int d = 0; d < 4; ++d) {
                     const int ni = i + di[d], nj = j + dj[d];
-                    if (ni >= 0 && nj >= 0 && ni < rooms && nj < rooms && !seen[ni * rooms + nj]) next[count++] = {ni, nj};
+                    if (ni >= 0 && nj >= 0 && ni < rooms && nj < rooms && !seen[ni * rooms + nj])
+                        next[count++] = {ni, nj};
                 }
                 if (count == 0) {
                     stack.pop_back();
@@ -146,7 +146,8 @@ Grid makeGrid(Terrain terrain) {
     for (int corner : {near, far}) {
         for (int x = corner; x < corner + lagoonSize + 2; ++x) {
             for (int y = corner; y < corner + lagoonSize + 2; ++y) {
-                const bool wall = x == corner || y == corner || x == corner + lagoonSize + 1 || y == corner + lagoonSize + 1;
+                const bool wall =
+                    x == corner || y == corner || x == corner + lagoonSize + 1 || y == corner + lagoonSize + 1;
                 grid[x][y] = wall ? 1 : 0;
             }
         }
@@ -286,8 +287,7 @@ private:
 // the per-vertex maps kept across searches.
 class BoostSearch {
 public:
-    explicit BoostSearch(const Grid& grid)
-        : pred_(cellCount), dist_(cellCount), rank_(cellCount), color_(cellCount) {
+    explicit BoostSearch(const Grid& grid) : pred_(cellCount), dist_(cellCount), rank_(cellCount), color_(cellCount) {
         std::vector<std::pair<int, int>> edges;
         for (int v = 0; v < cellCount; ++v) {
             const int x = v % side, y = v / side;
@@ -317,7 +317,8 @@ public:
         } catch (const FoundGoal&) {
             path.assign(static_cast<std::size_t>(dist_[goal] / stepCost), {});
             std::size_t i = path.size();
-            for (Vertex v = goal; v != start; v = pred_[v]) path[--i] = {static_cast<int>(v % side), static_cast<int>(v / side)};
+            for (Vertex v = goal; v != start; v = pred_[v])
+                path[--i] = {static_cast<int>(v % side), static_cast<int>(v / side)};
             return static_cast<int>(path.size());
         }
         return -1;
@@ -351,11 +352,13 @@ const Scene& scene(Terrain terrain) {
     BoostSearch boostSearch(s.grid);
     std::vector<std::array<int, 2>> boostPath;
     for (const Pair& p : s.pairs) {
-        const int ours = astar.FindPath(0, p.sx, p.sy, p.tx, p.ty) == PathfindingAStar::found ? astar.pathLength[0] : -1;
+        const int ours =
+            astar.FindPath(0, p.sx, p.sy, p.tx, p.ty) == PathfindingAStar::found ? astar.pathLength[0] : -1;
         const int floor = bfs.search(p.sx, p.sy, p.tx, p.ty);
         const int theirs = boostSearch.search(p.sx, p.sy, p.tx, p.ty, boostPath);
         if (ours != floor || theirs != floor) {
-            std::fprintf(stderr, "bench_pathfinding: lengths disagree for (%d,%d)->(%d,%d): ours %d, bfs %d, boost %d\n", p.sx,
+            std::fprintf(stderr,
+                         "bench_pathfinding: lengths disagree for (%d,%d)->(%d,%d): ours %d, bfs %d, boost %d\n", p.sx,
                          p.sy, p.tx, p.ty, ours, floor, theirs);
             std::exit(1);
         }
@@ -393,7 +396,8 @@ void BM_TarnholdAStar(benchmark::State& state, Terrain terrain) {
     PathfindingAStar finder(s.grid);
     runPairs(state, s, [&](int i, const Pair& p) {
         const int id = i % PathfindingAStar::numberPeople;
-        return finder.FindPath(id, p.sx, p.sy, p.tx, p.ty) == PathfindingAStar::found ? finder.GetPath(id).get() : nullptr;
+        return finder.FindPath(id, p.sx, p.sy, p.tx, p.ty) == PathfindingAStar::found ? finder.GetPath(id).get()
+                                                                                      : nullptr;
     });
 }
 
@@ -424,9 +428,9 @@ void BM_BreadthFirstFloor(benchmark::State& state, Terrain terrain) {
 }
 
 #define TARNHOLD_PATH_BENCH(terrain)                                                                          \
-    BENCHMARK_CAPTURE(BM_TarnholdAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);     \
+    BENCHMARK_CAPTURE(BM_TarnholdAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);            \
     BENCHMARK_CAPTURE(BM_TarnholdAStarUnreachable, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond); \
-    BENCHMARK_CAPTURE(BM_BoostAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);        \
+    BENCHMARK_CAPTURE(BM_BoostAStar, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond);               \
     BENCHMARK_CAPTURE(BM_BreadthFirstFloor, terrain, Terrain::terrain)->Unit(benchmark::kMicrosecond)
 
 TARNHOLD_PATH_BENCH(Open);
@@ -456,8 +460,9 @@ public:
     }
     void Finalize() override {
         for (const auto& [name, sum] : sums_) {
-            GetOutputStream() << "geometric mean " << name << " over " << sum.grids << " grids: " << std::exp(sum.real / sum.grids)
-                              << " us real, " << std::exp(sum.cpu / sum.grids) << " us CPU\n";
+            GetOutputStream() << "geometric mean " << name << " over " << sum.grids
+                              << " grids: " << std::exp(sum.real / sum.grids) << " us real, "
+                              << std::exp(sum.cpu / sum.grids) << " us CPU\n";
         }
         ConsoleReporter::Finalize();
     }

@@ -28,10 +28,13 @@ void scatter(int count, int layer, bool withBodies) {
         o->transform().setEulerAngles({0, 0, Random::range(0.0f, 90.0f)});
         if (withBodies) o->addComponent<RigidBody2D>()->bodyType = BodyType2D::Kinematic;
         switch (i % 3) {
-            case 0: o->addComponent<BoxCollider2D>()->size = {Random::range(0.3f, 2.0f), Random::range(0.3f, 2.0f)}; break;
+            case 0:
+                o->addComponent<BoxCollider2D>()->size = {Random::range(0.3f, 2.0f), Random::range(0.3f, 2.0f)};
+                break;
             case 1: o->addComponent<CircleCollider2D>()->radius = Random::range(0.2f, 1.0f); break;
             default:
-                o->addComponent<PolygonCollider2D>()->points = {{0, 0}, {1, 0}, {1, 0.5f}, {0.5f, 0.5f}, {0.5f, 1}, {0, 1}};
+                o->addComponent<PolygonCollider2D>()->points = {{0, 0},       {1, 0},    {1, 0.5f},
+                                                                {0.5f, 0.5f}, {0.5f, 1}, {0, 1}};
                 break;
         }
     }

@@ -90,8 +90,12 @@ template <class R>
 void registerRecord(const std::string& name, R (*make)()) {
     benchmark::RegisterBenchmark(("encode/" + name).c_str(), [make](benchmark::State& s) { encode<R>(s, make); });
     benchmark::RegisterBenchmark(("decode/" + name).c_str(), [make](benchmark::State& s) { decode<R>(s, make); });
-    benchmark::RegisterBenchmark(("Save/" + name).c_str(), [make](benchmark::State& s) { save<R>(s, make); })->UseRealTime();
-    benchmark::RegisterBenchmark(("Load/" + name).c_str(), [make](benchmark::State& s) { load<R>(s, make); })->UseRealTime();
+    benchmark::RegisterBenchmark(("Save/" + name).c_str(), [make](benchmark::State& s) {
+        save<R>(s, make);
+    })->UseRealTime();
+    benchmark::RegisterBenchmark(("Load/" + name).c_str(), [make](benchmark::State& s) {
+        load<R>(s, make);
+    })->UseRealTime();
 }
 
 }  // namespace

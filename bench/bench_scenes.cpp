@@ -106,7 +106,15 @@ void BM_StartUp(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartUp)->ArgName("scene")->Arg(0)->Arg(1)->Arg(2)->Arg(8)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)
+    ->ArgName("scene")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SceneChange(benchmark::State& state) {
     Quiet quiet("scenes");
@@ -177,7 +185,13 @@ void BM_CaptureFrame(benchmark::State& state) {
     if (written != n) state.SkipWithError("not every capture was written");
     state.SetLabel(capture ? "capturing every frame" : "no capture");
 }
-BENCHMARK(BM_CaptureFrame)->ArgName("capture")->Arg(0)->Arg(1)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureFrame)
+    ->ArgName("capture")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessTour(benchmark::State& state) {
     Quiet quiet("scenes");
@@ -235,11 +249,13 @@ void BM_DefenceGrid(benchmark::State& state) {
         level->start();
         state.PauseTiming();
         blocked = 0;
-        for (const auto& column : level->grid()) blocked += static_cast<int>(std::count(column.begin(), column.end(), 1));
+        for (const auto& column : level->grid())
+            blocked += static_cast<int>(std::count(column.begin(), column.end(), 1));
         th::destroyImmediate(o);
         if (th::GameObject* parent = map->debugParent.get()) {
             const auto children = parent->children();  // a copy: destroying changes the list
-            for (std::size_t i = static_cast<std::size_t>(blocked); i < children.size(); ++i) th::destroyImmediate(children[i]);
+            for (std::size_t i = static_cast<std::size_t>(blocked); i < children.size(); ++i)
+                th::destroyImmediate(children[i]);
         }
         state.ResumeTiming();
     }

@@ -46,9 +46,9 @@ double percentile(std::vector<double> v, double p) {
 }
 
 struct Recorded {
-    std::vector<double> intervals;  // ms between the ends of consecutive frames
+    std::vector<double> intervals;     // ms between the ends of consecutive frames
     std::vector<double> changeFrames;  // ms of each frame that loaded a scene
-    double firstFrameMs = 0;  // from the call of runGame to the end of the first frame
+    double firstFrameMs = 0;           // from the call of runGame to the end of the first frame
     double peakHeap = 0;
 };
 
@@ -113,8 +113,10 @@ void report(benchmark::State& state, const Recorded& r) {
     state.counters["interval_p50_ms"] = percentile(r.intervals, 0.5);
     state.counters["interval_p999_ms"] = percentile(r.intervals, 0.999);
     state.counters["interval_max_ms"] = percentile(r.intervals, 1.0);
-    state.counters["over_33ms"] = static_cast<double>(std::count_if(r.intervals.begin(), r.intervals.end(), [](double v) { return v > 33.0; }));
-    state.counters["change_frame_max_ms"] = r.changeFrames.empty() ? 0 : *std::max_element(r.changeFrames.begin(), r.changeFrames.end());
+    state.counters["over_33ms"] =
+        static_cast<double>(std::count_if(r.intervals.begin(), r.intervals.end(), [](double v) { return v > 33.0; }));
+    state.counters["change_frame_max_ms"] =
+        r.changeFrames.empty() ? 0 : *std::max_element(r.changeFrames.begin(), r.changeFrames.end());
     state.counters["first_frame_ms"] = r.firstFrameMs;
     state.counters["heap_peak_MB"] = r.peakHeap / 1e6;
     state.counters["rss_peak_MB"] = bench::peakRssBytes() / 1e6;
@@ -149,7 +151,14 @@ void BM_WindowStartUp(benchmark::State& state) {
         state.counters["first_frame_ms"] = r.firstFrameMs;
     }
 }
-BENCHMARK(BM_WindowStartUp)->ArgName("scene")->Arg(0)->Arg(2)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStartUp)
+    ->ArgName("scene")
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

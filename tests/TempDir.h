@@ -15,7 +15,8 @@ namespace th::test {
 /// `prefix` + six random characters. The caller removes it.
 inline std::filesystem::path uniqueTempDir(const std::string& prefix = "tarnhold-") {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+    if (!::mkdtemp(pattern.data()))
+        throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
     return pattern;
 }
 
@@ -23,8 +24,10 @@ inline std::filesystem::path uniqueTempDir(const std::string& prefix = "tarnhold
 inline void removeTempDir(const std::filesystem::path& dir) {
     std::error_code ec;
     if (dir.empty()) return;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     }
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(dir, ec);

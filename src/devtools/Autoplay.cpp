@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr float kEscapeAfter = 3.0f;   // seconds on a screen without a button before pressing Escape
+constexpr float kEscapeAfter = 3.0f;  // seconds on a screen without a button before pressing Escape
 constexpr float kHistorySeconds = 1.0f;
 constexpr float kRestartGuard = 5.0f;  // seconds before a Restart press is tried again
 
@@ -62,7 +62,7 @@ AutoplaySkill AutoplaySkill::of(float skill) {
     AutoplaySkill k;
     k.skill = s;
     k.reactionTime = 0.5f - 0.4f * s;  // 0.5 s clumsy, 0.3 s mid, 0.1 s sharp
-    k.aimError = 0.36f - 0.32f * s;     // a pawn's hull is 0.45 in radius
+    k.aimError = 0.36f - 0.32f * s;    // a pawn's hull is 0.45 in radius
     k.lag = 0.15f * (1 - s);
     k.crateInterest = 0.2f + 0.6f * s;
     k.dangerRadius = 2.5f;
@@ -381,20 +381,22 @@ std::optional<Capture> parseCapture(const std::string& value) {
                         .help = "a bot plays (SKILL 0 to 1, default 0.5); the run ends with the level's end screen",
                         .optionalValue = true,
                         .check = [](const std::string& v) -> std::string {
-                            return AutoplaySkill::parse(v) ? "" : "SKILL must be a number from 0 to 1, not \"" + v + "\"";
+                            return AutoplaySkill::parse(v) ? ""
+                                                           : "SKILL must be a number from 0 to 1, not \"" + v + "\"";
                         }});
     th::registerOption({.name = "--autoplay-restart",
                         .arg = "",
                         .help = "with --autoplay: press Restart at every end screen (end the run with --frames)",
                         .needs = "--autoplay"});
-    th::registerOption({.name = "--autoplay-towers",
-                        .arg = "=PLAN",
-                        .help = "with --autoplay on the defence map: a letter per tower site, L long range, R rapid fire, - none",
-                        .optionalValue = true,
-                        .check = [](const std::string& v) -> std::string {
-                            return TowerPlan::parse(v) ? "" : "PLAN is letters L, R and - (one per site), not \"" + v + "\"";
-                        },
-                        .needs = "--autoplay"});
+    th::registerOption(
+        {.name = "--autoplay-towers",
+         .arg = "=PLAN",
+         .help = "with --autoplay on the defence map: a letter per tower site, L long range, R rapid fire, - none",
+         .optionalValue = true,
+         .check = [](const std::string& v) -> std::string {
+             return TowerPlan::parse(v) ? "" : "PLAN is letters L, R and - (one per site), not \"" + v + "\"";
+         },
+         .needs = "--autoplay"});
     th::registerOption({.name = "--capture-every",
                         .arg = " N DIR",
                         .help = "a screen capture every N frames into DIR (frame_<number>.png)",

@@ -37,7 +37,7 @@ class ItemCrate;
 namespace th {
 class Button;
 class GameObject;
-}
+}  // namespace th
 
 /// How a bot of a given skill plays. Times are seconds of real time,
 /// distances world units.
@@ -58,10 +58,10 @@ struct AutoplaySkill {
 
 /// What the bot sees of a pirate or crate when it picks what to tap.
 struct AutoplaySeen {
-    th::Vec3 position;     // where it is aimed at (world)
-    float distance = 0;    // to the treasure
-    bool crate = false;    // a crate worth breaking (cannon or explosive), not a pirate
-    int index = 0;         // caller's number for it
+    th::Vec3 position;   // where it is aimed at (world)
+    float distance = 0;  // to the treasure
+    bool crate = false;  // a crate worth breaking (cannon or explosive), not a pirate
+    int index = 0;       // caller's number for it
 };
 
 /// The one to tap among `seen`: a pirate within the danger radius when
@@ -103,7 +103,7 @@ public:
 private:
     struct Track {
         th::Ref<NPCBugger> ref;
-        float firstSeen = 0;                      // real time
+        float firstSeen = 0;                             // real time
         std::deque<std::pair<float, th::Vec3>> history;  // (real time, position), oldest first
     };
     void playLevel(th::InputFrame& input, float now);
@@ -131,9 +131,9 @@ private:
     AutoplaySkill skill_;
     std::mt19937_64 rng_;
     std::map<std::uint64_t, Track> tracks_;
-    std::optional<th::Vec2> held_;     // a touch is down at this point (released next frame)
-    float nextTap_ = 0;                // real time of the earliest next tap
-    float screenSince_ = -1;           // real time the present non-playing screen was first seen
+    std::optional<th::Vec2> held_;  // a touch is down at this point (released next frame)
+    float nextTap_ = 0;             // real time of the earliest next tap
+    float screenSince_ = -1;        // real time the present non-playing screen was first seen
     GameMode lastMode_ = GameMode::Neutral;
     int sceneHandle_ = 0;
     bool levelOver_ = false;

@@ -96,8 +96,9 @@ void EventLog::write(std::string_view event, const nlohmann::ordered_json& field
         const int error = errno;
         f.out.close();
         f.failed = true;
-        th::logError("events: cannot write " + f.path + (error ? std::string(": ") + std::strerror(error) : std::string()) +
-                     "; the log stops at line " + std::to_string(f.lines) + " and the run ends as failed");
+        th::logError("events: cannot write " + f.path +
+                     (error ? std::string(": ") + std::strerror(error) : std::string()) + "; the log stops at line " +
+                     std::to_string(f.lines) + " and the run ends as failed");
         if (th::Engine* e = th::Engine::current()) e->failRun(1);
         return;
     }
@@ -197,7 +198,8 @@ void GameEventWatcher::observePirates() {
             EventLog::write("hit", {{"id", p.id},
                                     {"damage", rounded(p.hitpoints - std::max(b->hitpoints, 0.0f))},
                                     {"hitpoints", rounded(b->hitpoints)}});
-            if (b->hitpoints <= 0) EventLog::write("sink", {{"id", p.id}, {"x", rounded(pos.x)}, {"y", rounded(pos.y)}});
+            if (b->hitpoints <= 0)
+                EventLog::write("sink", {{"id", p.id}, {"x", rounded(pos.x)}, {"y", rounded(pos.y)}});
         }
         p.hitpoints = b->hitpoints;
     }
@@ -215,7 +217,8 @@ void GameEventWatcher::observeShots() {
     const int n = static_cast<int>(queue.size());
     for (int i = std::max(0, n - fresh); i < n; ++i) {
         const TouchHelper& t = queue[static_cast<std::size_t>(i)];
-        EventLog::write("shot", {{"side", nameOf(t.location)}, {"x", rounded(t.position.x)}, {"y", rounded(t.position.y)}});
+        EventLog::write("shot",
+                        {{"side", nameOf(t.location)}, {"x", rounded(t.position.x)}, {"y", rounded(t.position.y)}});
     }
 }
 
@@ -278,9 +281,8 @@ private:
     GameEventWatcher watcher_;
 };
 
-[[maybe_unused]] const bool kSystem = th::registerEngineSystem(900, [](const th::EngineConfig&) {
-    return std::make_unique<EventWatcherSystem>();
-});
+[[maybe_unused]] const bool kSystem =
+    th::registerEngineSystem(900, [](const th::EngineConfig&) { return std::make_unique<EventWatcherSystem>(); });
 
 // A log that cannot be written is a bad command line, found before the run starts.
 std::string checkWritable(const std::string& path) {

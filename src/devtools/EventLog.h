@@ -74,8 +74,8 @@ public:
 private:
     struct Pirate {
         th::Ref<NPCBugger> ref;
-        int id = 0;            // number in this log, from 1
-        float hitpoints = 0;   // as last seen
+        int id = 0;           // number in this log, from 1
+        float hitpoints = 0;  // as last seen
     };
     struct Crate {
         th::Ref<ItemCrate> ref;

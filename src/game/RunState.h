@@ -19,7 +19,8 @@ namespace game {
 /// The engine system that holds the run's state, one value per type.
 class RunStateSystem : public th::EngineSystem {
 public:
-    template <class T> T& get() {
+    template <class T>
+    T& get() {
         std::shared_ptr<void>& slot = values_[std::type_index(typeid(T))];
         if (!slot) slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
@@ -34,7 +35,10 @@ RunStateSystem& runStateSystem();
 
 /// The state of type `T` of the current run, made (default-constructed) on
 /// first use. Asserts that an engine exists.
-template <class T> T& runState() { return runStateSystem().get<T>(); }
+template <class T>
+T& runState() {
+    return runStateSystem().get<T>();
+}
 
 /// An engine exists, so run state can be read.
 bool running();

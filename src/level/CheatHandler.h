@@ -13,7 +13,7 @@
 class CheatHandler : public th::Component {
 public:
     // --- fields, in data order -----------------------------------------------
-    std::string runningCheatString;  // everything typed since the last recognised code
+    std::string runningCheatString;                             // everything typed since the last recognised code
     std::array<std::string, 2> cheats{"blurgo", "wizzlehoft"};  // the codes, in the order they are tested
 
     /// While any key or mouse button is held: appends this frame's typed

@@ -46,7 +46,8 @@ namespace {
 
 constexpr float kPauseRepeatGuard = 0.25f;  // real seconds after a pause toggle in which another is ignored
 
-[[maybe_unused]] const bool kSessionFinder = game::setSessionFinder([]() -> game::Session* { return GameManager::instance(); });
+[[maybe_unused]] const bool kSessionFinder =
+    game::setSessionFinder([]() -> game::Session* { return GameManager::instance(); });
 
 // A level in play pauses when the game goes to the background (on a phone:
 // the player switched apps), so no pirate moves while nobody watches. The
@@ -98,8 +99,8 @@ std::string screenshotFileName(const std::string& shortDate, const std::string& 
     std::replace(time.begin(), time.end(), ':', '_');
     std::string name = "Screenshot_" + date + "_" + time + "_";
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-    return name + "_" + std::to_string(frame) + "_" + std::to_string(screenWidth) + "x" +
-           std::to_string(screenHeight) + ".png";
+    return name + "_" + std::to_string(frame) + "_" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
+           ".png";
 }
 
 namespace {
@@ -204,7 +205,7 @@ void GameManager::update() {
 void GameManager::captureScreenshot() const {
     th::Vec2 size = game_platform::screenSize();
     game_platform::captureScreen(screenshotFileName(deviceShortDate(), deviceShortTime(), th::Time::frameNumber(),
-                                                     static_cast<int>(size.x), static_cast<int>(size.y)));
+                                                    static_cast<int>(size.x), static_cast<int>(size.y)));
 }
 
 bool GameManager::sceneUncovered() const {

@@ -20,28 +20,44 @@ TH_COMPONENT(ItemCrate) {
         .field("crateType", &ItemCrate::crateType)
         .field("crateTypesSprites", &ItemCrate::crateTypesSprites)
         .field("startTime", &ItemCrate::startTime)
-        .field("maxLifeTime", &ItemCrate::maxLifeTime).atLeast(0).unit("s")
+        .field("maxLifeTime", &ItemCrate::maxLifeTime)
+        .atLeast(0)
+        .unit("s")
         .field("dirChangeWait", &ItemCrate::dirChangeWait)
-        .field("dirChangeWaitTime", &ItemCrate::dirChangeWaitTime).atLeast(0).unit("s")
+        .field("dirChangeWaitTime", &ItemCrate::dirChangeWaitTime)
+        .atLeast(0)
+        .unit("s")
         .field("dirChangeTime", &ItemCrate::dirChangeTime)
         .field("targetPos", &ItemCrate::targetPos)
         .field("hitTime", &ItemCrate::hitTime)
-        .field("hitWait", &ItemCrate::hitWait).atLeast(0).unit("s")
+        .field("hitWait", &ItemCrate::hitWait)
+        .atLeast(0)
+        .unit("s")
         .field("fadeStartTime", &ItemCrate::fadeStartTime)
-        .field("fadeTime", &ItemCrate::fadeTime).atLeast(0).unit("s")
-        .field("explodeDuration", &ItemCrate::explodeDuration).atLeast(0).unit("s")
+        .field("fadeTime", &ItemCrate::fadeTime)
+        .atLeast(0)
+        .unit("s")
+        .field("explodeDuration", &ItemCrate::explodeDuration)
+        .atLeast(0)
+        .unit("s")
         .field("explodeStartTime", &ItemCrate::explodeStartTime)
         .field("breakClip", &ItemCrate::breakClip)
         .field("breakParticles", &ItemCrate::breakParticles)
         .field("explodeClip", &ItemCrate::explodeClip)
         .field("explodeParticles", &ItemCrate::explodeParticles)
-        .field("explosionRadius", &ItemCrate::explosionRadius).atLeast(0).unit("world units")
+        .field("explosionRadius", &ItemCrate::explosionRadius)
+        .atLeast(0)
+        .unit("world units")
         .field("hitpoints", &ItemCrate::hitpoints)
         .field("killed", &ItemCrate::killed)
         .field("killedTime", &ItemCrate::killedTime)
-        .field("killWaitTime", &ItemCrate::killWaitTime).atLeast(0).unit("s")
+        .field("killWaitTime", &ItemCrate::killWaitTime)
+        .atLeast(0)
+        .unit("s")
         .field("gibbs_model", &ItemCrate::gibbs_model)
-        .field("removeGibAfter", &ItemCrate::removeGibAfter).atLeast(0).unit("s")
+        .field("removeGibAfter", &ItemCrate::removeGibAfter)
+        .atLeast(0)
+        .unit("s")
         .method(msg::MouseClick, &ItemCrate::MouseClick)
         .method("SetHealth", &ItemCrate::SetHealth);
 }
@@ -100,7 +116,8 @@ void ItemCrate::start() {
     }
     auto index = static_cast<std::size_t>(crateType);
     if (index < crateTypesSprites.size() && crateTypesSprites[index]) {
-        if (auto* r = gameObject()->getComponentInChildren<th::SpriteRenderer>(true)) r->sprite = crateTypesSprites[index];
+        if (auto* r = gameObject()->getComponentInChildren<th::SpriteRenderer>(true))
+            r->sprite = crateTypesSprites[index];
     }
     startTime = th::Time::levelTime();
     maxLifeTime -= static_cast<float>(crateType);
@@ -116,7 +133,8 @@ void ItemCrate::update() {
             dirChangeWait = th::Random::range(dirChangeWaitTime / 2, dirChangeWaitTime);
             dirChangeTime = t;
             th::Vec3 p = tr.position();
-            targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach), p.y + th::Random::range(-kWanderReach, kWanderReach)};
+            targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach),
+                         p.y + th::Random::range(-kWanderReach, kWanderReach)};
         }
         th::Vec3 p = tr.position();
         p.x += (targetPos.x - p.x) * kDriftPerFrame;

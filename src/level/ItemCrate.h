@@ -24,31 +24,32 @@ class ItemCrate : public Droppable {
 public:
     // --- fields, in data order ---------------------------------------------------
     CrateType crateType = CrateType::Random;  // kind of crate; Random is resolved when made
-    std::vector<const th::Sprite*> crateTypesSprites = std::vector<const th::Sprite*>(4);  // picture per CrateType; length bounds strong pirates' roll
-    float startTime = 0;           // level time the crate was made
-    float maxLifeTime = 7;         // lifetime, seconds; reduced by the crate type's value when made
-    float dirChangeWait = 0.5f;    // current wait between drift targets, seconds
-    float dirChangeWaitTime = 1;   // upper bound of that wait, seconds
-    float dirChangeTime = 0;       // level time the drift target was last chosen
-    th::Vec2 targetPos;            // current drift target
-    float hitTime = 0;             // level time of the last hit
-    float hitWait = 0.001f;        // minimum seconds between hits
-    float fadeStartTime = 0;       // level time the fade-out began; 0 = not fading
-    float fadeTime = 0.5f;         // length of the fade-out, seconds
-    float explodeDuration = 0.5f;  // seconds the explosion circle grows
-    float explodeStartTime = 0;    // level time the explosion began; 0 = none
-    const th::AudioClip* breakClip = nullptr;    // breaking sound
-    std::vector<const th::Template*> breakParticles;    // effects made when an ordinary crate breaks
-    const th::AudioClip* explodeClip = nullptr;  // explosion sound
+    std::vector<const th::Sprite*> crateTypesSprites =
+        std::vector<const th::Sprite*>(4);            // picture per CrateType; length bounds strong pirates' roll
+    float startTime = 0;                              // level time the crate was made
+    float maxLifeTime = 7;                            // lifetime, seconds; reduced by the crate type's value when made
+    float dirChangeWait = 0.5f;                       // current wait between drift targets, seconds
+    float dirChangeWaitTime = 1;                      // upper bound of that wait, seconds
+    float dirChangeTime = 0;                          // level time the drift target was last chosen
+    th::Vec2 targetPos;                               // current drift target
+    float hitTime = 0;                                // level time of the last hit
+    float hitWait = 0.001f;                           // minimum seconds between hits
+    float fadeStartTime = 0;                          // level time the fade-out began; 0 = not fading
+    float fadeTime = 0.5f;                            // length of the fade-out, seconds
+    float explodeDuration = 0.5f;                     // seconds the explosion circle grows
+    float explodeStartTime = 0;                       // level time the explosion began; 0 = none
+    const th::AudioClip* breakClip = nullptr;         // breaking sound
+    std::vector<const th::Template*> breakParticles;  // effects made when an ordinary crate breaks
+    const th::AudioClip* explodeClip = nullptr;       // explosion sound
     std::vector<const th::Template*> explodeParticles;  // effects made when an explosive crate breaks
-    float explosionRadius = 15;    // final radius of the explosion circle, world units
-    float hitpoints = 10;          // one tap takes 10
-    bool killed = false;           // the break has been carried out
-    float killedTime = 0;          // level time the hitpoints reached 0; 0 = intact
-    float killWaitTime = 0.35f;    // seconds between the breaking hit and the break
-    const th::Template* gibbs_model = nullptr;  // wreckage left where the crate broke
-    float removeGibAfter = 6;      // seconds after the breaking hit before removal (once silent)
-    th::Ref<th::SoundSource> audioSource;  // the crate's own sound source, taken at start
+    float explosionRadius = 15;                         // final radius of the explosion circle, world units
+    float hitpoints = 10;                               // one tap takes 10
+    bool killed = false;                                // the break has been carried out
+    float killedTime = 0;                               // level time the hitpoints reached 0; 0 = intact
+    float killWaitTime = 0.35f;                         // seconds between the breaking hit and the break
+    const th::Template* gibbs_model = nullptr;          // wreckage left where the crate broke
+    float removeGibAfter = 6;                           // seconds after the breaking hit before removal (once silent)
+    th::Ref<th::SoundSource> audioSource;               // the crate's own sound source, taken at start
     std::vector<th::Ref<th::GameObject>> particleObjects;  // effects made by this crate, destroyed with it
 
     // --- operations ----------------------------------------------------------------

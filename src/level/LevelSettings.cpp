@@ -25,8 +25,8 @@ th::Ref<LevelSettings>& LevelSettings::instance() { return game::runState<Curren
 TH_COMPONENT(DontDestroy) {}
 
 namespace {
-[[maybe_unused]] const bool kLevelFinder =
-    game::setLevelFinder([]() -> game::LevelInfo* { return game::running() ? LevelSettings::instance().get() : nullptr; });
+[[maybe_unused]] const bool kLevelFinder = game::setLevelFinder(
+    []() -> game::LevelInfo* { return game::running() ? LevelSettings::instance().get() : nullptr; });
 }  // namespace
 
 void LevelSettings::awake() { instance() = this; }

@@ -169,9 +169,7 @@ void MenuInGame::ExitGame() {
 
 void MenuInGame::ReactToMode(GameMode mode) {
     switch (mode) {
-        case GameMode::Playing:
-            introDone = true;
-            break;
+        case GameMode::Playing: introDone = true; break;
         case GameMode::LevelComplete:
             progress = 0;
             completePhase = 0;
@@ -187,8 +185,7 @@ void MenuInGame::ReactToMode(GameMode mode) {
         case GameMode::Paused:
         case GameMode::GameOver:
         case GameMode::Neutral:
-        case GameMode::Tutorial:
-            break;
+        case GameMode::Tutorial: break;
     }
 }
 
@@ -287,7 +284,8 @@ void MenuInGame::start() {
     findTexts(completeTotal, "Total", txtCompleteTotal);
     if (!npcWaveSpawner) npcWaveSpawner = th::findObjectOfType<NPCWaveSpawner>();
     if (!introLines.empty()) {
-        for (std::size_t i = 0; i < introTexts.size(); ++i) setText(introTexts[i], i < introLines.size() ? introLines[i] : "");
+        for (std::size_t i = 0; i < introTexts.size(); ++i)
+            setText(introTexts[i], i < introLines.size() ? introLines[i] : "");
     }
     for (const th::Ref<th::GameObject>& g : gunPanels) {
         if (th::GameObject* o = g.get()) o->setActive(showGuns);
@@ -398,7 +396,8 @@ void MenuInGame::settleScreen(const th::Ref<th::Canvas>& canvas, bool wanted) {
     // answer only while the mode shows the screen.
     show(canvas, panel ? wanted || !panel->isReady() || restsInView(*panel) : wanted);
     if (th::Canvas* c = canvas.get()) {
-        for (th::Selectable* s : c->gameObject()->getComponentsInChildren<th::Selectable>(true)) s->interactable = wanted;
+        for (th::Selectable* s : c->gameObject()->getComponentsInChildren<th::Selectable>(true))
+            s->interactable = wanted;
     }
 }
 

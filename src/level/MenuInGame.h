@@ -34,16 +34,16 @@ class AnimatedPanel;
 class MenuInGame : public th::Component {
 public:
     // --- fields, in data order ---------------------------------------------------
-    bool introDone = false;                 // the intro screen has been left
-    GameMode prevMode = GameMode::Neutral;  // the mode seen on the previous frame
-    th::Ref<NPCWaveSpawner> npcWaveSpawner;  // found in the scene before the first frame
-    float completeBuildDuration = 2;        // seconds of a counting phase of the tally
-    float completeWaitDuration = 0.5f;      // seconds of a pause phase of the tally
-    th::Ref<th::Canvas> HUD;                // shown while playing
-    th::Ref<th::Canvas> InGameMenu;         // the pause menu
-    th::Ref<th::Canvas> IntroMenu;          // the intro screen
-    th::Ref<th::Canvas> LevelCompleteMenu;  // the level-complete screen
-    th::Ref<th::Canvas> GameOverMenu;       // the game-over screen
+    bool introDone = false;                                // the intro screen has been left
+    GameMode prevMode = GameMode::Neutral;                 // the mode seen on the previous frame
+    th::Ref<NPCWaveSpawner> npcWaveSpawner;                // found in the scene before the first frame
+    float completeBuildDuration = 2;                       // seconds of a counting phase of the tally
+    float completeWaitDuration = 0.5f;                     // seconds of a pause phase of the tally
+    th::Ref<th::Canvas> HUD;                               // shown while playing
+    th::Ref<th::Canvas> InGameMenu;                        // the pause menu
+    th::Ref<th::Canvas> IntroMenu;                         // the intro screen
+    th::Ref<th::Canvas> LevelCompleteMenu;                 // the level-complete screen
+    th::Ref<th::Canvas> GameOverMenu;                      // the game-over screen
     th::Ref<th::UiText> score, wave, level, time;          // HUD texts
     th::Ref<th::UiImage> leftGunReload, rightGunReload;    // reload gauges (filled images)
     th::Ref<th::UiImage> leftGun, rightGun;                // gun pictures
@@ -51,28 +51,30 @@ public:
     th::Ref<th::UiImage> upgrade;                          // upgrade icon
     th::Ref<th::UiImage> upgradeOverlay;                   // upgrade timer (filled image)
     th::Ref<th::UiText> overTime, overWave, overScore, overBonus, overFinalScore;  // game-over texts
-    th::Ref<th::UiText> completeTime, completeWave;        // level-complete texts
-    th::Ref<th::UiImage> completeTreasure;                 // treasure grade picture
-    int completePhase = 0;                                 // phase of the tally (4: standing still)
-    th::Ref<th::GameObject> completeScore;                 // holds "Score", "ScoreShadowA", "ScoreShadowB"
-    std::array<th::Ref<th::UiText>, 3> txtCompleteScore;   // those three texts, found before the first frame
-    int intCompleteScore = 0;                              // the score to count up to
-    th::Ref<th::GameObject> completeBonus;                 // holds "Bonus", "BonusShadowA", "BonusShadowB"
+    th::Ref<th::UiText> completeTime, completeWave;                                // level-complete texts
+    th::Ref<th::UiImage> completeTreasure;                                         // treasure grade picture
+    int completePhase = 0;                                // phase of the tally (4: standing still)
+    th::Ref<th::GameObject> completeScore;                // holds "Score", "ScoreShadowA", "ScoreShadowB"
+    std::array<th::Ref<th::UiText>, 3> txtCompleteScore;  // those three texts, found before the first frame
+    int intCompleteScore = 0;                             // the score to count up to
+    th::Ref<th::GameObject> completeBonus;                // holds "Bonus", "BonusShadowA", "BonusShadowB"
     std::array<th::Ref<th::UiText>, 3> txtCompleteBonus;
-    int intCompleteBonus = 0;                              // the bonus to count up to
-    th::Ref<th::GameObject> completeTotal;                 // holds "Total", "TotalShadowA", "TotalShadowB"
+    int intCompleteBonus = 0;               // the bonus to count up to
+    th::Ref<th::GameObject> completeTotal;  // holds "Total", "TotalShadowA", "TotalShadowB"
     std::array<th::Ref<th::UiText>, 3> txtCompleteTotal;
-    int intCompleteTotal = 0;                              // the final score
-    std::vector<const th::Sprite*> gunTypeSprites = std::vector<const th::Sprite*>(4);         // by Gun: gauges, upgrade timer
-    std::vector<const th::Sprite*> gunTypeRedSprites = std::vector<const th::Sprite*>(4);      // by Gun: gun pictures, upgrade icon
-    std::vector<const th::Sprite*> gunTypeDisplaySprites = std::vector<const th::Sprite*>(4);  // by Gun: display pictures
-    float progress = 0;                                    // progress of the current tally phase, 0..1
+    int intCompleteTotal = 0;                                                           // the final score
+    std::vector<const th::Sprite*> gunTypeSprites = std::vector<const th::Sprite*>(4);  // by Gun: gauges, upgrade timer
+    std::vector<const th::Sprite*> gunTypeRedSprites =
+        std::vector<const th::Sprite*>(4);  // by Gun: gun pictures, upgrade icon
+    std::vector<const th::Sprite*> gunTypeDisplaySprites =
+        std::vector<const th::Sprite*>(4);  // by Gun: display pictures
+    float progress = 0;                     // progress of the current tally phase, 0..1
     // A map of its own (the defence map) sets these on its copy of the screens:
-    std::string levelTitle;                                // HUD level text in place of "LEVEL n" when not empty
-    bool showGuns = true;                                  // the cannon gauges and upgrade timer are shown
-    std::vector<th::Ref<th::GameObject>> gunPanels;        // what showGuns hides: gauges, gun pictures, upgrade
-    std::vector<th::Ref<th::UiText>> introTexts;           // the intro screen's title and lines
-    std::vector<std::string> introLines;                   // when not empty: the intro texts, in order ("" past its end)
+    std::string levelTitle;                          // HUD level text in place of "LEVEL n" when not empty
+    bool showGuns = true;                            // the cannon gauges and upgrade timer are shown
+    std::vector<th::Ref<th::GameObject>> gunPanels;  // what showGuns hides: gauges, gun pictures, upgrade
+    std::vector<th::Ref<th::UiText>> introTexts;     // the intro screen's title and lines
+    std::vector<std::string> introLines;             // when not empty: the intro texts, in order ("" past its end)
 
     // --- button operations ---------------------------------------------------------
     /// Back to the game from the intro screen or the pause menu: Playing and

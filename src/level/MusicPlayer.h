@@ -11,17 +11,17 @@
 namespace th {
 class SoundSource;
 struct AudioClip;
-}
+}  // namespace th
 class NPCWaveSpawner;
 
 class MusicPlayer : public th::Component {
 public:
     // --- fields, in data order -----------------------------------------------
     std::vector<const th::AudioClip*> clips;  // the tracks, calm (0) to most intense
-    th::Ref<th::SoundSource> audioSource;    // the sound source on this object, taken before the first frame
-    th::Ref<NPCWaveSpawner> spawner;         // source of the wave numbers, found before the first frame
-    int maxIntensity = 0;                    // number of tracks
-    int currentIntensity = 0;                // the track playing
+    th::Ref<th::SoundSource> audioSource;     // the sound source on this object, taken before the first frame
+    th::Ref<NPCWaveSpawner> spawner;          // source of the wave numbers, found before the first frame
+    int maxIntensity = 0;                     // number of tracks
+    int currentIntensity = 0;                 // the track playing
 
     /// The intensity the waves ask for: floor(currentWave / maxWaves x
     /// tracks), or 0 when the level has no waves.

@@ -23,11 +23,21 @@ TH_COMPONENT(NPCWaveSpawner) {
     type.field("target", &NPCWaveSpawner::target)
         .field("spawnPoints", &NPCWaveSpawner::spawnPoints)
         .field("npcPrefabs", &NPCWaveSpawner::npcPrefabs)
-        .field("spawnPerWave", &NPCWaveSpawner::spawnPerWave).atLeast(0).unit("pirates")
-        .field("maxMastersPerWave", &NPCWaveSpawner::maxMastersPerWave).atLeast(0).unit("pirates")
-        .field("maxWaves", &NPCWaveSpawner::maxWaves).atLeast(0).unit("waves")
-        .field("playerStartingXP", &NPCWaveSpawner::playerStartingXP).atLeast(0).unit("experience points")
-        .field("waveDelay", &NPCWaveSpawner::waveDelay).atLeast(0).unit("s")
+        .field("spawnPerWave", &NPCWaveSpawner::spawnPerWave)
+        .atLeast(0)
+        .unit("pirates")
+        .field("maxMastersPerWave", &NPCWaveSpawner::maxMastersPerWave)
+        .atLeast(0)
+        .unit("pirates")
+        .field("maxWaves", &NPCWaveSpawner::maxWaves)
+        .atLeast(0)
+        .unit("waves")
+        .field("playerStartingXP", &NPCWaveSpawner::playerStartingXP)
+        .atLeast(0)
+        .unit("experience points")
+        .field("waveDelay", &NPCWaveSpawner::waveDelay)
+        .atLeast(0)
+        .unit("s")
         .field("nextWaveDelayStart", &NPCWaveSpawner::nextWaveDelayStart)
         .field("spawnedAt", &NPCWaveSpawner::spawnedAt)
         .field("spawnedPawns", &NPCWaveSpawner::spawnedPawns)
@@ -38,7 +48,9 @@ TH_COMPONENT(NPCWaveSpawner) {
         .field("inDelay", &NPCWaveSpawner::inDelay)
         .field("ended", &NPCWaveSpawner::ended)
         .field("doneTime", &NPCWaveSpawner::doneTime)
-        .field("doneWaitTime", &NPCWaveSpawner::doneWaitTime).atLeast(0).unit("s")
+        .field("doneWaitTime", &NPCWaveSpawner::doneWaitTime)
+        .atLeast(0)
+        .unit("s")
         .field("nextWaveEffect", &NPCWaveSpawner::nextWaveEffect)
         .field("nextWaveSound", &NPCWaveSpawner::nextWaveSound)
         .field("completeSound", &NPCWaveSpawner::completeSound)
@@ -52,11 +64,13 @@ constexpr float kPointsPerCoin = 50;          // final score per coin awarded (w
 constexpr float kPawnsAddedPerWave = 1;       // spawnPerWave grows by this as each wave starts
 constexpr float kMastersAddedPerWave = 0.5f;  // maxMastersPerWave grows by this as each wave starts
 constexpr float kHornPitchRisePerWave = 0.01f;
-constexpr float kFirstBannerDelay = 0.5f;         // seconds before wave 0's horn and banner
-constexpr float kBannerDelayCutPerWave = 0.1f;    // each later wave's come this much sooner, down to none
+constexpr float kFirstBannerDelay = 0.5f;       // seconds before wave 0's horn and banner
+constexpr float kBannerDelayCutPerWave = 0.1f;  // each later wave's come this much sooner, down to none
 
 // Seconds before the horn and banner of wave `wave` (from 0).
-float bannerDelay(int wave) { return std::max(kFirstBannerDelay - kBannerDelayCutPerWave * static_cast<float>(wave), 0.0f); }
+float bannerDelay(int wave) {
+    return std::max(kFirstBannerDelay - kBannerDelayCutPerWave * static_cast<float>(wave), 0.0f);
+}
 
 bool levelIsTarnhold() {
     LevelSettings* s = LevelSettings::instance().get();
@@ -123,7 +137,8 @@ bool NPCWaveSpawner::pointBusy(const NPCSpawnPoint& point) const {
 
 void NPCWaveSpawner::trySpawn() {
     if (spawnPoints.empty()) return;
-    NPCSpawnPoint* point = spawnPoints[static_cast<std::size_t>(th::Random::below(static_cast<int>(spawnPoints.size())))].get();
+    NPCSpawnPoint* point =
+        spawnPoints[static_cast<std::size_t>(th::Random::below(static_cast<int>(spawnPoints.size())))].get();
     if (!point || pointBusy(*point)) return;
     if (npcPrefabs.empty()) return;
     int pick = th::Random::below(static_cast<int>(npcPrefabs.size()));

@@ -20,30 +20,30 @@ class NPCSpawnPoint;
 class NPCWaveSpawner : public th::Component {
 public:
     // --- fields, in data order ---------------------------------------------------
-    th::Ref<th::GameObject> target;               // the goal every pirate sails to (the treasure)
+    th::Ref<th::GameObject> target;                   // the goal every pirate sails to (the treasure)
     std::vector<th::Ref<NPCSpawnPoint>> spawnPoints;  // where pirates appear
-    std::vector<const th::Template*> npcPrefabs;  // pirate templates: 0 the pawn, 1.. the masters
-    float spawnPerWave = 5;        // pirates per wave; +1 as each wave starts
-    float maxMastersPerWave = 1;   // whole part caps a wave's masters; +0.5 as each wave starts
-    int maxWaves = 0;              // waves of the level
-    int playerStartingXP = 0;      // experience given to the player when the level starts
-    float waveDelay = 5;           // seconds before the first pirate; on Tarnhold also the pause
-    float nextWaveDelayStart = 0;  // level time the current Tarnhold pause began
-    std::vector<th::Ref<th::GameObject>> spawnedAt;  // spawn points used this wave, one per pirate
-    int spawnedPawns = 5;          // pawns sent this wave (5 at start, so wave 0 opens at once)
-    int spawnedMasters = 5;        // masters sent this wave
-    std::vector<th::Ref<th::GameObject>> waveNPCs;   // the pirates of the current wave
-    int currentWave = -1;          // current wave from 0; -1 before the first
-    bool done = false;             // the last wave has been beaten
-    bool inDelay = false;          // a Tarnhold pause is running
-    bool ended = false;            // the end of the game has been handled
-    float doneTime = 0;            // level time `done` was set
-    float doneWaitTime = 1;        // seconds between the last wave's end and the end of the game
-    th::Ref<th::SoundSource> audioSource;  // the spawner's own sound source, taken at start
-    const th::Template* nextWaveEffect = nullptr;  // wave banner (carries a NextWaveEffect)
-    const th::AudioClip* nextWaveSound = nullptr;   // played at each new wave and pause
-    const th::AudioClip* completeSound = nullptr;   // played when the level is won
-    const th::AudioClip* highScoreSound = nullptr;  // played instead on a new best score of the level
+    std::vector<const th::Template*> npcPrefabs;      // pirate templates: 0 the pawn, 1.. the masters
+    float spawnPerWave = 5;                           // pirates per wave; +1 as each wave starts
+    float maxMastersPerWave = 1;                      // whole part caps a wave's masters; +0.5 as each wave starts
+    int maxWaves = 0;                                 // waves of the level
+    int playerStartingXP = 0;                         // experience given to the player when the level starts
+    float waveDelay = 5;                              // seconds before the first pirate; on Tarnhold also the pause
+    float nextWaveDelayStart = 0;                     // level time the current Tarnhold pause began
+    std::vector<th::Ref<th::GameObject>> spawnedAt;   // spawn points used this wave, one per pirate
+    int spawnedPawns = 5;                             // pawns sent this wave (5 at start, so wave 0 opens at once)
+    int spawnedMasters = 5;                           // masters sent this wave
+    std::vector<th::Ref<th::GameObject>> waveNPCs;    // the pirates of the current wave
+    int currentWave = -1;                             // current wave from 0; -1 before the first
+    bool done = false;                                // the last wave has been beaten
+    bool inDelay = false;                             // a Tarnhold pause is running
+    bool ended = false;                               // the end of the game has been handled
+    float doneTime = 0;                               // level time `done` was set
+    float doneWaitTime = 1;                           // seconds between the last wave's end and the end of the game
+    th::Ref<th::SoundSource> audioSource;             // the spawner's own sound source, taken at start
+    const th::Template* nextWaveEffect = nullptr;     // wave banner (carries a NextWaveEffect)
+    const th::AudioClip* nextWaveSound = nullptr;     // played at each new wave and pause
+    const th::AudioClip* completeSound = nullptr;     // played when the level is won
+    const th::AudioClip* highScoreSound = nullptr;    // played instead on a new best score of the level
 
     // --- operations ------------------------------------------------------------------
     /// Ends the game as won: total, LevelComplete, coins, sound, post, scores menu.

@@ -37,12 +37,18 @@ TH_COMPONENT(PlayerController) {
         .field("touchRightTime", &PlayerController::touchRightTime)
         .field("doubleFireLeftTime", &PlayerController::doubleFireLeftTime)
         .field("doubleFireRightTime", &PlayerController::doubleFireRightTime)
-        .field("doubleFireDelay", &PlayerController::doubleFireDelay).atLeast(0).unit("s")
+        .field("doubleFireDelay", &PlayerController::doubleFireDelay)
+        .atLeast(0)
+        .unit("s")
         .field("gunType", &PlayerController::gunType)
-        .field("gunTypeFireRates", &PlayerController::gunTypeFireRates).atLeast(0).unit("s")
+        .field("gunTypeFireRates", &PlayerController::gunTypeFireRates)
+        .atLeast(0)
+        .unit("s")
         .field("gunTypeSprites", &PlayerController::gunTypeSprites)
         .field("gunUpgradeStartTime", &PlayerController::gunUpgradeStartTime)
-        .field("gunUpgradeTime", &PlayerController::gunUpgradeTime).atLeast(0).unit("s")
+        .field("gunUpgradeTime", &PlayerController::gunUpgradeTime)
+        .atLeast(0)
+        .unit("s")
         .field("gunUpgradeSound", &PlayerController::gunUpgradeSound)
         .field("gunDowngradeSound", &PlayerController::gunDowngradeSound)
         .field("gunUpgradeEffect", &PlayerController::gunUpgradeEffect)
@@ -65,7 +71,8 @@ namespace {
 constexpr float kXPPerLevel = 9;          // experience points per experience level
 constexpr float kBonusGraceSeconds = 30;  // seconds added to the time left (or taken per wave) in the end bonus
 constexpr float kBonusPerSecond = 10;     // end-bonus points per second
-constexpr float kLevelForGunSteps = 16;   // above this player level an upgrade steps up the gun, below it gives the fast cannon
+constexpr float kLevelForGunSteps =
+    16;  // above this player level an upgrade steps up the gun, below it gives the fast cannon
 constexpr float kCannonPitchLow = 0.95f, kCannonPitchHigh = 1.15f;  // cannon sounds vary at random between these
 
 LevelType currentLevelType() {
@@ -110,8 +117,9 @@ TouchHelper PlayerController::allowTouch(th::Vec2 screenPos) {
         if (game_platform::pointerOverSelectedUi("InGameUI")) return touch;
         for (const TapHit& hit : game_platform::collidersAtPoint(touch.position)) {
             if (!hit.object) continue;
-            bool towerBase = std::any_of(hit.object->components().begin(), hit.object->components().end(),
-                                         [](const auto& c) { return dynamic_cast<const TowerBase*>(c.get()) != nullptr; });
+            bool towerBase =
+                std::any_of(hit.object->components().begin(), hit.object->components().end(),
+                            [](const auto& c) { return dynamic_cast<const TowerBase*>(c.get()) != nullptr; });
             if (towerBase) {
                 th::sendMessage(hit.object, msg::MouseClick, {}, th::SendMode::DontRequireReceiver);
                 break;

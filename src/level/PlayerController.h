@@ -52,38 +52,39 @@ int roundHalfToEven(float value);
 class PlayerController : public th::Component, public game::PlayerTally {
 public:
     // --- fields, in data order ---------------------------------------------------
-    const th::Template* tapPrefab = nullptr;       // tap mark dropped at each accepted tap
-    const th::AudioClip* tapSound = nullptr;      // cannon shot
-    const th::AudioClip* tapFailSound = nullptr;  // refused tap
-    th::Ref<th::SoundSource> audioRight;  // first sound source of the player object: right cannon
-    th::Ref<th::SoundSource> audioLeft;   // second: left cannon
-    th::Ref<th::SoundSource> audioOther;  // third: fail, upgrade and downgrade sounds
-    int totalTaps = 0;      // accepted taps in this level
-    int totalHits = 0;      // taps that reached a pirate or crate
-    float score = 0;        // points earned in this level
-    float bonus = 0;        // bonus of the last finished game
-    float final_score = 0;  // score + bonus of the last finished game
-    float xp = 0;           // experience in this level
-    float level = 1;        // experience level: floor(xp / 9) + 1, always whole
-    int wave = 0;           // current wave from 0; -1 before the spawner's first wave
-    bool touchHeld = false; // a press that fired is still held down
-    int touchFrames = 5;    // fixed steps a queued tap may search for a target
-    std::vector<TouchHelper> user_touches;                 // the tap queue
-    std::vector<th::Ref<th::GameObject>> touchedObjects;   // cleared on every release
-    float touchLeftTime = 0;        // level time the left cannon last fired; 0 = never
-    float touchRightTime = 0;       // level time the right cannon last fired; 0 = never
+    const th::Template* tapPrefab = nullptr;              // tap mark dropped at each accepted tap
+    const th::AudioClip* tapSound = nullptr;              // cannon shot
+    const th::AudioClip* tapFailSound = nullptr;          // refused tap
+    th::Ref<th::SoundSource> audioRight;                  // first sound source of the player object: right cannon
+    th::Ref<th::SoundSource> audioLeft;                   // second: left cannon
+    th::Ref<th::SoundSource> audioOther;                  // third: fail, upgrade and downgrade sounds
+    int totalTaps = 0;                                    // accepted taps in this level
+    int totalHits = 0;                                    // taps that reached a pirate or crate
+    float score = 0;                                      // points earned in this level
+    float bonus = 0;                                      // bonus of the last finished game
+    float final_score = 0;                                // score + bonus of the last finished game
+    float xp = 0;                                         // experience in this level
+    float level = 1;                                      // experience level: floor(xp / 9) + 1, always whole
+    int wave = 0;                                         // current wave from 0; -1 before the spawner's first wave
+    bool touchHeld = false;                               // a press that fired is still held down
+    int touchFrames = 5;                                  // fixed steps a queued tap may search for a target
+    std::vector<TouchHelper> user_touches;                // the tap queue
+    std::vector<th::Ref<th::GameObject>> touchedObjects;  // cleared on every release
+    float touchLeftTime = 0;                              // level time the left cannon last fired; 0 = never
+    float touchRightTime = 0;                             // level time the right cannon last fired; 0 = never
     float doubleFireLeftTime = 0;   // level time the right cannon last covered a left tap; 0 = none
     float doubleFireRightTime = 0;  // level time the left cannon last covered a right tap; 0 = none
     float doubleFireDelay = 0.25f;  // seconds a cover shot keeps its half from its own cannon
     Gun gunType = Gun::Default;     // current gun of both cannons
     std::array<float, 4> gunTypeFireRates{0, 0.75f, 0.5f, 0.15f};  // reload seconds by Gun
-    std::vector<const th::Sprite*> gunTypeSprites = std::vector<const th::Sprite*>(4);  // gun pictures by Gun; length caps upgrades
-    float gunUpgradeStartTime = 0;  // level time the current upgrade began
-    float gunUpgradeTime = 10;      // seconds an upgrade lasts (half for MachineGun)
+    std::vector<const th::Sprite*> gunTypeSprites =
+        std::vector<const th::Sprite*>(4);             // gun pictures by Gun; length caps upgrades
+    float gunUpgradeStartTime = 0;                     // level time the current upgrade began
+    float gunUpgradeTime = 10;                         // seconds an upgrade lasts (half for MachineGun)
     const th::AudioClip* gunUpgradeSound = nullptr;    // played on upgrade
     const th::AudioClip* gunDowngradeSound = nullptr;  // played when an upgrade ends
-    const th::Template* gunUpgradeEffect = nullptr;  // upgrade animation (carries a CannonUpgrade)
-    const th::Template* scoreEffect = nullptr;       // score pop-up (carries a PointsEffect)
+    const th::Template* gunUpgradeEffect = nullptr;    // upgrade animation (carries a CannonUpgrade)
+    const th::Template* scoreEffect = nullptr;         // score pop-up (carries a PointsEffect)
 
     // --- taps and guns -------------------------------------------------------------
     /// Starts or steps up a gun upgrade and restarts its timer.
@@ -134,9 +135,9 @@ public:
 
     // --- hooks ---------------------------------------------------------------------------
     void start() override;
-    void update() override;      // upgrade timer
-    void lateUpdate() override;  // reads touches and the mouse
-    void fixedUpdate() override; // delivers queued taps
+    void update() override;       // upgrade timer
+    void lateUpdate() override;   // reads touches and the mouse
+    void fixedUpdate() override;  // delivers queued taps
 
 private:
     void judgeAndQueue(th::Vec2 screenPos);

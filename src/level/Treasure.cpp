@@ -82,7 +82,8 @@ void Treasure::EndGame() {
 // --- media and physics call sites ----------------------------------------------------
 
 void Treasure::playProgress(float normalizedTime) {
-    if (auto* anim = gameObject()->getComponentInChildren<th::Animator>(true)) anim->play("Treasure1", 0, normalizedTime);
+    if (auto* anim = gameObject()->getComponentInChildren<th::Animator>(true))
+        anim->play("Treasure1", 0, normalizedTime);
 }
 
 void Treasure::playSound(SoundCue cue) {

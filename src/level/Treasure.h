@@ -12,12 +12,12 @@
 
 class Treasure : public th::Component, public game::PirateGoal {
 public:
-    float reachedDistance = 0.25f;  // how close a pirate's position must come, world units
+    float reachedDistance = 0.25f;                  // how close a pirate's position must come, world units
     const th::AudioClip* failClip = nullptr;        // played when the game is lost
     const th::AudioClip* completeSound = nullptr;   // played when the open-waters game ends
     const th::AudioClip* highScoreSound = nullptr;  // played instead when the score beat the stored best
     th::Ref<th::SoundSource> audioSource;           // first sound source on the object or its children
-    bool reached = false;           // the treasure has already ended the game
+    bool reached = false;                           // the treasure has already ended the game
 
     th::GameObject* goalObject() override { return gameObject(); }
 

@@ -43,7 +43,7 @@ TH_COMPONENT(Tutorial) {
 
 namespace {
 
-constexpr float kEdgeMargin = 10;     // pixels a target must lie inside every screen edge
+constexpr float kEdgeMargin = 10;      // pixels a target must lie inside every screen edge
 constexpr float kEffectTurnRate = 25;  // degrees the focus effect turns per second of fixed step
 
 // The kind of pirate each lesson points at, by message index.

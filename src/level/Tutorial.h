@@ -23,27 +23,27 @@
 namespace th {
 class GameObject;
 class UiText;
-}
+}  // namespace th
 class AnimatedPanel;
 
 class Tutorial : public th::Component {
 public:
     // --- fields, in data order ----------------------------------------------
-    bool isEnabled = true;                 // the tutorial runs; replaced by the saved value when a record exists
-    th::Ref<th::GameObject> messageGUI;    // the message display (child "Panel" with the AnimatedPanel)
+    bool isEnabled = true;                      // the tutorial runs; replaced by the saved value when a record exists
+    th::Ref<th::GameObject> messageGUI;         // the message display (child "Panel" with the AnimatedPanel)
     const th::Template* focusEffect = nullptr;  // effect placed on the pirate being explained; none: no mark
-    int atMessage = 0;                     // index of the next message; replaced by the saved value
-    float lastMessageTime = 0;             // level time the level started (taken before the first frame), seconds
-    float readyForMessageTime = 0;         // level time the present target was chosen, seconds
-    bool readyForMessage = false;          // a target has been chosen and its message is due
-    float messageDelay = 0.5f;             // seconds of level time after the level's start and after choosing a target
-    th::Ref<AnimatedPanel> panel;          // the panel under "Panel"
-    th::Ref<th::UiText> text;              // "Message/Message" under the panel
-    th::Ref<th::UiText> textOutline;       // "Message/MessageOutline"
-    th::Ref<th::UiText> textShadow;        // "Message/MessageShadow"
-    th::Ref<th::GameObject> target;        // the pirate boat being explained, or none
+    int atMessage = 0;                          // index of the next message; replaced by the saved value
+    float lastMessageTime = 0;                  // level time the level started (taken before the first frame), seconds
+    float readyForMessageTime = 0;              // level time the present target was chosen, seconds
+    bool readyForMessage = false;               // a target has been chosen and its message is due
+    float messageDelay = 0.5f;        // seconds of level time after the level's start and after choosing a target
+    th::Ref<AnimatedPanel> panel;     // the panel under "Panel"
+    th::Ref<th::UiText> text;         // "Message/Message" under the panel
+    th::Ref<th::UiText> textOutline;  // "Message/MessageOutline"
+    th::Ref<th::UiText> textShadow;   // "Message/MessageShadow"
+    th::Ref<th::GameObject> target;   // the pirate boat being explained, or none
     th::Ref<th::GameObject> effectInstance;  // the copy of focusEffect on the target
-    std::string hudBarName = "Top Bar";    // UI rects of this name cover the top of the screen; none: nothing does
+    std::string hudBarName = "Top Bar";      // UI rects of this name cover the top of the screen; none: nothing does
     std::array<std::string, 2> messages{"Fire a cannon by tapping on a pirate!",
                                         "Stronger pirates require multiple hits."};
 

@@ -35,7 +35,8 @@ void GibSmallBoat::start() {
 
 void GibSmallBoat::update() {
     // Without a game manager nothing can pause the level, so the wreck runs.
-    if (const game::Session* session = game::currentSession(); session && session->gameMode() != GameMode::Playing) return;
+    if (const game::Session* session = game::currentSession(); session && session->gameMode() != GameMode::Playing)
+        return;
     const float now = th::Time::levelTime();
     const float step = std::max(0.0f, speed * (lifeTime - (now - lifeStart)));
     const float wreckZ = transform().position().z;

@@ -18,12 +18,12 @@ class GibSmallBoat : public th::Component {
 public:
     // --- fields, in data order ------------------------------------------------
     std::vector<const th::Sprite*> gibSprites;  // one piece of wreckage per sprite
-    float speed = 0.0015f;  // drift factor: world units per frame per second of life left
-    float lifeTime = 3;     // drift time scale, seconds
-    float fadeTime = 2;     // length of the fade at the end, seconds
+    float speed = 0.0015f;                      // drift factor: world units per frame per second of life left
+    float lifeTime = 3;                         // drift time scale, seconds
+    float fadeTime = 2;                         // length of the fade at the end, seconds
     std::vector<th::Ref<th::GameObject>> gibs;  // the pieces made at start
-    float lifeStart = 0;    // level time the wreck was made, seconds
-    float lifeEnd = 0;      // level time the drift ended and the fade began; 0 while drifting
+    float lifeStart = 0;                        // level time the wreck was made, seconds
+    float lifeEnd = 0;                          // level time the drift ended and the fade began; 0 while drifting
 
     void start() override;
     void update() override;

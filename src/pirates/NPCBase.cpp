@@ -17,12 +17,17 @@ TH_COMPONENT(NPCBase) {
         .field("AttackAnims", &NPCBase::AttackAnims)
         .field("currentState", &NPCBase::currentState)
         .field("state_change_time", &NPCBase::state_change_time)
-        .field("hitpoints", &NPCBase::hitpoints).unit("hit points")
+        .field("hitpoints", &NPCBase::hitpoints)
+        .unit("hit points")
         .field("killed", &NPCBase::killed)
         .field("killedTime", &NPCBase::killedTime)
-        .field("killWaitTime", &NPCBase::killWaitTime).atLeast(0).unit("s")
+        .field("killWaitTime", &NPCBase::killWaitTime)
+        .atLeast(0)
+        .unit("s")
         .field("gibbs_model", &NPCBase::gibbs_model)
-        .field("removeGibAfter", &NPCBase::removeGibAfter).atLeast(0).unit("s")
+        .field("removeGibAfter", &NPCBase::removeGibAfter)
+        .atLeast(0)
+        .unit("s")
         .field("drop_item", &NPCBase::drop_item)
         .ignores("DistractedAnims");
 }
@@ -42,7 +47,7 @@ void NPCBase::Init() {
     // Member pointers to virtual operations dispatch virtually, so each entry
     // runs the most derived override without any switch over the states.
     constexpr std::array<bool (NPCBase::*)(), kNPCStateCount> operations{
-        &NPCBase::StateDisabled, &NPCBase::StateIdle,   &NPCBase::StateActing, &NPCBase::StateAttack,
+        &NPCBase::StateDisabled,   &NPCBase::StateIdle,   &NPCBase::StateActing, &NPCBase::StateAttack,
         &NPCBase::StateDistracted, &NPCBase::StateMoving, &NPCBase::StateDead,
     };
     for (std::size_t i = 0; i < operations.size(); ++i) stateFunctions[i] = StateFunction{this, operations[i]};

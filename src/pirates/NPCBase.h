@@ -38,23 +38,23 @@ public:
     /// NPCs initialised in this run, minus one; never reset by a scene
     /// load (state of the running engine).
     static int& npcCount();
-    int npcNumber = -1;       // serial number given by Init (0 for the run's first NPC); its path-finder slot
-    int IdleAnims = 1;        // animation variants of the idle state
-    int ActingAnims = 1;      // variants of the acting state
-    int AttackAnims = 1;      // variants of the attack state
-    NPCState currentState = NPCState::Idle;  // the current state
+    int npcNumber = -1;   // serial number given by Init (0 for the run's first NPC); its path-finder slot
+    int IdleAnims = 1;    // animation variants of the idle state
+    int ActingAnims = 1;  // variants of the acting state
+    int AttackAnims = 1;  // variants of the attack state
+    NPCState currentState = NPCState::Idle;                    // the current state
     std::array<StateFunction, kNPCStateCount> stateFunctions;  // the state table, built by Init
-    float state_change_time = 0;  // level time the current state was entered, seconds
+    float state_change_time = 0;                               // level time the current state was entered, seconds
     // The animation controller and the sound source are the first of each on
     // the NPC's object or its descendants; the call sites below find them.
-    float hitpoints = 100;       // health; 0 or less is dead
-    bool killed = false;         // the one-time death actions have run
-    float killedTime = 0;        // level time the hitpoints last reached 0, seconds
-    float killWaitTime = 0.25f;  // seconds from hitpoints 0 to the one-time death actions
+    float hitpoints = 100;                      // health; 0 or less is dead
+    bool killed = false;                        // the one-time death actions have run
+    float killedTime = 0;                       // level time the hitpoints last reached 0, seconds
+    float killWaitTime = 0.25f;                 // seconds from hitpoints 0 to the one-time death actions
     const th::Template* gibbs_model = nullptr;  // wreck placed where the NPC dies; may be unset
     float removeGibAfter = 6;                   // seconds after killedTime the NPC's object goes
-    const th::AudioClip* deathClip = nullptr;  // death sound of the base class; may be unset
-    const th::Template* drop_item = nullptr;  // item the NPC may drop (carries a Droppable); may be unset
+    const th::AudioClip* deathClip = nullptr;   // death sound of the base class; may be unset
+    const th::Template* drop_item = nullptr;    // item the NPC may drop (carries a Droppable); may be unset
 
     // --- virtual operations, in slot order --------------------------------------
     /// Once, before the NPC's first frame: serial number, state table, partners.

@@ -21,21 +21,29 @@ TH_COMPONENT(NPCBugger) {
         .field("npcType", &NPCBugger::npcType)
         .field("moveSpeed", &NPCBugger::moveSpeed)
         .field("waitTime", &NPCBugger::waitTime)
-        .field("minWaitDuration", &NPCBugger::minWaitDuration).atLeast(0).unit("s")
+        .field("minWaitDuration", &NPCBugger::minWaitDuration)
+        .atLeast(0)
+        .unit("s")
         .field("target", &NPCBugger::target)
         .field("currentTarget", &NPCBugger::currentTarget)
         .field("direction", &NPCBugger::direction)
         .field("moveCalculated", &NPCBugger::moveCalculated)
-        .field("minMoveDist", &NPCBugger::minMoveDist).atLeast(0).unit("world units")
+        .field("minMoveDist", &NPCBugger::minMoveDist)
+        .atLeast(0)
+        .unit("world units")
         .field("moveTime", &NPCBugger::moveTime)
         .field("moveCurTime", &NPCBugger::moveCurTime)
         .field("spawnPos", &NPCBugger::spawnPos)
         .field("moveStart", &NPCBugger::moveStart)
         .field("moveEnd", &NPCBugger::moveEnd)
         .field("hitTime", &NPCBugger::hitTime)
-        .field("hitWait", &NPCBugger::hitWait).atLeast(0).unit("s")
+        .field("hitWait", &NPCBugger::hitWait)
+        .atLeast(0)
+        .unit("s")
         .field("fadeStartTime", &NPCBugger::fadeStartTime)
-        .field("fadeTime", &NPCBugger::fadeTime).atLeast(0).unit("s")
+        .field("fadeTime", &NPCBugger::fadeTime)
+        .atLeast(0)
+        .unit("s")
         .field("hitClips", &NPCBugger::hitClips)
         .field("dieClips", &NPCBugger::dieClips)
         .field("hitParticles", &NPCBugger::hitParticles)
@@ -47,10 +55,10 @@ TH_COMPONENT(NPCBugger) {
 
 namespace {
 
-constexpr float kCannonDamage = 10;      // hit points a shot takes
-constexpr float kFastCannonDamage = 50;  // hit points a shot takes while the fast cannon is on
-constexpr float kPointsPerHit = 25;      // score of every counted shot
-constexpr float kSinkBonus = 25;         // extra score for the sinking shot, scaled by the way still to go
+constexpr float kCannonDamage = 10;        // hit points a shot takes
+constexpr float kFastCannonDamage = 50;    // hit points a shot takes while the fast cannon is on
+constexpr float kPointsPerHit = 25;        // score of every counted shot
+constexpr float kSinkBonus = 25;           // extra score for the sinking shot, scaled by the way still to go
 constexpr float kDefenceMapToughness = 5;  // hit points multiply by this on the defence map
 constexpr float kBaseMoveSpeed = 0.9f;     // sailing speed at level 0
 constexpr float kLevelsPerSpeedUnit = 17;  // levels that add 1 to the sailing speed
@@ -133,8 +141,7 @@ void NPCBugger::GotoState(NPCState new_state) {
             startParticles(dieParticles);
             playDirectionalState("Die");
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

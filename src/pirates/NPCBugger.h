@@ -23,32 +23,32 @@ class TarnholdLevel;
 class NPCBugger : public NPCBase {
 public:
     // --- fields, in data order ------------------------------------------------
-    float level = 1;                      // pirate level; setLevel gives the player's level at spawn
-    NPCType npcType = NPCType::Low;       // kind label of the template; read by the tutorial only
-    float moveSpeed = 0.75f;              // sailing speed, world units per second; setLevel recomputes it
-    float waitTime = 0;                   // level time the pirate last entered Idle, seconds
-    float minWaitDuration = 1;            // shortest idle wait, seconds (the longest is twice this)
-    th::Ref<th::GameObject> target;       // what the pirate sails to (the treasure); none: wander
-    th::Vec3 currentTarget;               // goal of the leg being planned; (0,0,0) = none chosen
+    float level = 1;                              // pirate level; setLevel gives the player's level at spawn
+    NPCType npcType = NPCType::Low;               // kind label of the template; read by the tutorial only
+    float moveSpeed = 0.75f;                      // sailing speed, world units per second; setLevel recomputes it
+    float waitTime = 0;                           // level time the pirate last entered Idle, seconds
+    float minWaitDuration = 1;                    // shortest idle wait, seconds (the longest is twice this)
+    th::Ref<th::GameObject> target;               // what the pirate sails to (the treasure); none: wander
+    th::Vec3 currentTarget;                       // goal of the leg being planned; (0,0,0) = none chosen
     NPCDirection direction = NPCDirection::West;  // heading of the current leg
-    bool moveCalculated = false;          // the current leg has been planned
-    float minMoveDist = 2;                // shortest wander leg, world units
-    float moveTime = 0;                   // length of the current leg, world units (not a duration)
-    float moveCurTime = 0;                // fraction of the current leg sailed, 0 towards 1
-    th::Vec3 spawnPos;                    // where the pirate stood at Init
-    th::Vec3 moveStart;                   // start of the current leg
-    th::Vec3 moveEnd;                     // end of the current leg
-    float hitTime = 0;                    // level time of the last accepted shot, seconds
-    float hitWait = 0.001f;               // seconds after an accepted shot in which shots are ignored; 0 on Tarnhold
-    float fadeStartTime = 0;              // level time the death fade began; 0 = not yet
-    float fadeTime = 0.5f;                // length of the death fade, seconds
-    std::vector<const th::AudioClip*> hitClips;  // hit sounds, one picked at random per accepted shot
-    std::vector<const th::AudioClip*> dieClips;  // death sounds, one picked at random
-    std::vector<const th::Template*> hitParticles;  // effects started at the pirate on each accepted shot
-    std::vector<const th::Template*> dieParticles;  // effects started at the pirate when it dies
+    bool moveCalculated = false;                  // the current leg has been planned
+    float minMoveDist = 2;                        // shortest wander leg, world units
+    float moveTime = 0;                           // length of the current leg, world units (not a duration)
+    float moveCurTime = 0;                        // fraction of the current leg sailed, 0 towards 1
+    th::Vec3 spawnPos;                            // where the pirate stood at Init
+    th::Vec3 moveStart;                           // start of the current leg
+    th::Vec3 moveEnd;                             // end of the current leg
+    float hitTime = 0;                            // level time of the last accepted shot, seconds
+    float hitWait = 0.001f;   // seconds after an accepted shot in which shots are ignored; 0 on Tarnhold
+    float fadeStartTime = 0;  // level time the death fade began; 0 = not yet
+    float fadeTime = 0.5f;    // length of the death fade, seconds
+    std::vector<const th::AudioClip*> hitClips;            // hit sounds, one picked at random per accepted shot
+    std::vector<const th::AudioClip*> dieClips;            // death sounds, one picked at random
+    std::vector<const th::Template*> hitParticles;         // effects started at the pirate on each accepted shot
+    std::vector<const th::Template*> dieParticles;         // effects started at the pirate when it dies
     std::vector<th::Ref<th::GameObject>> particleObjects;  // every effect this pirate started; destroyed with it
-    PathfindingAStar::SharedPath path;    // path being followed on the defence map; null = none
-    int pathAtPoint = 0;                  // index of the path point being sailed to
+    PathfindingAStar::SharedPath path;                     // path being followed on the defence map; null = none
+    int pathAtPoint = 0;                                   // index of the path point being sailed to
     PathfindingAStar* pathFinder = nullptr;  // the defence map's path finder; used only while tarnholdLevel lives
     th::Ref<TarnholdLevel> tarnholdLevel;    // the defence map (object tagged "PathFinder"), or none
 

@@ -6,9 +6,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
-TH_COMPONENT(NPCSpawnRandom) {
-    type.field("NPCs", &NPCSpawnRandom::NPCs).field("number", &NPCSpawnRandom::number);
-}
+TH_COMPONENT(NPCSpawnRandom) { type.field("NPCs", &NPCSpawnRandom::NPCs).field("number", &NPCSpawnRandom::number); }
 
 void NPCSpawnRandom::start() {
     if (NPCs.empty()) return;

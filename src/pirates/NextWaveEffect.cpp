@@ -20,18 +20,27 @@ constexpr float kMessageStayScale = 0.06f;
 }  // namespace
 
 TH_COMPONENT(NextWaveEffect) {
-    type.field("delay", &NextWaveEffect::delay).atLeast(0).unit("s")
+    type.field("delay", &NextWaveEffect::delay)
+        .atLeast(0)
+        .unit("s")
         .field("startTime", &NextWaveEffect::startTime)
         .field("phase", &NextWaveEffect::phase)
-        .field("popInDuration", &NextWaveEffect::popInDuration).atLeast(0).unit("s")
-        .field("stayDuration", &NextWaveEffect::stayDuration).atLeast(0).unit("s")
-        .field("popOutDuration", &NextWaveEffect::popOutDuration).atLeast(0).unit("s")
+        .field("popInDuration", &NextWaveEffect::popInDuration)
+        .atLeast(0)
+        .unit("s")
+        .field("stayDuration", &NextWaveEffect::stayDuration)
+        .atLeast(0)
+        .unit("s")
+        .field("popOutDuration", &NextWaveEffect::popOutDuration)
+        .atLeast(0)
+        .unit("s")
         .field("popInScale", &NextWaveEffect::popInScale)
         .field("stayScale", &NextWaveEffect::stayScale)
         .field("popOutScale", &NextWaveEffect::popOutScale)
         .field("wave", &NextWaveEffect::wave)
         .field("text", &NextWaveEffect::text)
-        .field("colorNum", &NextWaveEffect::colorNum).range(0, 6)
+        .field("colorNum", &NextWaveEffect::colorNum)
+        .range(0, 6)
         .field("colorVal", &NextWaveEffect::colorVal)
         .ignores("maxWaves");
 }

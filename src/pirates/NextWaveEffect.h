@@ -24,9 +24,9 @@ public:
     float popOutScale = 0.3f;      // scale at the end of the pop-out
     // The world text on the same object, found at start, joins here with
     // the world-text type.
-    float wave = 0;        // index of the coming wave, from 0; set by its creator
-    std::string text;      // message shown instead of the wave number when not empty
-    int colorNum = 6;      // index into colorVal
+    float wave = 0;    // index of the coming wave, from 0; set by its creator
+    std::string text;  // message shown instead of the wave number when not empty
+    int colorNum = 6;  // index into colorVal
     std::array<th::Color, 7> colorVal = kEffectColors;
 
     /// What the banner shows: `text` when not empty, else wave + 1 as a

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int stepCost = 10;       // cost of one orthogonal step
+constexpr int stepCost = 10;        // cost of one orthogonal step
 constexpr int markLimit = 1000000;  // marks above this trigger a full clear of whichList
 constexpr int firstMark = 10;       // onClosedList after construction and after a clear
 

@@ -62,24 +62,24 @@ public:
     // Working state, public so that tools and tests can inspect a search.
     // Writing to it from outside is not supported, except onClosedList.
 
-    int onClosedList = 10;  // closed mark of the latest search; its open mark is one less
-    const int mapWidth;     // cells along x (the grid's first dimension)
-    const int mapHeight;    // cells along y (the grid's second dimension)
-    const Grid& walkability;  // the grid passed at construction, [x][y]
-    std::vector<int> openList;  // w*h + 2: binary heap of item numbers, positions 1..n
-    std::vector<int> whichList;  // (w+1)*(h+1): per cell, open/closed mark of some search
-    std::vector<int> openX;      // w*h + 2: per item number, the item's cell x
-    std::vector<int> openY;      // w*h + 2: per item number, the item's cell y
-    std::vector<int> parentX;    // (w+1)*(h+1): per cell, x of the cell it was reached from
-    std::vector<int> parentY;    // (w+1)*(h+1): per cell, y of the cell it was reached from
-    std::vector<int> Fcost;      // w*h + 2: per item number, G + H
-    std::vector<int> Gcost;      // (w+1)*(h+1): per cell, cost from the start (10 per step)
-    std::vector<int> Hcost;      // w*h + 2: per item number, 10 x Manhattan distance to the target
-    std::array<int, numberPeople + 1> pathLength{};    // per slot: steps of the last path found
+    int onClosedList = 10;                           // closed mark of the latest search; its open mark is one less
+    const int mapWidth;                              // cells along x (the grid's first dimension)
+    const int mapHeight;                             // cells along y (the grid's second dimension)
+    const Grid& walkability;                         // the grid passed at construction, [x][y]
+    std::vector<int> openList;                       // w*h + 2: binary heap of item numbers, positions 1..n
+    std::vector<int> whichList;                      // (w+1)*(h+1): per cell, open/closed mark of some search
+    std::vector<int> openX;                          // w*h + 2: per item number, the item's cell x
+    std::vector<int> openY;                          // w*h + 2: per item number, the item's cell y
+    std::vector<int> parentX;                        // (w+1)*(h+1): per cell, x of the cell it was reached from
+    std::vector<int> parentY;                        // (w+1)*(h+1): per cell, y of the cell it was reached from
+    std::vector<int> Fcost;                          // w*h + 2: per item number, G + H
+    std::vector<int> Gcost;                          // (w+1)*(h+1): per cell, cost from the start (10 per step)
+    std::vector<int> Hcost;                          // w*h + 2: per item number, 10 x Manhattan distance to the target
+    std::array<int, numberPeople + 1> pathLength{};  // per slot: steps of the last path found
     std::array<int, numberPeople + 1> pathLocation{};  // per slot: reset to 0 by every search
     std::array<SharedPath, numberPeople> pathBank{};   // per slot: last path found, null if none
-    std::array<int, numberPeople + 1> xPath{};  // per slot: start x of a search refused for a blocked target
-    std::array<int, numberPeople + 1> yPath{};  // per slot: start y of a search refused for a blocked target
+    std::array<int, numberPeople + 1> xPath{};         // per slot: start x of a search refused for a blocked target
+    std::array<int, numberPeople + 1> yPath{};         // per slot: start y of a search refused for a blocked target
     /// Answer unreachable targets from the region labels (true) or by a
     /// search that explores every reachable cell (false: the same answers,
     /// slower; for checks that the two agree).
@@ -87,7 +87,9 @@ public:
 
     /// Region of cell (x, y): open cells joined by 4-connected open cells
     /// share one number (0 and up); blocked cells read -1.
-    int regionOf(int x, int y) const { return region_[static_cast<std::size_t>(x) * static_cast<std::size_t>(mapHeight) + static_cast<std::size_t>(y)]; }
+    int regionOf(int x, int y) const {
+        return region_[static_cast<std::size_t>(x) * static_cast<std::size_t>(mapHeight) + static_cast<std::size_t>(y)];
+    }
 
 private:
     // Index of an open cell's entry in openList, so a cost update finds it at

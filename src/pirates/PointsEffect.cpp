@@ -20,14 +20,21 @@ constexpr float kColourBands = 6;         // colours from 0 points up to kScoreF
 TH_COMPONENT(PointsEffect) {
     type.field("startTime", &PointsEffect::startTime)
         .field("phase", &PointsEffect::phase)
-        .field("popInDuration", &PointsEffect::popInDuration).atLeast(0).unit("s")
-        .field("stayDuration", &PointsEffect::stayDuration).atLeast(0).unit("s")
-        .field("popOutDuration", &PointsEffect::popOutDuration).atLeast(0).unit("s")
+        .field("popInDuration", &PointsEffect::popInDuration)
+        .atLeast(0)
+        .unit("s")
+        .field("stayDuration", &PointsEffect::stayDuration)
+        .atLeast(0)
+        .unit("s")
+        .field("popOutDuration", &PointsEffect::popOutDuration)
+        .atLeast(0)
+        .unit("s")
         .field("popInScale", &PointsEffect::popInScale)
         .field("stayScale", &PointsEffect::stayScale)
         .field("popOutScale", &PointsEffect::popOutScale)
         .field("score", &PointsEffect::score)
-        .field("colorNum", &PointsEffect::colorNum).range(0, 5)
+        .field("colorNum", &PointsEffect::colorNum)
+        .range(0, 5)
         .field("colorVal", &PointsEffect::colorVal);
 }
 

@@ -12,14 +12,14 @@
 class PointsEffect : public th::Component {
 public:
     // --- fields, in data order ------------------------------------------------
-    float startTime = 0;          // level time the current phase began, seconds
-    int phase = 0;                // 0 popping in, 1 staying, 2 popping out; 3 ends it
-    float popInDuration = 0.15f;  // seconds
-    float stayDuration = 0.75f;   // seconds
-    float popOutDuration = 0.05f; // seconds
-    float popInScale = 0.25f;     // scale reached by the end of the pop-in
-    float stayScale = 0.275f;     // scale reached by the end of the stay
-    float popOutScale = 0.4f;     // scale reached by the end of the pop-out
+    float startTime = 0;           // level time the current phase began, seconds
+    int phase = 0;                 // 0 popping in, 1 staying, 2 popping out; 3 ends it
+    float popInDuration = 0.15f;   // seconds
+    float stayDuration = 0.75f;    // seconds
+    float popOutDuration = 0.05f;  // seconds
+    float popInScale = 0.25f;      // scale reached by the end of the pop-in
+    float stayScale = 0.275f;      // scale reached by the end of the stay
+    float popOutScale = 0.4f;      // scale reached by the end of the pop-out
     // The world text on the same object, found at start, joins here with
     // the world-text type.
     int score = 0;     // points to show; set by its creator before the first frame

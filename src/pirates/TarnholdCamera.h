@@ -53,9 +53,9 @@ private:
 class MenuTarnholdHUDMoveButton : public th::Component, public th::PointerHandler {
 public:
     // --- fields, in data order ------------------------------------------------
-    th::Ref<TarnholdCamera> tarnholdCamera;          // the camera to push
+    th::Ref<TarnholdCamera> tarnholdCamera;               // the camera to push
     CameraDirection moveDirection = CameraDirection::Up;  // which way this button pushes
-    bool isPressed = false;                          // the pointer holds the button
+    bool isPressed = false;                               // the pointer holds the button
 
     void onPointerDown(const th::PointerEvent&) override { isPressed = true; }
     void onPointerEnter(const th::PointerEvent&) override { isPressed = true; }

@@ -35,8 +35,8 @@ int cellIndexAlong(float offset, float increment, int size) {
 
 void TarnholdLevel::start() {
     if (mapSize <= 0 || mapSize > kMaxMapSize) {
-        th::logError("defence map \"" + gameObject()->name + "\": mapSize " + std::to_string(mapSize) + " must be from 1 to " +
-                     std::to_string(kMaxMapSize) + "; no path finding on this map");
+        th::logError("defence map \"" + gameObject()->name + "\": mapSize " + std::to_string(mapSize) +
+                     " must be from 1 to " + std::to_string(kMaxMapSize) + "; no path finding on this map");
         return;
     }
     map_.assign(static_cast<std::size_t>(mapSize), std::vector<int>(static_cast<std::size_t>(mapSize), 0));
@@ -75,7 +75,8 @@ void TarnholdLevel::getMapPaths() {
             // Only the lower-left corner is probed: an obstacle inside a cell
             // that misses the corner leaves the cell open.
             const th::Vec3 corner = cellToWorld(x, y);
-            if (game_platform::pointBlocked(corner.xy(), game_platform::kObstacleMask)) cell = PathfindingAStar::unwalkable;
+            if (game_platform::pointBlocked(corner.xy(), game_platform::kObstacleMask))
+                cell = PathfindingAStar::unwalkable;
         }
     }
     // Markers under a hidden parent would only cost the map's first frame

@@ -21,18 +21,18 @@
 class TarnholdLevel : public th::Component {
 public:
     // --- fields, in data order ------------------------------------------------
-    const th::Template* debugPrefab = nullptr;  // marker shown on every blocked cell
-    th::Ref<th::GameObject> debugParent;        // parent of the markers
-    th::Ref<th::GameObject> mapBoundary;        // the object whose drawn extent is the map
-    game_platform::Bounds mapBounds;          // the map's extent, computed at start
-    int mapSize = 128;                          // cells per side of the grid, 1 to kMaxMapSize
-    static constexpr int kMaxMapSize = 1024;    // a million cells; the grid and the path finder grow with its square
-    float fromX = 0;                            // world x of the grid's lower-left corner
-    float fromY = 0;                            // world y of the grid's lower-left corner
-    float xIncrement = 0;                       // width of one cell, world units
-    float yIncrement = 0;                       // height of one cell, world units
-    float mapBoundsX = 0;                       // grid width: xIncrement x mapSize
-    float mapBoundsY = 0;                       // grid height: yIncrement x mapSize
+    const th::Template* debugPrefab = nullptr;     // marker shown on every blocked cell
+    th::Ref<th::GameObject> debugParent;           // parent of the markers
+    th::Ref<th::GameObject> mapBoundary;           // the object whose drawn extent is the map
+    game_platform::Bounds mapBounds;               // the map's extent, computed at start
+    int mapSize = 128;                             // cells per side of the grid, 1 to kMaxMapSize
+    static constexpr int kMaxMapSize = 1024;       // a million cells; the grid and the path finder grow with its square
+    float fromX = 0;                               // world x of the grid's lower-left corner
+    float fromY = 0;                               // world y of the grid's lower-left corner
+    float xIncrement = 0;                          // width of one cell, world units
+    float yIncrement = 0;                          // height of one cell, world units
+    float mapBoundsX = 0;                          // grid width: xIncrement x mapSize
+    float mapBoundsY = 0;                          // grid height: yIncrement x mapSize
     std::unique_ptr<PathfindingAStar> pathFinder;  // the path finder over the grid, made at start
 
     /// The grid, indexed [x][y]: 0 open, 1 blocked.
@@ -60,6 +60,6 @@ private:
     /// One marker per blocked cell, under debugParent, in cell order (rows from y = 0).
     void makeMarkers();
 
-    PathfindingAStar::Grid map_;  // [x][y]; the path finder holds it by reference
+    PathfindingAStar::Grid map_;   // [x][y]; the path finder holds it by reference
     bool markersPending_ = false;  // blocked cells wait for their markers
 };

@@ -18,7 +18,9 @@ TH_COMPONENT(Tower) {
         .field("cannonNozzle", &Tower::cannonNozzle)
         .field("range", &Tower::range)
         .field("gunType", &Tower::gunType)
-        .field("gunTypeFireRates", &Tower::gunTypeFireRates).atLeast(0).unit("s")
+        .field("gunTypeFireRates", &Tower::gunTypeFireRates)
+        .atLeast(0)
+        .unit("s")
         .field("fireTime", &Tower::fireTime)
         .field("treasure", &Tower::treasure)
         .method("FireCannon", &Tower::FireCannon);

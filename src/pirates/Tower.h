@@ -32,9 +32,9 @@ public:
     th::Ref<th::GameObject> range;             // the child "Range", found at start: its collider is the range
     Gun gunType = Gun::Default;                // selects the reload time only
     std::array<float, 4> gunTypeFireRates{0.0f, 0.75f, 0.5f, 0.15f};  // reload seconds by Gun
-    float fireTime = 0;                        // level time of the last shot, seconds
-    std::vector<th::Ref<NPCBase>> inRange;     // NPCs inside the range, each once, in order of entry
-    th::Ref<th::GameObject> treasure;          // the level's Treasure object, found at start
+    float fireTime = 0;                                               // level time of the last shot, seconds
+    std::vector<th::Ref<NPCBase>> inRange;  // NPCs inside the range, each once, in order of entry
+    th::Ref<th::GameObject> treasure;       // the level's Treasure object, found at start
 
     /// The level time is strictly past fireTime plus the reload of gunType.
     bool canFire() const;

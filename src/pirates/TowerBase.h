@@ -23,13 +23,13 @@ class TowerOptionsMenu;
 class TowerBase : public th::Component {
 public:
     // --- fields, in data order ------------------------------------------------
-    th::Ref<TowerOptionsMenu> towerOptionsMenu;  // the level's build menu
-    std::vector<const th::Template*> towerGuns;  // the towers that can be built here, by build choice
+    th::Ref<TowerOptionsMenu> towerOptionsMenu;    // the level's build menu
+    std::vector<const th::Template*> towerGuns;    // the towers that can be built here, by build choice
     th::Color selectedColor = th::Color::white();  // tint of the build icon while selected
-    th::Ref<th::GameObject> buildIcon;           // the child "BuildIcon", found at start when unset
-    th::Ref<th::GameObject> erectedTower;        // the tower built here, or none
-    th::Color normalColor = th::Color::white();  // the icon's tint at start: its tint when not selected
-    bool selected = false;                       // selected, with the build menu showing it
+    th::Ref<th::GameObject> buildIcon;             // the child "BuildIcon", found at start when unset
+    th::Ref<th::GameObject> erectedTower;          // the tower built here, or none
+    th::Color normalColor = th::Color::white();    // the icon's tint at start: its tint when not selected
+    bool selected = false;                         // selected, with the build menu showing it
 
     void start() override;
 

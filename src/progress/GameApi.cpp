@@ -40,7 +40,7 @@ constexpr const char* kGameMode = "corvane";
 constexpr const char* kGameDataLevel = "7";
 constexpr const char* kUserAgent = "DefaultBrowser";
 constexpr const char* kProtocolCookie = "FyjewYimvbh";  // what the service expects when nothing else is set
-constexpr std::size_t kLoggedReplyChars = 500;  // a logged reply text is cut here
+constexpr std::size_t kLoggedReplyChars = 500;          // a logged reply text is cut here
 
 /// Text from the service or the transport, made safe for one log line: the
 /// cookie (which a misbehaving server might echo) is blanked out, control
@@ -119,8 +119,9 @@ struct RunningRequest {
 // --- reply records ----------------------------------------------------------------
 
 std::optional<ApiResponse> ApiResponse::FromJSON(const std::string& json) {
-    static const th::JsonRecordReader<ApiResponse> reader =
-        th::JsonRecordReader<ApiResponse>().field("success", &ApiResponse::success).field("message", &ApiResponse::message);
+    static const th::JsonRecordReader<ApiResponse> reader = th::JsonRecordReader<ApiResponse>()
+                                                                .field("success", &ApiResponse::success)
+                                                                .field("message", &ApiResponse::message);
     return readReply(reader, json);
 }
 
@@ -220,7 +221,10 @@ std::string GameApi::getPlatform() {
 
 void GameApi::postUsername(const std::string& username, th::GameObject* waiting) {
     call(th::HttpMethod::Post, "username",
-         {{"device_uid", th::deviceIdentifier()}, {"username", username}, {"platform", platformText()}, {"game_sid", kGameSid}},
+         {{"device_uid", th::deviceIdentifier()},
+          {"username", username},
+          {"platform", platformText()},
+          {"game_sid", kGameSid}},
          waiting);
 }
 
@@ -233,8 +237,8 @@ void GameApi::getHints(th::GameObject* waiting) {
     call(th::HttpMethod::Get, "hints", {{"platform", platformText()}, {"game_sid", kGameSid}}, waiting);
 }
 
-void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
-                              th::GameObject* waiting) {
+void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus,
+                              int final_score, th::GameObject* waiting) {
     const game::Session* session = game::currentSession();
     call(th::HttpMethod::Post, "corvaneGame",
          {{"device_uid", th::deviceIdentifier()},
@@ -254,8 +258,8 @@ void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int t
 }
 
 void GameApi::getGameData(th::GameObject* waiting) {
-    call(th::HttpMethod::Get, "gameData", {{"platform", platformText()}, {"game_sid", kGameSid}, {"level", kGameDataLevel}},
-         waiting);
+    call(th::HttpMethod::Get, "gameData",
+         {{"platform", platformText()}, {"game_sid", kGameSid}, {"level", kGameDataLevel}}, waiting);
 }
 
 void GameApi::sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting) {

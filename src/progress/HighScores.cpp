@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr std::size_t tableRows = 7;   // rows the collective table keeps
-constexpr std::size_t sumEntry = 5;    // entry of a row holding its sum
+constexpr std::size_t tableRows = 7;  // rows the collective table keeps
+constexpr std::size_t sumEntry = 5;   // entry of a row holding its sum
 
 bool isLevel(int level) { return level >= 0 && level < HighScores::corvaneLevels; }
 
@@ -46,7 +46,8 @@ void HighScores::Load() {
     if (record.loaded) {
         // A file whose list is absent counts as one without scores.
         corvaneLevelScores = record.corvaneLevelScores.value_or(std::vector<std::int32_t>{});
-        if (corvaneLevelScores.size() < static_cast<std::size_t>(corvaneLevels)) corvaneLevelScores.resize(corvaneLevels, 0);
+        if (corvaneLevelScores.size() < static_cast<std::size_t>(corvaneLevels))
+            corvaneLevelScores.resize(corvaneLevels, 0);
     } else {
         corvaneLevelScores.assign(corvaneLevels, 0);
     }

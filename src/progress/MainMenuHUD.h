@@ -24,10 +24,10 @@ class MainMenuHUD : public th::Component {
 public:
     // --- fields, in data order ---------------------------------------------------
     std::vector<th::Ref<th::UiText>> coinsTexts;  // every text showing the count (e.g. a text and its shadow)
-    int atCoins = 0;           // the count now shown
-    int interval = 0;          // size of the last counting step
-    float changeTime = 0;      // real time of the last counting step, seconds
-    float waitTime = 0.1f;     // least real time between two counting steps, seconds
+    int atCoins = 0;                              // the count now shown
+    int interval = 0;                             // size of the last counting step
+    float changeTime = 0;                         // real time of the last counting step, seconds
+    float waitTime = 0.1f;                        // least real time between two counting steps, seconds
 
     /// The avatar whose coins are shown (nullptr until found).
     PlayerAvatar* avatar() const { return playerAvatar.get(); }

@@ -49,7 +49,8 @@ void MenuAvatarSelectItem::SelectOption(int button) {
     if (button < 0 || button >= numVisibleOptionButtons) return;
     const std::int64_t j = static_cast<std::int64_t>(button) + optionsOffset;
     if (j < 0 || j >= static_cast<std::int64_t>(options.size())) return;
-    if (auto* avatar = th::findObjectOfType<PlayerAvatar>()) avatar->chooseSprite(partType, options[static_cast<std::size_t>(j)]);
+    if (auto* avatar = th::findObjectOfType<PlayerAvatar>())
+        avatar->chooseSprite(partType, options[static_cast<std::size_t>(j)]);
 }
 
 void MenuAvatarSelectItem::ShowPart(PlayerAvatar::PartType part) {

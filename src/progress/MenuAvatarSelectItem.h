@@ -29,9 +29,9 @@ public:
     std::vector<th::Ref<th::GameObject>> optionButtons;  // the option buttons, in child order (found on creation)
     int numVisibleOptionButtons = 0;                     // how many option buttons there are
     PlayerAvatar::PartType partType = PlayerAvatar::PartType::Head;  // whose options are shown (scene data)
-    std::vector<const th::Sprite*> options;              // every sprite of every sheet of partType (found on creation)
-    int optionsOffset = 0;                               // option shown on the first button; unbounded
-    th::Ref<th::UiText> partLabel;                       // names the part whose options are shown (may be empty)
+    std::vector<const th::Sprite*> options;  // every sprite of every sheet of partType (found on creation)
+    int optionsOffset = 0;                   // option shown on the first button; unbounded
+    th::Ref<th::UiText> partLabel;           // names the part whose options are shown (may be empty)
 
     // --- operations ----------------------------------------------------------------
     /// Shows option i + optionsOffset on button i; a button whose option

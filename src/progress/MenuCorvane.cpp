@@ -78,7 +78,8 @@ void MenuCorvane::LoadScores() {
         }
 
         // Locked while neither this level nor the one before it is passed.
-        if (n > 0 && s < HighScores::LevelLowest[level] && scores.GetScore(n - 1) < HighScores::LevelLowest[level - 1]) {
+        if (n > 0 && s < HighScores::LevelLowest[level] &&
+            scores.GetScore(n - 1) < HighScores::LevelLowest[level - 1]) {
             if (auto* b = button->getComponent<th::Button>()) {
                 tintPictures(button, b->disabledColor);
                 b->interactable = false;

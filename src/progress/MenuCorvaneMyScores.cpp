@@ -97,7 +97,8 @@ void MenuCorvaneMyScores::OpenMenu(PanelAnim overrideOpenAnim) {
                 texts.push_back(std::to_string(value));
             }
             const bool latest = static_cast<std::int32_t>(shown) == latestScore();
-            scoreboard::setRow(row, kRowTexts, texts, latest ? highlightColor : scoreboard::rowColor(normalColors, shown));
+            scoreboard::setRow(row, kRowTexts, texts,
+                               latest ? highlightColor : scoreboard::rowColor(normalColors, shown));
             scoreboard::setPulse(row, latest);
             if (latest) latestScore() = -1;
         }

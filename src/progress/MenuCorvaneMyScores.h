@@ -19,7 +19,7 @@
 class MenuCorvaneMyScores : public Menu {
 public:
     // --- fields, in data order -------------------------------------------------
-    std::vector<th::Ref<th::GameObject>> scoresList;           // the table's row objects, top row first
+    std::vector<th::Ref<th::GameObject>> scoresList;         // the table's row objects, top row first
     th::Color highlightColor{0.1691176f, 1, 0.3811358f, 1};  // texts of the highlighted row
     std::vector<th::Color> normalColors;                     // row r takes entry r mod 2 (two entries)
 

@@ -23,10 +23,10 @@ class MenuGlobalScoreboard : public Menu {
 public:
     // --- fields, in data order -------------------------------------------------
     th::Ref<th::GameObject> loadingText;                     // shown while the board is being fetched
-    std::vector<th::Ref<th::GameObject>> scoresList;           // the board's row objects, top row first
+    std::vector<th::Ref<th::GameObject>> scoresList;         // the board's row objects, top row first
     th::Color highlightColor{0.1691176f, 1, 0.3811358f, 1};  // texts of the player's own entries
     std::vector<th::Color> normalColors;                     // row r takes entry r mod 2 (two entries)
-    th::Ref<th::UiText> statusText;                          // says when the service could not be reached (may be empty)
+    th::Ref<th::UiText> statusText;  // says when the service could not be reached (may be empty)
 
     /// The last board the service sent in this run (its reply text); shown,
     /// marked as old, while the service cannot be reached (state of the

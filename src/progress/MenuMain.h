@@ -71,7 +71,7 @@ public:
     void lateUpdate() override;
 
 private:
-    bool nameLoaded = false;            // the user name has been requested
-    bool fieldWasFocused_ = false;      // the name field was being edited at the end of the last frame
-    bool escapeEndedEditing_ = false;   // this Escape press closed the name field: its release is not a back key
+    bool nameLoaded = false;           // the user name has been requested
+    bool fieldWasFocused_ = false;     // the name field was being edited at the end of the last frame
+    bool escapeEndedEditing_ = false;  // this Escape press closed the name field: its release is not a back key
 };

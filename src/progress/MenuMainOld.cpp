@@ -63,7 +63,7 @@ TH_COMPONENT(MenuMainSingleton) {}
 
 namespace {
 
-constexpr float kCameraSeconds = 0.5f;                  // every camera move of this menu
+constexpr float kCameraSeconds = 0.5f;                       // every camera move of this menu
 constexpr th::Vec3 kAvatarCameraPos{10.4f, -2, -4.130331f};  // where the avatar screen is framed
 constexpr float kAvatarCameraSize = 6;
 

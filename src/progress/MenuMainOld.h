@@ -50,10 +50,10 @@ class MenuMainOld : public th::Component {
 public:
     // --- fields, in data order -------------------------------------------------
     // Rating badges per level, lowest rating first; level 6 uses level 5's.
-    std::vector<const th::Sprite*> corvaneLevel1Badges, corvaneLevel2Badges, corvaneLevel3Badges,
-        corvaneLevel4Badges, corvaneLevel5Badges;
+    std::vector<const th::Sprite*> corvaneLevel1Badges, corvaneLevel2Badges, corvaneLevel3Badges, corvaneLevel4Badges,
+        corvaneLevel5Badges;
     th::Ref<th::Canvas> mnuMain, mnuAvatar, mnuMode, mnuLevel, mnuCorvaneScoreboard,
-        mnuCorvaneGlobalScoreboard;  // one canvas per screen
+        mnuCorvaneGlobalScoreboard;      // one canvas per screen
     AtMenu selectedMenu = AtMenu::Main;  // the screen that is selected
     int level = 0;                       // build index of the level started last
     th::Ref<MenuCamera> menuCamera;      // looked up when a screen moves the camera

@@ -74,14 +74,11 @@ std::string PlayerAvatar::partPath(PartType part) {
     // The features and the hat hang under the head, the clothes under the body.
     switch (part) {
         case PartType::Head:
-        case PartType::Body:
-            return partName(part);
+        case PartType::Body: return partName(part);
         case PartType::Top:
         case PartType::Pants:
-        case PartType::Shoes:
-            return "Body/" + partName(part);
-        default:
-            return "Head/" + partName(part);
+        case PartType::Shoes: return "Body/" + partName(part);
+        default: return "Head/" + partName(part);
     }
 }
 

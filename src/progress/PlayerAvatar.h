@@ -30,7 +30,7 @@ struct Sprite;
 class PlayerAvatarPart {
 public:
     std::string sheetName = "default";  // sheet of the part type's sprites
-    int spriteNum = 0;                  // index of the shown sprite in the sheet; may be -1 after prev on an empty sheet
+    int spriteNum = 0;  // index of the shown sprite in the sheet; may be -1 after prev on an empty sheet
 };
 
 class PlayerAvatar : public th::Component {
@@ -61,34 +61,34 @@ public:
     static std::vector<const th::Sprite*> loadSheet(PartType part, const std::string& sheetName);
 
     // --- fields, in data order ---------------------------------------------------
-    int coins = 0;               // the player's coins (from the player data)
-    float skinColorValue = 0;    // skin scale position, 0 light .. 1 dark (from the player data)
-    float hairColorValue = 0;    // hair scale position, 0 light, 0.5 middle, 1 dark (from the player data)
+    int coins = 0;             // the player's coins (from the player data)
+    float skinColorValue = 0;  // skin scale position, 0 light .. 1 dark (from the player data)
+    float hairColorValue = 0;  // hair scale position, 0 light, 0.5 middle, 1 dark (from the player data)
     // Lock flags and prices of four option groups: carried as data only,
     // every option can be chosen.
     bool optionHairLocked = false;
     bool optionFaceLocked = false;
     bool optionHatLocked = false;
     bool optionOutfitLocked = false;
-    int optionHairUnlockCost = 250;    // coins
-    int optionFaceUnlockCost = 1500;   // coins
-    int optionHatUnlockCost = 4500;    // coins
-    int optionOutfitUnlockCost = 7500; // coins
-    th::Color skinLightColor{1, 0.702f, 0.5f, 1};  // light end of the skin scale
-    th::Color skinDarkColor{0.5f, 0.2f, 0, 1};     // dark end of the skin scale
-    th::Color skinColor{1, 0.702f, 0.5f, 1};       // present skin tint
-    th::Color hairLightColor{1, 0, 0, 1};          // light end of the hair scale
+    int optionHairUnlockCost = 250;                  // coins
+    int optionFaceUnlockCost = 1500;                 // coins
+    int optionHatUnlockCost = 4500;                  // coins
+    int optionOutfitUnlockCost = 7500;               // coins
+    th::Color skinLightColor{1, 0.702f, 0.5f, 1};    // light end of the skin scale
+    th::Color skinDarkColor{0.5f, 0.2f, 0, 1};       // dark end of the skin scale
+    th::Color skinColor{1, 0.702f, 0.5f, 1};         // present skin tint
+    th::Color hairLightColor{1, 0, 0, 1};            // light end of the hair scale
     th::Color hairMiddleColor{0.1f, 0.1f, 0.1f, 1};  // middle of the hair scale
     th::Color hairDarkColor{0.1f, 0.1f, 0.1f, 1};    // dark end of the hair scale
-    th::Color hairColor{1, 0, 0, 1};               // present hair tint
+    th::Color hairColor{1, 0, 0, 1};                 // present hair tint
 
     /// Parts tinted with skinColor and with hairColor, in this order.
     static constexpr std::array<PartType, 4> colorableSkinParts{PartType::Head, PartType::Nose, PartType::Ears,
                                                                 PartType::Body};
     static constexpr std::array<PartType, 2> colorableHairParts{PartType::Hair, PartType::Beard};
 
-    std::array<PlayerAvatarPart, kPartCount> partSettings;               // indexed by PartType; reset by Init
-    std::array<th::Ref<th::SpriteRenderer>, kPartCount> partSprites;     // drawer of each part's child; found by Init
+    std::array<PlayerAvatarPart, kPartCount> partSettings;            // indexed by PartType; reset by Init
+    std::array<th::Ref<th::SpriteRenderer>, kPartCount> partSprites;  // drawer of each part's child; found by Init
 
     // --- set-up ------------------------------------------------------------------------
     /// Reads coins and colour values from the player data, sets every part

@@ -22,7 +22,8 @@ constexpr std::size_t kMaxProfileBytes = 64 * 1024;
 bool PlayerProfile::validName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -44,8 +45,9 @@ PlayerProfile PlayerProfile::Load() {
     if (!error.empty()) {
         std::string moveError;
         const std::string aside = th::moveAside(path, moveError);
-        th::logWarning(path + ": " + error + "; the profile starts empty" +
-                       (aside.empty() ? " (could not keep the file aside: " + moveError + ")" : ", the file is kept as " + aside));
+        th::logWarning(
+            path + ": " + error + "; the profile starts empty" +
+            (aside.empty() ? " (could not keep the file aside: " + moveError + ")" : ", the file is kept as " + aside));
         return profile;
     }
 
@@ -75,7 +77,8 @@ PlayerProfile PlayerProfile::Load() {
 bool PlayerProfile::Save() const {
     nlohmann::json tree = {{"username", username}, {"usernamePending", usernamePending}};
     nlohmann::json parts = nlohmann::json::object();
-    for (const auto& [name, choice] : avatarParts) parts[name] = {{"sheet", choice.sheetName}, {"sprite", choice.spriteNum}};
+    for (const auto& [name, choice] : avatarParts)
+        parts[name] = {{"sheet", choice.sheetName}, {"sprite", choice.spriteNum}};
     tree["avatarParts"] = std::move(parts);
     // Text that is not UTF-8 (typed by a broken keyboard layer) must not
     // stop the save: such bytes are replaced.

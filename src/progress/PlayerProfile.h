@@ -23,7 +23,7 @@ public:
     static constexpr const char* fileName = "Profile.json";
     static constexpr std::size_t maxUsernameBytes = 64;
 
-    std::string username;        // the name last chosen on this device; empty: none yet
+    std::string username;          // the name last chosen on this device; empty: none yet
     bool usernamePending = false;  // chosen while the service could not be reached: send it when it answers
     std::map<std::string, AvatarPartChoice> avatarParts;  // by part type name ("Hat", "Beard", ...)
 

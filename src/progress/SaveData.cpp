@@ -175,12 +175,14 @@ void keepAside(const std::string& path, const std::string& problem) {
     std::string aside = th::moveAside(path, error);
     if (aside.empty()) {
         unmovedDamaged().insert(path);
-        th::logError("save file " + path + " cannot be read (" + problem + "); starting with a new record, and it could not be kept aside (" +
-                     error + "), so it will not be overwritten");
+        th::logError("save file " + path + " cannot be read (" + problem +
+                     "); starting with a new record, and it could not be kept aside (" + error +
+                     "), so it will not be overwritten");
         return;
     }
     unmovedDamaged().erase(path);
-    th::logError("save file " + path + " cannot be read (" + problem + "); kept as " + aside + ", starting with a new record");
+    th::logError("save file " + path + " cannot be read (" + problem + "); kept as " + aside +
+                 ", starting with a new record");
 }
 
 constexpr const char* kSaveFailureHint = "see the log";
@@ -195,7 +197,8 @@ void saveFailed(const std::string& message) {
 }  // namespace
 
 std::int32_t addCoins(std::int32_t balance, std::int64_t reward) {
-    const std::int64_t sum = static_cast<std::int64_t>(balance) + std::clamp<std::int64_t>(reward, INT32_MIN, INT32_MAX);
+    const std::int64_t sum =
+        static_cast<std::int64_t>(balance) + std::clamp<std::int64_t>(reward, INT32_MIN, INT32_MAX);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
@@ -207,7 +210,8 @@ bool SaveLoad<R>::Save(const std::string& filePath, const R& data) {
     if (unmovedDamaged().count(path)) {
         std::string aside = th::moveAside(path, error);
         if (aside.empty()) {
-            saveFailed("not saving " + path + ": the unreadable file there could still not be kept aside (" + error + ")");
+            saveFailed("not saving " + path + ": the unreadable file there could still not be kept aside (" + error +
+                       ")");
             return false;
         }
         unmovedDamaged().erase(path);
@@ -231,11 +235,11 @@ R SaveLoad<R>::Load(const std::string& filePath) {
     return R{};
 }
 
-#define SAVEDATA_INSTANTIATE(R)                                                                   \
-    template std::vector<std::uint8_t> encode<R>(const R&);                                      \
-    template R decode<R>(std::span<const std::uint8_t>);                                         \
-    template std::optional<R> readRecordFile<R>(const std::string&, std::string&);               \
-    template bool writeRecordFile<R>(const std::string&, const R&, std::string&);                \
+#define SAVEDATA_INSTANTIATE(R)                                                    \
+    template std::vector<std::uint8_t> encode<R>(const R&);                        \
+    template R decode<R>(std::span<const std::uint8_t>);                           \
+    template std::optional<R> readRecordFile<R>(const std::string&, std::string&); \
+    template bool writeRecordFile<R>(const std::string&, const R&, std::string&);  \
     template class SaveLoad<R>;
 SAVEDATA_INSTANTIATE(PlayerData)
 SAVEDATA_INSTANTIATE(CorvaneLevelScores)
@@ -272,9 +276,10 @@ const json& field(const json& j, const char* name) {
 
 std::int32_t int32Of(const json& v, const std::string& where) {
     if (!v.is_number_integer()) bad(where + " must be a whole number");
-    if (v.is_number_unsigned() ? v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                               : (v.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-                                  v.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()))
+    if (v.is_number_unsigned()
+            ? v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+            : (v.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+               v.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()))
         bad(where + " is outside the 32-bit range");
     return static_cast<std::int32_t>(v.get<std::int64_t>());
 }

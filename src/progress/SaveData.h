@@ -47,9 +47,9 @@ public:
     static constexpr const char* className = "SaveData.PlayerData";
     static constexpr const char* fileBaseName = Filenames::PlayerData;
 
-    std::int32_t coins = 0;      // the player's coin balance
-    float skinColorValue = 0;    // the avatar's skin colour position
-    float hairColorValue = 0;    // the avatar's hair colour position
+    std::int32_t coins = 0;    // the player's coin balance
+    float skinColorValue = 0;  // the avatar's skin colour position
+    float hairColorValue = 0;  // the avatar's hair colour position
     bool loaded = false;
 
     PlayerData() = default;
@@ -76,7 +76,8 @@ public:
     static constexpr const char* className = "SaveData.CorvaneCollectiveScores";
     static constexpr const char* fileBaseName = Filenames::CorvaneCollectiveScores;
 
-    std::optional<std::vector<std::vector<std::int32_t>>> corvaneCollectiveScores;  // rows of the collective table; absent = null
+    std::optional<std::vector<std::vector<std::int32_t>>>
+        corvaneCollectiveScores;  // rows of the collective table; absent = null
     bool loaded = false;
 
     CorvaneCollectiveScores() = default;

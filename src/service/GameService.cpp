@@ -175,7 +175,10 @@ struct GameService::Impl {
     std::atomic<bool> running{false}, stopRequested{false};
 
     Impl(ServiceConfig c, Storage& s, const std::vector<std::string>& h, RequestLogger l)
-        : config(std::move(c)), storage(s), log(std::move(l)), perDevice(config.devicePostsPerMinute),
+        : config(std::move(c)),
+          storage(s),
+          log(std::move(l)),
+          perDevice(config.devicePostsPerMinute),
           perAddress(config.addressPostsPerMinute) {
         for (const auto& body : h) hints.push_back({{"body", body}});
     }
@@ -263,7 +266,8 @@ struct GameService::Impl {
         std::optional<FormFields> f;
         if (req.method == "GET") {
             auto q = req.target.find('?');
-            f = parseForm(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1), &error);
+            f = parseForm(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1),
+                          &error);
         } else {
             std::string type = req.get_header_value("Content-Type");
             if (type.substr(0, type.find(';')) != "application/x-www-form-urlencoded") {
@@ -282,7 +286,8 @@ struct GameService::Impl {
         const std::string* platform = findField(f, "platform");
         const std::string* device = findField(f, "device_uid");
         if (!sid || !platform || (withDevice && !device)) {
-            reply(res, 400, false, withDevice ? "Missing game_sid, platform or device_uid." : "Missing game_sid or platform.");
+            reply(res, 400, false,
+                  withDevice ? "Missing game_sid, platform or device_uid." : "Missing game_sid or platform.");
             return false;
         }
         if (*sid != kGameSid) return reply(res, 400, false, "Unknown game."), false;
@@ -299,7 +304,9 @@ struct GameService::Impl {
         return ok;
     }
 
-    void storageFailed(httplib::Response& res) { reply(res, 503, false, "The service cannot reach its database; try again later."); }
+    void storageFailed(httplib::Response& res) {
+        reply(res, 503, false, "The service cannot reach its database; try again later.");
+    }
 
     // --- the calls ---------------------------------------------------------------
 
@@ -339,9 +346,7 @@ struct GameService::Impl {
         auto game = readGamePost(f, &why);
         if (!game) return reply(res, 400, false, why);
         switch (storage.storeGame(*game)) {
-            case StoreResult::Stored:
-                boardChanged(game->level);
-                return reply(res, 200, true, "Game saved.");
+            case StoreResult::Stored: boardChanged(game->level); return reply(res, 200, true, "Game saved.");
             case StoreResult::NameTaken:
                 return reply(res, 409, false, "Another player has registered that user name; choose your own first.");
             case StoreResult::Failed: return storageFailed(res);
@@ -372,8 +377,13 @@ struct GameService::Impl {
         if (!rows) return storageFailed(res);
         Json data = Json::array();
         for (const BoardRow& r : *rows) {
-            data.push_back({{"username", r.username}, {"platform", r.platform}, {"hits", r.hits}, {"taps", r.taps},
-                            {"wave", r.wave}, {"seconds", r.seconds}, {"final_score", r.finalScore}});
+            data.push_back({{"username", r.username},
+                            {"platform", r.platform},
+                            {"hits", r.hits},
+                            {"taps", r.taps},
+                            {"wave", r.wave},
+                            {"seconds", r.seconds},
+                            {"final_score", r.finalScore}});
         }
         reply(res, 200, true, "", std::move(data));
         if (config.boardCacheMillis > 0) {
@@ -408,7 +418,10 @@ struct GameService::Impl {
         if (answerCrossOrigin(req, res)) return;
         bool isGet = req.method == "GET", isPost = req.method == "POST";
         if (!(isGet && route->get) && !(isPost && route->post)) {
-            return reply(res, 405, false, route->get && route->post ? "Use GET or POST." : route->get ? "Use GET." : "Use POST.");
+            return reply(res, 405, false,
+                         route->get && route->post ? "Use GET or POST."
+                         : route->get              ? "Use GET."
+                                                   : "Use POST.");
         }
         if (!cookieAccepted(req)) return reply(res, 403, false, "This client is not allowed.");
         auto f = fields(req, res);
@@ -424,7 +437,8 @@ struct GameService::Impl {
         if (!log) return;
         char ms[32] = "-";
         if (note.start != Clock::time_point{}) {
-            std::snprintf(ms, sizeof ms, "%.2fms", std::chrono::duration<double, std::milli>(Clock::now() - note.start).count());
+            std::snprintf(ms, sizeof ms, "%.2fms",
+                          std::chrono::duration<double, std::milli>(Clock::now() - note.start).count());
         }
         log(utcNow() + " " + loggable(clientAddress(req), 64) + " " + loggable(req.method, 10) + " " +
             loggable(req.path, kLoggedPathChars) + " " + std::to_string(res.status) + " " + ms + " \"" +
@@ -447,7 +461,8 @@ bool GameService::bind(std::string* error) {
     bool tls = !c.tlsCert.empty() || !c.tlsKey.empty();
     if (tls && (c.tlsCert.empty() || c.tlsKey.empty())) return fail("--tls-cert and --tls-key go together");
     if (!tls && !isLoopbackHost(c.host)) {
-        return fail("plain http only on a loopback address (127.0.0.1, ::1); give --tls-cert and --tls-key for " + c.host);
+        return fail("plain http only on a loopback address (127.0.0.1, ::1); give --tls-cert and --tls-key for " +
+                    c.host);
     }
     if (tls) {
         auto ssl = std::make_unique<httplib::SSLServer>(c.tlsCert.c_str(), c.tlsKey.c_str());

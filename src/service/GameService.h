@@ -30,23 +30,23 @@ inline constexpr std::string_view kProtocolCookie = "FyjewYimvbh";
 inline constexpr const char* kCookieHeader = "X-Tarnhold-Cookie";
 
 struct ServiceConfig {
-    std::string host = "127.0.0.1";    // address to listen on; plain http only on loopback
-    int port = 8770;                   // 0 = any free port (see GameService::port)
-    std::string tlsCert, tlsKey;       // PEM files; both set = HTTPS
-    std::string cookie{kProtocolCookie};  // the Cookie every /service request must carry ("" = no check)
-    std::size_t maxBodyBytes = 2048;   // larger request bodies are refused
-    int devicePostsPerMinute = 20;     // posts per device (burst of as many); 0 = no limit
-    int addressPostsPerMinute = 300;   // posts per client address; 0 = no limit
+    std::string host = "127.0.0.1";           // address to listen on; plain http only on loopback
+    int port = 8770;                          // 0 = any free port (see GameService::port)
+    std::string tlsCert, tlsKey;              // PEM files; both set = HTTPS
+    std::string cookie{kProtocolCookie};      // the Cookie every /service request must carry ("" = no check)
+    std::size_t maxBodyBytes = 2048;          // larger request bodies are refused
+    int devicePostsPerMinute = 20;            // posts per device (burst of as many); 0 = no limit
+    int addressPostsPerMinute = 300;          // posts per client address; 0 = no limit
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
     std::vector<std::string> allowedOrigins;  // web pages ("https://host[:port]") allowed to call;
                                               // loopback pages too when listening on loopback
-    int readTimeoutSeconds = 5;        // for a request to arrive once a connection is open
-    int writeTimeoutSeconds = 5;       // for the reply to leave
-    int keepAliveSeconds = 5;          // an idle kept-alive connection is closed after this
-    int threads = 32;                  // connections served at once
-    int boardSize = 100;               // rows in a board reply
-    int boardCacheMillis = 1000;       // a board reply is reused this long, unless a post or
-                                       // name change on this instance touched it; 0 = never
+    int readTimeoutSeconds = 5;               // for a request to arrive once a connection is open
+    int writeTimeoutSeconds = 5;              // for the reply to leave
+    int keepAliveSeconds = 5;                 // an idle kept-alive connection is closed after this
+    int threads = 32;                         // connections served at once
+    int boardSize = 100;                      // rows in a board reply
+    int boardCacheMillis = 1000;              // a board reply is reused this long, unless a post or
+                                              // name change on this instance touched it; 0 = never
 };
 
 /// One log line per request; never holds cookies, queries or bodies.

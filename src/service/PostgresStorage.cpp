@@ -90,8 +90,13 @@ struct Statements {
     const char* text;
 };
 constexpr Statements kStatements[] = {
-    {"device_name", sql::kDeviceName}, {"upsert_user", sql::kUpsertUser}, {"store_game", kStoreGame}, {"store_games", kStoreGames},
-    {"board", sql::kBoard},            {"count_users", sql::kCountUsers}, {"count_games", sql::kCountGames},
+    {"device_name", sql::kDeviceName},
+    {"upsert_user", sql::kUpsertUser},
+    {"store_game", kStoreGame},
+    {"store_games", kStoreGames},
+    {"board", sql::kBoard},
+    {"count_users", sql::kCountUsers},
+    {"count_games", sql::kCountGames},
     {"schema_version", sql::kSchemaVersion},
 };
 
@@ -99,7 +104,8 @@ class Connection {
 public:
     explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
         // Notices ("already exists, skipping") are not for the operator's log.
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     }
     ~Connection() { PQfinish(conn_); }
     Connection(const Connection&) = delete;
@@ -133,15 +139,16 @@ public:
     Result runText(const char* text, const std::vector<std::string>& params) {
         std::vector<const char*> values;
         for (const auto& p : params) values.push_back(p.c_str());
-        return Result(PQexecParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
-                      PQclear);
+        return Result(
+            PQexecParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+            PQclear);
     }
     Result run(const char* statement, const std::vector<std::string>& params) {
         std::vector<const char*> values;
         for (const auto& p : params) values.push_back(p.c_str());
-        return Result(PQexecPrepared(conn_, statement, static_cast<int>(values.size()), values.data(), nullptr,
-                                     nullptr, 0),
-                      PQclear);
+        return Result(
+            PQexecPrepared(conn_, statement, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
+            PQclear);
     }
 
 private:
@@ -193,7 +200,8 @@ public:
     explicit PostgresMigration(Connection& c) : c_(c) {}
     std::string begin() override {
         if (!command("BEGIN")) return "cannot begin";
-        if (!command("SELECT pg_advisory_xact_lock($1)", {std::to_string(kMigrationLock)})) return "cannot lock the schema";
+        if (!command("SELECT pg_advisory_xact_lock($1)", {std::to_string(kMigrationLock)}))
+            return "cannot lock the schema";
         return "";
     }
     // A step holds several statements, which only the simple protocol takes.
@@ -217,7 +225,9 @@ private:
     Connection& c_;
 };
 
-std::int64_t number(const PGresult* r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
+std::int64_t number(const PGresult* r, int row, int column) {
+    return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
+}
 
 constexpr std::size_t kMaxBatch = 64;  // games per transaction at most
 constexpr int kMaxWriters = 4;         // writer connections per instance: fewer, fuller batches
@@ -241,10 +251,18 @@ std::vector<StoreResult> commitGames(Connection& c, const std::vector<const Game
     }
     std::vector<std::vector<std::string>> columns(12);
     for (const GamePost* g : batch) {
-        const std::string values[12] = {g->deviceUid, g->username.name, g->username.key, g->platform,
-                                        std::to_string(g->level), std::to_string(g->score), std::to_string(g->wave),
-                                        std::to_string(g->seconds), std::to_string(g->taps), std::to_string(g->hits),
-                                        std::to_string(g->bonus), std::to_string(g->finalScore)};
+        const std::string values[12] = {g->deviceUid,
+                                        g->username.name,
+                                        g->username.key,
+                                        g->platform,
+                                        std::to_string(g->level),
+                                        std::to_string(g->score),
+                                        std::to_string(g->wave),
+                                        std::to_string(g->seconds),
+                                        std::to_string(g->taps),
+                                        std::to_string(g->hits),
+                                        std::to_string(g->bonus),
+                                        std::to_string(g->finalScore)};
         for (int k = 0; k < 12; ++k) columns[k].push_back(values[k]);
     }
     std::vector<std::string> params;
@@ -254,13 +272,15 @@ std::vector<StoreResult> commitGames(Connection& c, const std::vector<const Game
         std::fill(results.begin(), results.end(), StoreResult::NameTaken);
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             long n = std::strtol(PQgetvalue(r.get(), i, 0), nullptr, 10);
-            if (n >= 1 && static_cast<std::size_t>(n) <= batch.size()) results[static_cast<std::size_t>(n - 1)] = StoreResult::Stored;
+            if (n >= 1 && static_cast<std::size_t>(n) <= batch.size())
+                results[static_cast<std::size_t>(n - 1)] = StoreResult::Stored;
         }
         return results;
     }
     // The batch failed as a whole (it is one statement, so nothing of it was
     // stored): the games go again one by one, so that only a failing one is refused.
-    for (std::size_t i = 0; i < batch.size(); ++i) results[i] = c.healthy() ? storeOne(c, *batch[i]) : StoreResult::Failed;
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        results[i] = c.healthy() ? storeOne(c, *batch[i]) : StoreResult::Failed;
     return results;
 }
 
@@ -304,9 +324,7 @@ public:
         return ok ? out : std::nullopt;
     }
 
-    StoreResult storeGame(const GamePost& g) override {
-        return games_.submit(g);
-    }
+    StoreResult storeGame(const GamePost& g) override { return games_.submit(g); }
 
     std::optional<std::vector<BoardRow>> board(int level, int limit) override {
         std::vector<BoardRow> rows;
@@ -315,7 +333,8 @@ public:
             if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
             for (int i = 0; i < PQntuples(r.get()); ++i) {
                 rows.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), number(r.get(), i, 2),
-                                number(r.get(), i, 3), number(r.get(), i, 4), number(r.get(), i, 5), number(r.get(), i, 6)});
+                                number(r.get(), i, 3), number(r.get(), i, 4), number(r.get(), i, 5),
+                                number(r.get(), i, 6)});
             }
             return true;
         });

@@ -6,7 +6,8 @@
 namespace th::service {
 
 RateLimiter::RateLimiter(int perMinute, std::size_t maxKeys)
-    : capacity_(std::max(perMinute, 0)), perSecond_(std::max(perMinute, 0) / 60.0),
+    : capacity_(std::max(perMinute, 0)),
+      perSecond_(std::max(perMinute, 0) / 60.0),
       maxKeysPerShard_(std::max<std::size_t>(maxKeys / 16, 1)) {}
 
 RateLimiter::Shard& RateLimiter::shardOf(const std::string& key) {

@@ -13,9 +13,9 @@ namespace th::service {
 struct ServiceOptions {
     ServiceConfig config;
     StorageOptions storage;
-    std::string hintsFile;   // "" = the game's data/service/hints.json
+    std::string hintsFile;  // "" = the game's data/service/hints.json
     bool help = false;
-    bool quiet = false;      // no per-request log lines
+    bool quiet = false;  // no per-request log lines
 };
 
 /// Reads the options; nullopt with a message in `error` for a bad one. The

@@ -51,7 +51,8 @@ bool isCleanUtf8(std::string_view s) {
             cp = (cp << 6) | (cc & 0x3f);
         }
         const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || (cp >= 0x80 && cp < 0xa0)) return false;
+        if (cp < minimum[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || (cp >= 0x80 && cp < 0xa0))
+            return false;
         i += len;
     }
     return true;
@@ -86,7 +87,8 @@ std::optional<FormFields> parseForm(std::string_view text, std::string* error) {
         auto value = decodeComponent(pair.substr(eq + 1));
         if (!name || !value) return fail("Malformed form: a bad %-escape.");
         if (name->empty()) return fail("Malformed form: a field without a name.");
-        if (!isCleanUtf8(*name) || !isCleanUtf8(*value)) return fail("Malformed form: control characters or bad UTF-8.");
+        if (!isCleanUtf8(*name) || !isCleanUtf8(*value))
+            return fail("Malformed form: control characters or bad UTF-8.");
         if (findField(fields, *name)) return fail("Malformed form: the field \"" + *name + "\" is given twice.");
         fields.emplace_back(std::move(*name), std::move(*value));
         start = end + 1;
@@ -188,15 +190,16 @@ std::optional<GamePost> readGamePost(const FormFields& fields, std::string* erro
     struct Number {
         const char* field;
         std::int64_t* into;
-    } numbers[] = {{"level", nullptr},       {"score", &g.score}, {"wave", &g.wave},   {"seconds", &g.seconds},
-                   {"taps", &g.taps},        {"hits", &g.hits},   {"bonus", &g.bonus}, {"final_score", &g.finalScore}};
+    } numbers[] = {{"level", nullptr}, {"score", &g.score}, {"wave", &g.wave},   {"seconds", &g.seconds},
+                   {"taps", &g.taps},  {"hits", &g.hits},   {"bonus", &g.bonus}, {"final_score", &g.finalScore}};
     std::int64_t level = 0;
     numbers[0].into = &level;
     for (const Number& n : numbers) {
         const std::string* v = required(fields, n.field, error);
         if (!v) return std::nullopt;
         auto read = readCount(*v);
-        if (!read) return fail("The field \"" + std::string(n.field) + "\" must be a whole number from 0 to 2147483647.");
+        if (!read)
+            return fail("The field \"" + std::string(n.field) + "\" must be a whole number from 0 to 2147483647.");
         *n.into = *read;
     }
     g.level = static_cast<int>(level);

@@ -62,7 +62,7 @@ struct GamePost {
 };
 
 inline constexpr std::int64_t kMaxGameSeconds = 24 * 3600;  // longer than any real game
-inline constexpr std::int64_t kMaxTapsPerSecond = 20;        // far past the fastest cannon
+inline constexpr std::int64_t kMaxTapsPerSecond = 20;       // far past the fastest cannon
 inline constexpr std::int64_t kMaxWave = 100000;
 
 /// Reads and checks the fields of a posted game: game and mode known,

@@ -107,9 +107,10 @@ struct Writer {
           nameOwner(conn->db, sql::kNameOwner),
           deviceName(conn->db, sql::kDeviceName),
           upsertUser(conn->db, sql::kUpsertUser),
-          insertGame(conn->db,
-                     "INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps, hits, bonus,"
-                     " final_score) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"),
+          insertGame(
+              conn->db,
+              "INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps, hits, bonus,"
+              " final_score) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"),
           upsertBest(conn->db,
                      "INSERT INTO best_scores (level, device_uid, final_score, game_id) VALUES ($1, $2, $3, $4)"
                      " ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score,"
@@ -162,7 +163,9 @@ private:
 class SqliteStorage final : public Storage {
 public:
     SqliteStorage(std::string path, std::unique_ptr<Writer> writer, std::unique_ptr<Connection> checkpointer)
-        : path_(std::move(path)), checkpointer_(std::move(checkpointer)), writes_(workers(std::move(writer)), commitBatch, kMaxBatch),
+        : path_(std::move(path)),
+          checkpointer_(std::move(checkpointer)),
+          writes_(workers(std::move(writer)), commitBatch, kMaxBatch),
           checkpointThread_([this] { checkpointLoop(); }) {}
 
     ~SqliteStorage() override {

@@ -18,7 +18,8 @@ std::string defaultSqlitePath() {
 
 std::unique_ptr<Storage> openStorage(const StorageOptions& options, std::string* error) {
     const std::string& url = options.url;
-    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return openPostgresStorage(options, error);
+    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
+        return openPostgresStorage(options, error);
     if (!options.readUrl.empty()) {
         if (error) *error = "--db-read needs a PostgreSQL --db";
         return nullptr;

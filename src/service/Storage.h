@@ -57,9 +57,9 @@ public:
 };
 
 struct StorageOptions {
-    std::string url;        // "postgresql://..." / "postgres://...", or "sqlite:PATH" / a file path
-    std::string readUrl;    // PostgreSQL only: a read replica for the board ("" = the primary)
-    int connections = 16;   // PostgreSQL connections per instance (each of primary and replica)
+    std::string url;              // "postgresql://..." / "postgres://...", or "sqlite:PATH" / a file path
+    std::string readUrl;          // PostgreSQL only: a read replica for the board ("" = the primary)
+    int connections = 16;         // PostgreSQL connections per instance (each of primary and replica)
     bool sqliteFullSync = false;  // SQLite: true = a commit survives power loss too (each waits for the disk);
                                   // false = it survives any crash of the service, not of the machine
 };

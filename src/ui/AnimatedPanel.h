@@ -23,21 +23,21 @@ class RectLayout;
 class AnimatedPanel : public th::Component {
 public:
     // --- fields, in data order ----------------------------------------------
-    bool animateAtStart = true;               // start an animation as soon as the panel is initialised
-    PanelAnim panelAnim = PanelAnim::Slide;   // which animation the panel uses
-    SlidePos slidePos = SlidePos::Bottom;     // where the panel rests now (scene value: where it starts)
-    float duration = 1;                       // seconds of one animation
-    bool useScaledTime = true;                // level time when true, real time when false
-    float animStartTime = 0;                  // clock reading at the start of the running animation
-    bool done = true;                         // no animation is running
-    th::Vec2 originPos{0, 0};                 // the Center place, worked out by Init (pixels)
-    th::Vec2 fromPos{0, 0};                   // start of the running slide (pixels)
-    th::Vec2 toPos{0, 0};                     // end of the running slide (pixels)
-    SlidePos prevSlidePos = SlidePos::Top;    // where the panel rested before slidePos
-    SlidePos slideToPos = SlidePos::Center;   // target of the running slide
-    bool poppedIn = false;                    // children at full size (true) or 0 when no pop runs
-    bool initialised = false;                 // Init has run
-    bool inView = false;                      // at rest in view: Center after a slide, popped in after a pop
+    bool animateAtStart = true;              // start an animation as soon as the panel is initialised
+    PanelAnim panelAnim = PanelAnim::Slide;  // which animation the panel uses
+    SlidePos slidePos = SlidePos::Bottom;    // where the panel rests now (scene value: where it starts)
+    float duration = 1;                      // seconds of one animation
+    bool useScaledTime = true;               // level time when true, real time when false
+    float animStartTime = 0;                 // clock reading at the start of the running animation
+    bool done = true;                        // no animation is running
+    th::Vec2 originPos{0, 0};                // the Center place, worked out by Init (pixels)
+    th::Vec2 fromPos{0, 0};                  // start of the running slide (pixels)
+    th::Vec2 toPos{0, 0};                    // end of the running slide (pixels)
+    SlidePos prevSlidePos = SlidePos::Top;   // where the panel rested before slidePos
+    SlidePos slideToPos = SlidePos::Center;  // target of the running slide
+    bool poppedIn = false;                   // children at full size (true) or 0 when no pop runs
+    bool initialised = false;                // Init has run
+    bool inView = false;                     // at rest in view: Center after a slide, popped in after a pop
 
     // --- operations -------------------------------------------------------------
     /// Takes the panel's screen rectangle and puts the panel at its start

@@ -34,8 +34,8 @@ struct CurrentMenu {
 Menu* Menu::GetCurrentMenu() { return game::running() ? game::runState<CurrentMenu>().menu.get() : nullptr; }
 
 namespace {
-constexpr float kCameraMoveSeconds = 0.5f;   // every menu's camera move
-constexpr float kZeroPlaceSqr = 1e-10f;      // below this squared length a place counts as zero
+constexpr float kCameraMoveSeconds = 0.5f;  // every menu's camera move
+constexpr float kZeroPlaceSqr = 1e-10f;     // below this squared length a place counts as zero
 }  // namespace
 
 // --- operations ------------------------------------------------------------------
@@ -46,7 +46,8 @@ void Menu::OpenMenu(PanelAnim overrideOpenAnim) {
         p->AnimateIn();
     }
     if (!(cameraGotoPos.sqrLength() < kZeroPlaceSqr)) {
-        if (auto* camera = th::findObjectOfType<MenuCamera>()) camera->Goto(cameraGotoPos, cameraZoom, kCameraMoveSeconds);
+        if (auto* camera = th::findObjectOfType<MenuCamera>())
+            camera->Goto(cameraGotoPos, cameraZoom, kCameraMoveSeconds);
     }
     game::runState<CurrentMenu>().menu = this;
 }

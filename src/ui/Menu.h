@@ -77,7 +77,6 @@ protected:
     /// current menu and its panel rests at the centre.
     bool backActionRequested() const;
 
-
     th::Ref<AnimatedPanel> animatedPanel;  // found by the creation step
 };
 

@@ -16,11 +16,11 @@ public:
 
     // --- fields, in data order -----------------------------------------------
     PopperState poppingState = PopperState::Nothing;  // phase of the pop
-    float stateTime = 0;         // progress through the present phase, 0 to 1
-    float popScale = 1.25f;      // scale at the top of the pop
-    float outSpeed = 10;         // rate of the swelling phase, per second
-    float backSpeed = 2.5f;      // rate of the settling phase, per second
-    bool useScaledTime = true;   // step by the frame step (true) or by the fixed step (false)
+    float stateTime = 0;                              // progress through the present phase, 0 to 1
+    float popScale = 1.25f;                           // scale at the top of the pop
+    float outSpeed = 10;                              // rate of the swelling phase, per second
+    float backSpeed = 2.5f;                           // rate of the settling phase, per second
+    bool useScaledTime = true;                        // step by the frame step (true) or by the fixed step (false)
 
     /// Starts a pop from the beginning of its swelling phase, swelling at
     /// `_speed` and settling at a quarter of it.

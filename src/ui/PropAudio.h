@@ -11,10 +11,10 @@ class SoundSource;
 
 class PropAudio : public PropTrigger {
 public:
-    float startVolume = 1;        // the source's volume before the prop's first frame
-    bool fadeOut = false;         // a fade-out is running
-    float fadeOutStartTime = 0;   // level time the fade-out began, seconds
-    float fadeOutDuration = 0;    // seconds of the fade-out
+    float startVolume = 1;       // the source's volume before the prop's first frame
+    bool fadeOut = false;        // a fade-out is running
+    float fadeOutStartTime = 0;  // level time the fade-out began, seconds
+    float fadeOutDuration = 0;   // seconds of the fade-out
 
     /// Plays the sound source's clip.
     void Trigger(th::GameObject* triggeredBy) override;

@@ -63,11 +63,8 @@ void PropOstrelIntro::update() {
     const float duration = durations[static_cast<std::size_t>(phase)];
     const float t = th::clamp01(ui_timing::fraction(now - startTime, duration));
     switch (phase) {
-        case 0:
-            break;
-        case 1:
-            setScale(icon.get(), th::lerp(smallScaleVec, medScaleVec, t));
-            break;
+        case 0: break;
+        case 1: setScale(icon.get(), th::lerp(smallScaleVec, medScaleVec, t)); break;
         case 2:
             setScale(icon.get(), th::lerp(medScaleVec, largeScaleVec, t));
             setColor(icon.get(), {1, 1, 1, 1 - t});
@@ -77,9 +74,7 @@ void PropOstrelIntro::update() {
             setScale(logo.get(), th::lerp(quartScaleVec, medScaleVec, t));
             setColor(logo.get(), {1, 1, 1, 1 - t});
             break;
-        default:
-            setColor(background.get(), {0, 0, 0, 1 - t});
-            break;
+        default: setColor(background.get(), {0, 0, 0, 1 - t}); break;
     }
     if (now > startTime + duration) {
         ++phase;

@@ -20,19 +20,19 @@
 class PropOstrelIntro : public PropTrigger {
 public:
     // --- fields, in data order ----------------------------------------------
-    bool started = false;                                // the intro has been triggered
-    float startTime = 0;                                 // level time the present phase began, seconds
+    bool started = false;                                 // the intro has been triggered
+    float startTime = 0;                                  // level time the present phase began, seconds
     std::array<float, 5> durations{0.5f, 1, 1, 1, 0.5f};  // seconds of phases 0 to 4
-    int phase = 0;                                       // present phase 0 to 4; 5 once finished
-    float fromScale = 0.1f;                              // smallest scale
-    float toScale = 20;                                  // largest scale
-    th::Vec3 smallScaleVec;                              // fromScale on every axis
-    th::Vec3 quartScaleVec;                              // fromScale + 0.25 x toScale on every axis
-    th::Vec3 medScaleVec;                                // fromScale + 0.5 x toScale on every axis
-    th::Vec3 largeScaleVec;                              // toScale on every axis
-    th::Ref<th::GameObject> icon;                        // child "Icon", found before the first frame
-    th::Ref<th::GameObject> logo;                        // child "Logo"
-    th::Ref<th::GameObject> background;                  // child "Background"
+    int phase = 0;                                        // present phase 0 to 4; 5 once finished
+    float fromScale = 0.1f;                               // smallest scale
+    float toScale = 20;                                   // largest scale
+    th::Vec3 smallScaleVec;                               // fromScale on every axis
+    th::Vec3 quartScaleVec;                               // fromScale + 0.25 x toScale on every axis
+    th::Vec3 medScaleVec;                                 // fromScale + 0.5 x toScale on every axis
+    th::Vec3 largeScaleVec;                               // toScale on every axis
+    th::Ref<th::GameObject> icon;                         // child "Icon", found before the first frame
+    th::Ref<th::GameObject> logo;                         // child "Logo"
+    th::Ref<th::GameObject> background;                   // child "Background"
 
     // --- operations -------------------------------------------------------------
     /// Starts the intro from phase 0 (again, when it already ran), with

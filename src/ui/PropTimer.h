@@ -13,12 +13,13 @@ class PropTimer : public th::Component {
 public:
     // --- fields, in data order ----------------------------------------------
     std::vector<th::Ref<PropTrigger>> triggers;  // props to fire, in order
-    std::vector<float> delays;                   // seconds of level time before triggers[i], counted from the previous firing (the first from the timer's start); one per trigger
-    th::Ref<PropTrigger> triggerOnCancel;        // fired at every key, button or touch that goes down; may be empty
-    float startTime = 0;                         // level time of the last firing (or of the timer's start), seconds
-    bool ready = true;                           // the schedule may run; false when the two lists differ in length
-    int atTrigger = 0;                           // index of the next prop to fire
-    int lastPlayedTrigger = -1;                  // index of the prop fired last; -1 before the first
+    std::vector<float>
+        delays;  // seconds of level time before triggers[i], counted from the previous firing (the first from the timer's start); one per trigger
+    th::Ref<PropTrigger> triggerOnCancel;  // fired at every key, button or touch that goes down; may be empty
+    float startTime = 0;                   // level time of the last firing (or of the timer's start), seconds
+    bool ready = true;                     // the schedule may run; false when the two lists differ in length
+    int atTrigger = 0;                     // index of the next prop to fire
+    int lastPlayedTrigger = -1;            // index of the prop fired last; -1 before the first
 
     /// Checks that every trigger has a delay (else logs and never runs the
     /// schedule) and starts the clock.

@@ -8,12 +8,12 @@
 class Scaler : public th::Component {
 public:
     // --- fields, in data order -----------------------------------------------
-    float speed = 2;           // phase per second of fixed step
-    float smallScale = 0.9f;   // scale at the low end of the swing
-    float largeScale = 1.1f;   // scale at the high end
-    float atTime = 0;          // phase; random in 0..2 before the first frame
-    th::Vec3 smallScaleVec;    // smallScale on all axes, taken before the first frame
-    th::Vec3 largeScaleVec;    // largeScale on all axes
+    float speed = 2;          // phase per second of fixed step
+    float smallScale = 0.9f;  // scale at the low end of the swing
+    float largeScale = 1.1f;  // scale at the high end
+    float atTime = 0;         // phase; random in 0..2 before the first frame
+    th::Vec3 smallScaleVec;   // smallScale on all axes, taken before the first frame
+    th::Vec3 largeScaleVec;   // largeScale on all axes
 
     void start() override;
     /// Advances the phase by speed x fixed step and sets the object's own scale.

@@ -11,14 +11,14 @@
 class ScalerHover : public th::Component, public th::PointerHandler {
 public:
     // --- fields, in data order -----------------------------------------------
-    bool focus = false;        // pulse without the pointer (set by menus, or after the pointer leaves)
-    float speed = 2;           // phase per second of unscaled frame step
-    float smallScale = 0.9f;   // scale at the low end of the pulse
-    float largeScale = 1.1f;   // scale at the high end
-    bool hovering = false;     // the pointer is over the control
-    float atTime = 0;          // phase; runs backwards from 0 while pulsing
-    th::Vec3 smallScaleVec;    // smallScale on all axes, taken before the first frame
-    th::Vec3 largeScaleVec;    // largeScale on all axes
+    bool focus = false;       // pulse without the pointer (set by menus, or after the pointer leaves)
+    float speed = 2;          // phase per second of unscaled frame step
+    float smallScale = 0.9f;  // scale at the low end of the pulse
+    float largeScale = 1.1f;  // scale at the high end
+    bool hovering = false;    // the pointer is over the control
+    float atTime = 0;         // phase; runs backwards from 0 while pulsing
+    th::Vec3 smallScaleVec;   // smallScale on all axes, taken before the first frame
+    th::Vec3 largeScaleVec;   // largeScale on all axes
 
     void start() override;
     /// While hovering or focused: the phase falls by speed x unscaled frame

@@ -22,7 +22,7 @@
 namespace th {
 class Canvas;
 class UiImage;
-}
+}  // namespace th
 
 class SceneFadeInOut : public PropTrigger {
 public:

@@ -39,7 +39,9 @@ protected:
         out.assign(std::istreambuf_iterator<char>(in), {});
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
 
     fs::path dir;
 };
@@ -66,8 +68,7 @@ TEST_F(ProgramsTest, TheGameEndsEveryOddRunWithAClearMessage) {
         int code;
         std::string message;
     } cases[] = {
-        {"--headless --data data --scene 2 --frames 10 --save-dir D", 1,
-         "/name: expected a string (in object 5)"},
+        {"--headless --data data --scene 2 --frames 10 --save-dir D", 1, "/name: expected a string (in object 5)"},
         {"--headless --replay r.jsonl --save-dir D", 1, "\"seed\" must be a whole number"},
         {"--headless --replay v.jsonl --save-dir D", 1, "recording version \"x\" is not the version this game reads"},
         {"--headless --fixed-dt nan --frames 5 --save-dir D", 2, "--fixed-dt needs seconds above 0"},
@@ -82,8 +83,10 @@ TEST_F(ProgramsTest, TheGameEndsEveryOddRunWithAClearMessage) {
          "setting window.width must be from 16 to 4096"},
         {"--headless --set sound.volum=1 --frames 2 --save-dir D", 0, "unknown setting \"sound.volum\""},
         {"--headless --scene 1 --frames 10 --save-dir F", 0, "not a regular file"},
-        {"--headless --scene 1 --frames 5 --record-input /dev/full --save-dir D", 1, "cannot write the input recording"},
-        {"--headless --scene 2 --frames 600 --fixed-dt 0.016 --events /dev/full --save-dir D", 1, "events: cannot write /dev/full"},
+        {"--headless --scene 1 --frames 5 --record-input /dev/full --save-dir D", 1,
+         "cannot write the input recording"},
+        {"--headless --scene 2 --frames 600 --fixed-dt 0.016 --events /dev/full --save-dir D", 1,
+         "events: cannot write /dev/full"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -99,8 +102,8 @@ TEST_F(ProgramsTest, TheToolEscapesBytesFromTheFileAndRefusesAFifo) {
     th::nrbf::Document doc;
     doc.setRoot(&doc.addObject("Evil\x1b]0;owned\x07\xff", "Lib"));
     const auto bytes = th::nrbf::write(doc);
-    std::ofstream(dir / "evil.gd", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                           static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / "evil.gd", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string out;
     EXPECT_EQ(run("tarnhold-tool", "save dump evil.gd", out), 1);
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;

@@ -31,7 +31,8 @@ protected:
         const fs::path root = fs::path(TARNHOLD_TEST_DIR).parent_path() / "data";
         std::vector<std::string> out;
         for (const auto& e : fs::recursive_directory_iterator(root / folder)) {
-            if (e.is_regular_file() && e.path().extension() == ".json") out.push_back(fs::relative(e.path(), root).string());
+            if (e.is_regular_file() && e.path().extension() == ".json")
+                out.push_back(fs::relative(e.path(), root).string());
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -88,9 +89,11 @@ TEST_F(ShippedDataTest, KeysOfRemovedFieldsAreDroppedAndRangesNameTheObject) {
     world().destroyImmediate(roots[0]);
 
     const std::string error = build(Json::parse(R"({"objects": [ {"name": "Spawner", "components": [
-        {"type": "NPCWaveSpawner", "fields": {"waveDelay": -2}} ]} ]})"), "waves.json");
-    EXPECT_EQ(error, "waves.json: /objects/0/components/0/fields/waveDelay: field \"waveDelay\" of NPCWaveSpawner takes "
-                     "at least 0 s, not -2 (in object \"Spawner\")");
+        {"type": "NPCWaveSpawner", "fields": {"waveDelay": -2}} ]} ]})"),
+                                    "waves.json");
+    EXPECT_EQ(error,
+              "waves.json: /objects/0/components/0/fields/waveDelay: field \"waveDelay\" of NPCWaveSpawner takes "
+              "at least 0 s, not -2 (in object \"Spawner\")");
 }
 
 }  // namespace

@@ -33,8 +33,15 @@ TEST(AutoplaySkill, ParsesSkillAndScalesThePlay) {
     struct Case {
         const char* value;
         std::optional<float> skill;
-    } cases[] = {{"", 0.5f}, {"0", 0.0f}, {"1", 1.0f}, {"0.7", 0.7f}, {"1.5", std::nullopt},
-                 {"-0.1", std::nullopt}, {"abc", std::nullopt}, {"0.5x", std::nullopt}, {"nan", std::nullopt}};
+    } cases[] = {{"", 0.5f},
+                 {"0", 0.0f},
+                 {"1", 1.0f},
+                 {"0.7", 0.7f},
+                 {"1.5", std::nullopt},
+                 {"-0.1", std::nullopt},
+                 {"abc", std::nullopt},
+                 {"0.5x", std::nullopt},
+                 {"nan", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(AutoplaySkill::parse(c.value), c.skill) << '"' << c.value << '"';
 
     AutoplaySkill low = AutoplaySkill::of(0), mid = AutoplaySkill::of(0.5f), high = AutoplaySkill::of(1);
@@ -79,10 +86,15 @@ TEST(AutoplayOptions, CommandLineChecksTheValues) {
     EXPECT_EQ(TowerPlan::parse("LR-R")->choiceFor(2), -1);
     EXPECT_EQ(TowerPlan::parse("LR-R")->choiceFor(9), -1) << "sites past the plan stay empty";
 
-    const std::vector<std::vector<std::string>> bad = {
-        {"--autoplay=2"}, {"--autoplay=fast"}, {"--capture-every", "0", "dir"}, {"--capture-every", "x", "dir"},
-        {"--capture-every", "10"}, {"--events", (dir / "no/such/folder/e.jsonl").string()}, {"--events"},
-        {"--autoplay-towers"}, {"--autoplay-towers=RRX"}};
+    const std::vector<std::vector<std::string>> bad = {{"--autoplay=2"},
+                                                       {"--autoplay=fast"},
+                                                       {"--capture-every", "0", "dir"},
+                                                       {"--capture-every", "x", "dir"},
+                                                       {"--capture-every", "10"},
+                                                       {"--events", (dir / "no/such/folder/e.jsonl").string()},
+                                                       {"--events"},
+                                                       {"--autoplay-towers"},
+                                                       {"--autoplay-towers=RRX"}};
     for (const auto& args : bad) {
         error.clear();
         EXPECT_FALSE(parseCommandLine(args, error)) << args[0];
@@ -150,8 +162,8 @@ TEST(AutoplayEndToEnd, BotPlaysALevelToItsEndAndTheFilesAgree) {
     const auto log = dir / "e.jsonl";
     const std::string cmd = program.string() + " --headless --autoplay=0.8 --scene 3 --fixed-dt 0.016 --seed 5" +
                             " --frames 60000 --events " + log.string() + " --save-dir " + (dir / "save").string() +
-                            " --capture-every 3000 " + (dir / "shots").string() +
-                            " > " + (dir / "out.txt").string() + " 2>&1";
+                            " --capture-every 3000 " + (dir / "shots").string() + " > " + (dir / "out.txt").string() +
+                            " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     auto lines = readJsonLines(log);

@@ -75,7 +75,9 @@ protected:
         Ref<Canvas> canvas;
     };
     std::vector<Screen> screens() const {
-        return {{"intro", menu->IntroMenu}, {"pause", menu->InGameMenu}, {"complete", menu->LevelCompleteMenu},
+        return {{"intro", menu->IntroMenu},
+                {"pause", menu->InGameMenu},
+                {"complete", menu->LevelCompleteMenu},
                 {"over", menu->GameOverMenu}};
     }
     static AnimatedPanel* panelOf(const Ref<Canvas>& c) {
@@ -141,7 +143,9 @@ TEST_F(InGameScreensTest, EveryToggleTimingLeavesEachPanelWhereTheModeWantsIt) {
         std::vector<Tap> taps;        // taps while playing, where a stale panel's button would lie
         GameMode finalMode;
     } cases[] = {
-        {"resume twice, then a tap where a stale QUIT would be", {1.0, 3.2, 4.2, 5.2, 6.2}, {{7.5, {480, 315}}},
+        {"resume twice, then a tap where a stale QUIT would be",
+         {1.0, 3.2, 4.2, 5.2, 6.2},
+         {{7.5, {480, 315}}},
          GameMode::Playing},
         {"the intro left while it still slides in", {0.3}, {{1.5, {270, 310}}}, GameMode::Playing},
         {"pause and resume 0.3 s apart", {1.0, 2.0, 2.3}, {{3.5, {270, 480}}}, GameMode::Playing},
@@ -257,7 +261,7 @@ TEST_F(LevelScenesTest, EachLevelPostsRecordsAndSpawnsBelowTheHudBar) {
         ASSERT_NE(recorder, nullptr);
         EXPECT_TRUE(std::any_of(recorder->components().begin(), recorder->components().end(),
                                 [](const auto& c) { return c->type() && c->type()->name == "Recorder"; }));
-        if (scene == 8) continue;  // the defence map's points lie beyond the moving view
+        if (scene == 8) continue;                             // the defence map's points lie beyond the moving view
         GameManager::instance()->SetMode(GameMode::Playing);  // the HUD is laid out while it shows
         frame(1.0 / 60);
         GameObject* bar = world().find("MenuInGame/HUD/Top Bar");

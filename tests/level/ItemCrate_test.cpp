@@ -180,11 +180,10 @@ TEST_F(ItemCrateTest, ARandomCrateRollsFromItsDroppersLevel) {
 }
 
 TEST_F(ItemCrateTest, TheUpgradeAnimationEndsAtTheBottomCornersOfTheScreen) {
-    const Template* effect = makeTemplate(
-        {{"name", "upgrade"},
-         {"position", {0, 1, 0}},
-         {"components", {{{"type", "CannonUpgrade"}}}},
-         {"children", {{{"name", "Left"}}, {{"name", "Right"}}}}});
+    const Template* effect = makeTemplate({{"name", "upgrade"},
+                                           {"position", {0, 1, 0}},
+                                           {"components", {{{"type", "CannonUpgrade"}}}},
+                                           {"children", {{{"name", "Left"}}, {{"name", "Right"}}}}});
     player->gunUpgradeEffect = effect;
     player->level = 20;
     player->UpgradeCannon();

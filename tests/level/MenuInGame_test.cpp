@@ -32,7 +32,10 @@ TEST(MenuInGameTexts, LevelWaveAndTimeTexts) {
     struct Case {
         float elapsed;
         const char* text;
-    } cases[] = {{0, "GET READY 5"}, {0.99f, "GET READY 5"}, {1.0f, "GET READY 4"}, {3.5f, "GET READY 2"},
+    } cases[] = {{0, "GET READY 5"},
+                 {0.99f, "GET READY 5"},
+                 {1.0f, "GET READY 4"},
+                 {3.5f, "GET READY 2"},
                  {4.99f, "GET READY 1"}};
     for (const Case& c : cases) EXPECT_EQ(MenuInGame::waveText(true, 5, 100 + c.elapsed, 100, 2), c.text) << c.elapsed;
     EXPECT_EQ(MenuInGame::waveText(true, 2.5f, 10, 10, 1), "GET READY 2.5") << "a pause that is not whole seconds";
@@ -45,11 +48,11 @@ TEST(MenuInGameTexts, TreasureGradeByRatingOfTheLevelsTopScore) {
         float score;
         int level, pictures, grade;
     } cases[] = {
-        {0, 0, 4, 0},       {783, 0, 4, 0},     {784, 0, 4, 1},  {1566, 0, 4, 1}, {1567, 0, 4, 2},
-        {2349, 0, 4, 2},    {2350, 0, 4, 3},    {9000, 0, 4, 3}, {5999, 4, 4, 2}, {6000, 4, 4, 3},
-        {-1, 0, 4, 0},      {-5000, 3, 4, 0},   // below zero: the lowest grade
-        {2350, 0, 2, 1},    // fewer pictures than grades: the highest there is
-        {2350, 0, 0, -1},   // no pictures at all
+        {0, 0, 4, 0},     {783, 0, 4, 0},  {784, 0, 4, 1},  {1566, 0, 4, 1},
+        {1567, 0, 4, 2},  {2349, 0, 4, 2}, {2350, 0, 4, 3}, {9000, 0, 4, 3},
+        {5999, 4, 4, 2},  {6000, 4, 4, 3}, {-1, 0, 4, 0},   {-5000, 3, 4, 0},  // below zero: the lowest grade
+        {2350, 0, 2, 1},   // fewer pictures than grades: the highest there is
+        {2350, 0, 0, -1},  // no pictures at all
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MenuInGame::treasureGrade(c.score, c.level, c.pictures), c.grade)
@@ -69,7 +72,7 @@ protected:
         }
         GameObject* sp = world().create("Spawner");
         spawner = sp->addComponent<NPCWaveSpawner>();
-        spawner->setEnabled(false);  // only read by the HUD here
+        spawner->setEnabled(false);     // only read by the HUD here
         gm->SetMode(GameMode::Paused);  // a level opens frozen
         const Template* t = Template::load("templates/hud/menu_in_game.json");
         ASSERT_NE(t, nullptr);
@@ -162,7 +165,8 @@ TEST_F(MenuInGameTest, HudShowsScoreTimeLevelWaveAndGuns) {
         frame(1.0 / 60);
         if (seen.empty() || seen.back() != text(menu->wave)) seen.push_back(text(menu->wave));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"GET READY 5", "GET READY 4", "GET READY 3", "GET READY 2", "GET READY 1"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"GET READY 5", "GET READY 4", "GET READY 3", "GET READY 2", "GET READY 1"}));
     spawner->inDelay = false;
 
     // Gauges: full while ready, from empty right after a shot.
@@ -301,7 +305,6 @@ TEST_F(MenuInGameTest, ButtonsResumeRestartAndLeaveThroughTheGameManager) {
     EXPECT_FALSE(playerObject) << "leaving destroys the player";
     EXPECT_EQ(gm->mode, GameMode::Neutral);
 }
-
 
 // NextLevel in the real scenes: on to the next scene below build index 5,
 // back to the menu from there on.

@@ -16,7 +16,7 @@ TEST(MusicPlayerIntensity, FourTracksOverEightWaves) {
     const struct {
         int wave, maxWaves, wanted;
     } cases[] = {{-1, 8, -1}, {0, 8, 0}, {1, 8, 0}, {2, 8, 1}, {3, 8, 1}, {4, 8, 2},
-                 {5, 8, 2},   {6, 8, 3}, {7, 8, 3}, {3, 0, 0},  {0, 0, 0}};
+                 {5, 8, 2},   {6, 8, 3}, {7, 8, 3}, {3, 0, 0}, {0, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.wave) + " of " + std::to_string(c.maxWaves));
         EXPECT_EQ(MusicPlayer::wantedIntensity(c.wave, c.maxWaves, 4), c.wanted);

@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         LevelTest::SetUp();
         pawn = makeTemplate({{"name", "pawn"}, {"components", {{{"type", "NPCBugger"}}}}});
-        master = makeTemplate({{"name", "master"}, {"components", {{{"type", "NPCBugger"}, {"fields", {{"hitpoints", 200}}}}}}});
+        master = makeTemplate(
+            {{"name", "master"}, {"components", {{{"type", "NPCBugger"}, {"fields", {{"hitpoints", 200}}}}}}});
         target = world().create("target");
         target->transform().setPosition({0, -200, 0});  // far away: no pirate arrives
     }
@@ -75,7 +76,8 @@ TEST_F(NPCWaveSpawnerTest, DefaultWavesGrowByOneAndTheLevelEndsOneSecondAfterThe
     }
     ASSERT_TRUE(s->done);
     EXPECT_EQ(sent, (std::vector<int>{6, 7, 8}));
-    for (int k = 0; k < 3; ++k) EXPECT_LE(masters[static_cast<std::size_t>(k)], static_cast<int>(std::floor(1.5 + 0.5 * k)));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_LE(masters[static_cast<std::size_t>(k)], static_cast<int>(std::floor(1.5 + 0.5 * k)));
     EXPECT_GT(firstPirateAt, 5.0);
     EXPECT_LT(firstPirateAt, 5.0 + 0.051);
     EXPECT_EQ(player->wave, 2);

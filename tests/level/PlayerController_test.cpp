@@ -18,9 +18,9 @@ using PlayerControllerTest = LevelTest;
 // --- judging taps -----------------------------------------------------------------
 
 struct TapStep {
-    double time;          // level time of the press
-    Vec2 pos;             // screen point
-    TapLocation expected; // None = refused
+    double time;           // level time of the press
+    Vec2 pos;              // screen point
+    TapLocation expected;  // None = refused
 };
 
 struct TapCase {
@@ -33,7 +33,9 @@ TEST_F(PlayerControllerTest, SeparateTapsFireOrBorrowTheOtherCannon) {
         {"right, cover by the left, both reloading",
          {{10.0, kRight, TapLocation::Right}, {10.3, kRight, TapLocation::Right}, {10.4, kRight, TapLocation::None}}},
         {"the covered half stays closed for 0.25 s",
-         {{10.0, kRight, TapLocation::Right}, {10.7, kRight, TapLocation::Right}, {10.9, kRight, TapLocation::None},
+         {{10.0, kRight, TapLocation::Right},
+          {10.7, kRight, TapLocation::Right},
+          {10.9, kRight, TapLocation::None},
           {11.0, kRight, TapLocation::Right}}},
         {"left half mirrors the right",
          {{10.0, kLeft, TapLocation::Left}, {10.3, kLeft, TapLocation::Left}, {10.4, kLeft, TapLocation::None}}},
@@ -250,11 +252,8 @@ TEST_F(PlayerControllerTest, UpgradesByExperienceLevel) {
         double lasts;  // seconds the upgrade lasts
     };
     const std::vector<Case> cases = {
-        {1, 1, Gun::FastCannon, 10},
-        {16, 2, Gun::FastCannon, 10},
-        {17, 1, Gun::FastCannon, 10},
-        {17, 2, Gun::MachineGun, 5},
-        {17, 3, Gun::MachineGun, 5},
+        {1, 1, Gun::FastCannon, 10}, {16, 2, Gun::FastCannon, 10}, {17, 1, Gun::FastCannon, 10},
+        {17, 2, Gun::MachineGun, 5}, {17, 3, Gun::MachineGun, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << ", " << c.upgrades << " upgrades");
@@ -336,7 +335,8 @@ TEST_F(PlayerControllerTest, ScorePopUpsRoundHalvesToEven) {
         bool made;
         int shown;
     };
-    for (Case c : std::vector<Case>{{12.5f, true, 12}, {13.5f, true, 14}, {-2.5f, true, -2}, {25, true, 25}, {0, false, 0}}) {
+    for (Case c :
+         std::vector<Case>{{12.5f, true, 12}, {13.5f, true, 14}, {-2.5f, true, -2}, {25, true, 25}, {0, false, 0}}) {
         auto before = world().findObjectsOfType<PointsEffect>().size();
         player->addScoreEffect({1, 2, 0}, c.score);
         auto pops = world().findObjectsOfType<PointsEffect>();

@@ -44,7 +44,7 @@ public:
 
 class TutorialTest : public LevelTest {
 protected:
-    static constexpr double kDt = 1.0 / 32;  // exact in binary
+    static constexpr double kDt = 1.0 / 32;     // exact in binary
     static constexpr float kW = 540, kH = 960;  // the test screen
 
     void SetUp() override {

@@ -191,8 +191,7 @@ TEST_F(NPCBaseTest, PlayingDeathSoundHoldsTheRemovalBack) {
 
 TEST_F(NPCBaseTest, KilledLeavesTheWreckAndTheItemAndSwitchesCollidersOff) {
     const th::Template* wreck = makeTemplate(R"({ "name": "Wreck" })", "wreck");
-    const th::Template* item =
-        makeTemplate(R"({ "name": "Item", "components": [ { "type": "Droppable" } ] })", "item");
+    const th::Template* item = makeTemplate(R"({ "name": "Item", "components": [ { "type": "Droppable" } ] })", "item");
     th::GameObject* o = make("Boat", {2, 3, 0});
     o->transform().setEulerAngles({0, 0, 30});
     auto* body = o->addComponent<th::BoxCollider2D>();

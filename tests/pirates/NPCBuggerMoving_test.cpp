@@ -30,20 +30,28 @@ TEST_F(MovingTest, HeadingTable) {
         NPCDirection direction;
     };
     const Case cases[] = {
-        {0, NPCDirection::East},          {22.5f, NPCDirection::East},
+        {0, NPCDirection::East},
+        {22.5f, NPCDirection::East},
         // Single precision: theta + 180 rounds back to 202.5, so the next
         // float above 22.5 is still East (a double quotient would say NorthEast).
         {std::nextafter(22.5f, 90.0f), NPCDirection::East},
         {22.51f, NPCDirection::NorthEast},
-        {45, NPCDirection::NorthEast},    {67.5f, NPCDirection::North},
+        {45, NPCDirection::NorthEast},
+        {67.5f, NPCDirection::North},
         {std::nextafter(67.5f, 0.0f), NPCDirection::North},
         {67.49f, NPCDirection::NorthEast},
-        {90, NPCDirection::North},        {112.5f, NPCDirection::North},
-        {135, NPCDirection::NorthWest},   {157.5f, NPCDirection::West},
-        {180, NPCDirection::West},        {-180, NPCDirection::West},
-        {-157.5f, NPCDirection::West},    {-135, NPCDirection::SouthWest},
-        {-112.5f, NPCDirection::South},   {-90, NPCDirection::South},
-        {-67.5f, NPCDirection::South},    {-45, NPCDirection::SouthEast},
+        {90, NPCDirection::North},
+        {112.5f, NPCDirection::North},
+        {135, NPCDirection::NorthWest},
+        {157.5f, NPCDirection::West},
+        {180, NPCDirection::West},
+        {-180, NPCDirection::West},
+        {-157.5f, NPCDirection::West},
+        {-135, NPCDirection::SouthWest},
+        {-112.5f, NPCDirection::South},
+        {-90, NPCDirection::South},
+        {-67.5f, NPCDirection::South},
+        {-45, NPCDirection::SouthEast},
         {-22.5f, NPCDirection::East},
     };
     for (const Case& c : cases) {
@@ -167,8 +175,8 @@ TEST_F(PathTest, LookAheadSkipsFivePointsWhenTheLineIsClearAndKeepsTheNextWhenBl
         int obstacleLayer;  // -1: none
         int pointAfterFirstStep;
     };
-    for (const Case& c : {Case{"clear", -1, 5}, Case{"blocked on layer 11", 11, 0},
-                          Case{"other layers do not block", 0, 5}}) {
+    for (const Case& c :
+         {Case{"clear", -1, 5}, Case{"blocked on layer 11", 11, 0}, Case{"other layers do not block", 0, 5}}) {
         SCOPED_TRACE(c.name);
         th::GameObject* rock = c.obstacleLayer >= 0 ? obstacle({4, 1}, {0.5f, 0.5f}, c.obstacleLayer) : nullptr;
         th::GameObject* treasure = make("Treasure", {8, 1, 0});

@@ -30,7 +30,9 @@ Grid gridFromRows(const std::vector<std::string>& rows) {
     return grid;
 }
 
-Grid openGrid(int w, int h) { return Grid(static_cast<std::size_t>(w), std::vector<int>(static_cast<std::size_t>(h), 0)); }
+Grid openGrid(int w, int h) {
+    return Grid(static_cast<std::size_t>(w), std::vector<int>(static_cast<std::size_t>(h), 0));
+}
 
 // Steps of a shortest 4-connected path from the start (whatever it holds)
 // through open cells to the target, or -1 when there is none.
@@ -134,7 +136,8 @@ std::optional<Path> literalSearch(const Grid& grid, int sx, int sy, int tx, int 
     int x = sx, y = sy;
     for (std::size_t i = 0; i < path.size(); ++i) {
         const auto [cx, cy] = path[i];
-        if (std::abs(cx - x) + std::abs(cy - y) != 1) return ::testing::AssertionFailure() << "step " << i << " is not orthogonal";
+        if (std::abs(cx - x) + std::abs(cy - y) != 1)
+            return ::testing::AssertionFailure() << "step " << i << " is not orthogonal";
         if (grid[cx][cy] != 0) return ::testing::AssertionFailure() << "step " << i << " enters a blocked cell";
         x = cx;
         y = cy;
@@ -337,8 +340,8 @@ TEST(PathfindingAStar, RandomGridsGiveShortestPathsInTheHeapsOrder) {
             const int id = static_cast<int>(rng() % 400);
             const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
             const int tx = static_cast<int>(rng() % w), ty = static_cast<int>(rng() % h);
-            SCOPED_TRACE(::testing::Message() << "grid " << g << " query " << q << ": (" << sx << "," << sy << ") -> (" << tx
-                                              << "," << ty << ")");
+            SCOPED_TRACE(::testing::Message() << "grid " << g << " query " << q << ": (" << sx << "," << sy << ") -> ("
+                                              << tx << "," << ty << ")");
             const auto before = finder.GetPath(id);
             const int result = finder.FindPath(id, sx, sy, tx, ty);
             const int distance = (sx == tx && sy == ty) ? -1 : bfsDistance(grid, sx, sy, tx, ty);
@@ -382,9 +385,11 @@ TEST(PathfindingAStar, UnreachableTargetsAnswerAsTheFullSearchDoes) {
         }
         // A walled pocket with open water inside, where the grid is big enough.
         if (w >= 5 && h >= 5) {
-            const int px = static_cast<int>(rng() % static_cast<unsigned>(w - 4)), py = static_cast<int>(rng() % static_cast<unsigned>(h - 4));
+            const int px = static_cast<int>(rng() % static_cast<unsigned>(w - 4)),
+                      py = static_cast<int>(rng() % static_cast<unsigned>(h - 4));
             for (int x = px; x < px + 5; ++x) {
-                for (int y = py; y < py + 5; ++y) grid[x][y] = (x == px || y == py || x == px + 4 || y == py + 4) ? 1 : 0;
+                for (int y = py; y < py + 5; ++y)
+                    grid[x][y] = (x == px || y == py || x == px + 4 || y == py + 4) ? 1 : 0;
             }
         }
         PathfindingAStar fast(grid);
@@ -394,8 +399,8 @@ TEST(PathfindingAStar, UnreachableTargetsAnswerAsTheFullSearchDoes) {
             const int id = static_cast<int>(rng() % 300);
             const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
             const int tx = static_cast<int>(rng() % w), ty = static_cast<int>(rng() % h);
-            SCOPED_TRACE(::testing::Message() << "grid " << g << " query " << q << ": (" << sx << "," << sy << ") -> (" << tx
-                                              << "," << ty << ")");
+            SCOPED_TRACE(::testing::Message() << "grid " << g << " query " << q << ": (" << sx << "," << sy << ") -> ("
+                                              << tx << "," << ty << ")");
             const auto before = fast.GetPath(id);
             const int a = fast.FindPath(id, sx, sy, tx, ty);
             const int b = full.FindPath(id, sx, sy, tx, ty);

@@ -15,9 +15,9 @@ TEST_F(PointsEffectTest, PopUpColourFollowsTheScore) {
     struct Case {
         int score, index;
     };
-    for (const Case& c : {Case{1, 0}, Case{5, 0}, Case{8, 0}, Case{9, 1}, Case{10, 1}, Case{15, 1}, Case{16, 1},
-                          Case{17, 2}, Case{24, 2}, Case{25, 3}, Case{33, 3}, Case{34, 4}, Case{41, 4},
-                          Case{42, 5}, Case{50, 5}, Case{75, 5}}) {
+    for (const Case& c :
+         {Case{1, 0}, Case{5, 0}, Case{8, 0}, Case{9, 1}, Case{10, 1}, Case{15, 1}, Case{16, 1}, Case{17, 2},
+          Case{24, 2}, Case{25, 3}, Case{33, 3}, Case{34, 4}, Case{41, 4}, Case{42, 5}, Case{50, 5}, Case{75, 5}}) {
         EXPECT_EQ(PointsEffect::colorIndexFor(c.score), c.index) << "score " << c.score;
     }
     // Through a live pop-up: a hit of 25 is red, drawn as text "25", alpha 0 at first.

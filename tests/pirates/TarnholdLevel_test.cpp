@@ -39,7 +39,8 @@ TEST_F(TarnholdLevelTest, AGridSizeOutsideItsBoundsIsRefused) {
         TarnholdLevel* map = makeMap(drawn("Sea", {0, 0, 0}, 20, 10), size);
         EXPECT_FALSE(map->pathFinder) << size;
         ASSERT_FALSE(logs.empty()) << size;
-        EXPECT_NE(logs[0].find("mapSize " + std::to_string(size) + " must be from 1 to 1024"), std::string::npos) << logs[0];
+        EXPECT_NE(logs[0].find("mapSize " + std::to_string(size) + " must be from 1 to 1024"), std::string::npos)
+            << logs[0];
     }
     th::setLogSink(old);
 }
@@ -59,10 +60,10 @@ TEST_F(TarnholdLevelTest, EmptyBoundarySpansItsDrawnDescendants) {
 // Only a cell's lower-left corner is probed, on layer 11 only.
 TEST_F(TarnholdLevelTest, ObstacleBlocksACellOnlyWhereItContainsTheCorner) {
     th::GameObject* sea = drawn("Sea", {4, 4, 0}, 8, 8);  // cells of 1 unit from (0, 0)
-    rock({1, 1}, {0.1f, 0.1f});           // tiny, but over the corner of (1, 1)
-    rock({2.5f, 2.5f}, {0.8f, 0.8f});     // most of cell (2, 2), not its corner
-    rock({3, 3}, {0.5f, 0.5f}, 0);        // over a corner, on another layer
-    rock({5.5f, 5}, {1.2f, 0.2f});        // over the corners of (5, 5) and (6, 5)
+    rock({1, 1}, {0.1f, 0.1f});                           // tiny, but over the corner of (1, 1)
+    rock({2.5f, 2.5f}, {0.8f, 0.8f});                     // most of cell (2, 2), not its corner
+    rock({3, 3}, {0.5f, 0.5f}, 0);                        // over a corner, on another layer
+    rock({5.5f, 5}, {1.2f, 0.2f});                        // over the corners of (5, 5) and (6, 5)
     TarnholdLevel* map = makeMap(sea, 8);
     const auto& grid = map->grid();
     int blocked = 0;

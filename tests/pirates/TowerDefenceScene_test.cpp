@@ -93,7 +93,7 @@ protected:
     /// waits for the view to settle on its goal.
     void bringIntoView(th::Vec3 at) {
         const th::Camera* view = th::Camera::main();
-        const float h = view->orthographicSize - 1.5f;                    // clear of the HUD bars
+        const float h = view->orthographicSize - 1.5f;                   // clear of the HUD bars
         const float w = view->orthographicSize * view->aspect() - 0.9f;  // clear of the side buttons
         for (int guard = 0; guard < 600; ++guard) {
             const th::Vec2 goal = cam->moveTowards;
@@ -208,7 +208,8 @@ TEST_F(TowerDefenceSceneTest, SitesInViewBelowTheHudAndTheFirstPawnNeverInASite)
         for (const th::UiRect& r : covers) EXPECT_FALSE(r.contains({s.x, s.y})) << "not under the HUD";
     }
     // The wave banner is made at the spawner and rises about 1 unit: below the bar.
-    const th::Vec3 banner = th::Camera::main()->worldToScreenPoint(spawner->transform().position() + th::Vec3{0, 1.25f, 0});
+    const th::Vec3 banner =
+        th::Camera::main()->worldToScreenPoint(spawner->transform().position() + th::Vec3{0, 1.25f, 0});
     EXPECT_LT(banner.y, covers[0].min.y) << "the wave banner stays below the HUD bar";
     // The map's own HUD: its name, no cannon gauges, its own intro.
     auto* screens = th::findObjectOfType<MenuInGame>();

@@ -89,10 +89,10 @@ TEST_F(TowerTest, StartFindsTheChildrenAndTheTreasure) {
 
 TEST_F(TowerTest, ShootsTheLivingListedPirateNearestTheTreasure) {
     Tower* tower = makeTower({0, 0, 0}, 3);
-    TowerTestBoat* far = boat({0, 2, 0});            // 7 from the treasure
-    TowerTestBoat* near = boat({1, -1, 0});          // about 4.1
-    TowerTestBoat* sunk = boat({0, -2.4f, 0}, 0);    // nearest, but sunk
-    TowerTestBoat* outside = boat({0, -3.3f, 0});    // body overlaps the range, centre outside it
+    TowerTestBoat* far = boat({0, 2, 0});          // 7 from the treasure
+    TowerTestBoat* near = boat({1, -1, 0});        // about 4.1
+    TowerTestBoat* sunk = boat({0, -2.4f, 0}, 0);  // nearest, but sunk
+    TowerTestBoat* outside = boat({0, -3.3f, 0});  // body overlaps the range, centre outside it
     step();
     ASSERT_EQ(tower->inRange.size(), 3u) << "the boat whose centre is outside the range is not listed";
     EXPECT_EQ(tower->chooseTarget(), near);
@@ -140,8 +140,8 @@ TEST_F(TowerTest, ReloadFollowsTheGunType) {
         Gun gun;
         float reload;
     };
-    for (const Case& c : {Case{Gun::None, 0}, Case{Gun::Default, 0.75f}, Case{Gun::FastCannon, 0.5f},
-                          Case{Gun::MachineGun, 0.15f}}) {
+    for (const Case& c :
+         {Case{Gun::None, 0}, Case{Gun::Default, 0.75f}, Case{Gun::FastCannon, 0.5f}, Case{Gun::MachineGun, 0.15f}}) {
         SCOPED_TRACE(static_cast<int>(c.gun));
         Tower* tower = makeTower({0, 0, 0}, 3, c.gun);
         TowerTestBoat* target = boat({0, 1, 0}, 1e9f);

@@ -83,7 +83,8 @@ protected:
     }
     /// Runs frames until `condition` holds (bounded by wall time).
     bool pumpUntil(const std::function<bool()>& condition, double seconds = 5) {
-        return th::test::pumpUntil(condition, [this] { frame(); }, seconds);
+        return th::test::pumpUntil(
+            condition, [this] { frame(); }, seconds);
     }
     /// Runs frames until no transfer is left.
     bool settle() {
@@ -118,8 +119,8 @@ TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
          "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform + "&game_sid=tarnhold", "postUsernameDone"},
         {[&] { api->getUsername(waiter->gameObject()); }, "GET",
          "/service/username?device_uid=" + id + "&platform=" + platform + "&game_sid=tarnhold", "", "getUsernameDone"},
-        {[&] { api->getHints(waiter->gameObject()); }, "GET", "/service/hints?platform=" + platform + "&game_sid=tarnhold",
-         "", "getHintsDone"},
+        {[&] { api->getHints(waiter->gameObject()); }, "GET",
+         "/service/hints?platform=" + platform + "&game_sid=tarnhold", "", "getHintsDone"},
         {[&] { api->sendCorvaneGame(3, 2000, 5, 200, 40, 30, 1300, 3300, waiter->gameObject()); }, "POST",
          "/service/corvaneGame",
          "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform +
@@ -175,7 +176,8 @@ TEST_F(GameApiTest, AFinishedGameIsPostedFromThePlayersTally) {
     EXPECT_EQ(board->got[0].message, "postCorvaneGameDone");
     const std::string body = server.requests().at(0).body;
     const std::string level = "level=" + std::to_string(th::world().activeSceneBuildIndex()) + "&";
-    EXPECT_NE(body.find("&mode=corvane&" + level + "score=2000&wave=5&seconds=200&taps=40&hits=30&bonus=1299&final_score=3300"),
+    EXPECT_NE(body.find("&mode=corvane&" + level +
+                        "score=2000&wave=5&seconds=200&taps=40&hits=30&bonus=1299&final_score=3300"),
               std::string::npos)
         << body;
 }

@@ -26,7 +26,9 @@ protected:
         t.corvaneCollectiveScores = rows;
         ASSERT_TRUE(SaveData::SaveLoadCorvaneCollectiveScores::Save(t));
     }
-    static Rows table() { return SaveData::SaveLoadCorvaneCollectiveScores::Load().corvaneCollectiveScores.value_or(Rows{}); }
+    static Rows table() {
+        return SaveData::SaveLoadCorvaneCollectiveScores::Load().corvaneCollectiveScores.value_or(Rows{});
+    }
     static std::optional<std::vector<std::int32_t>> storedBests() {
         return SaveData::SaveLoadCorvaneLevelScores::Load().corvaneLevelScores;
     }
@@ -71,7 +73,7 @@ TEST_F(HighScoresTest, CollectiveTableKeepsSevenRowsBySumOlderFirst) {
     struct Case {
         const char* name;
         std::optional<Rows> before;  // nullopt: no file
-        std::int32_t score;  // on level number 0, lowest passing score 1600, all bests 0
+        std::int32_t score;          // on level number 0, lowest passing score 1600, all bests 0
         std::int32_t latestBefore;
         std::int32_t newAt;  // where the new row must stand, -1 for nowhere
         std::size_t rowsAfter;

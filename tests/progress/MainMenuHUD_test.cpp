@@ -33,16 +33,17 @@ protected:
         gm->playerRewarded = rewarded;
         savePlayer(coins, 0, 0);
         avatar = makeAvatar();
-        popper = build({{"name", "Coin"},
-                        {"components", {{{"type", "Popper"}, {"fields", {{"useScaledTime", false}}}}}}})
-                     ->getComponent<Popper>();
-        GameObject* h = build(
-            {{"name", "CoinDisplay"},
-             {"components", {{{"type", "MainMenuHUD"}, {"fields", {{"coinsTexts", {"#shadow", "#text"}}}}}}},
-             {"children",
-              {{{"name", "Shadow"}, {"id", "shadow"}, {"components", {{{"type", "UiText"}}}}},
-               {{"name", "Text"}, {"id", "text"}, {"components", {{{"type", "UiText"}}}}},
-               {{"name", "Tick"}, {"components", {{{"type", "SoundSource"}, {"fields", {{"playOnAwake", false}}}}}}}}}});
+        popper =
+            build({{"name", "Coin"}, {"components", {{{"type", "Popper"}, {"fields", {{"useScaledTime", false}}}}}}})
+                ->getComponent<Popper>();
+        GameObject* h =
+            build({{"name", "CoinDisplay"},
+                   {"components", {{{"type", "MainMenuHUD"}, {"fields", {{"coinsTexts", {"#shadow", "#text"}}}}}}},
+                   {"children",
+                    {{{"name", "Shadow"}, {"id", "shadow"}, {"components", {{{"type", "UiText"}}}}},
+                     {{"name", "Text"}, {"id", "text"}, {"components", {{{"type", "UiText"}}}}},
+                     {{"name", "Tick"},
+                      {"components", {{{"type", "SoundSource"}, {"fields", {{"playOnAwake", false}}}}}}}}}});
         hud = h->getComponent<MainMenuHUD>();
         sound = h->getComponentInChildren<SoundSource>();
         sound->clip = &tick;

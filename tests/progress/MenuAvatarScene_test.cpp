@@ -97,7 +97,8 @@ TEST_F(MenuAvatarSceneTest, TheFigureStacksTintsAndIsDressedThroughTheMenu) {
     EXPECT_EQ(hatMenu->numVisibleOptionButtons, 4);
     click("MenuAvatarSelectHat/PanelSelectItem/Content/Next");
     EXPECT_EQ(hatMenu->optionsOffset, 1);
-    const auto* first = world().find("MenuAvatarSelectHat/PanelSelectItem/Items/Options/Option0")->getComponent<UiImage>();
+    const auto* first =
+        world().find("MenuAvatarSelectHat/PanelSelectItem/Items/Options/Option0")->getComponent<UiImage>();
     EXPECT_EQ(first->overrideSprite->name, "Avatar/Hat/default/1");
     click("MenuAvatarSelectHat/PanelSelectItem/Items/Options/Option0");
     EXPECT_TRUE(hatMenu->isCurrentMenu()) << "the list stays open for the next pick";

@@ -30,19 +30,19 @@ protected:
 
         Json buttons = Json::array();
         for (int i = 0; i < 4; ++i) {
-            buttons.push_back({{"name", "Option" + std::to_string(i)},
-                               {"components", Json::array({{{"type", "RectLayout"}},
-                                                           {{"type", "UiImage"}, {"fields", {{"sprite", "Placeholder"}}}},
-                                                           {{"type", "Button"}}})}});
+            buttons.push_back(
+                {{"name", "Option" + std::to_string(i)},
+                 {"components", Json::array({{{"type", "RectLayout"}},
+                                             {{"type", "UiImage"}, {"fields", {{"sprite", "Placeholder"}}}},
+                                             {{"type", "Button"}}})}});
         }
         const Json items = {{"name", "Items"},
                             {"children", Json::array({{{"name", "Options"}, {"children", buttons}}})}};
-        buildObjects(Json::array(
-            {{{"template", "templates/avatar/avatar.json"}},
-             avatarMenuObject("Select", "MenuAvatarSelectItem",
-                        {{"partType", "Hair"}, {"nextMenu", "#Next"}, {"toNextAnim", "Pop"}}, "PanelSelectItem",
-                        Json::array({items})),
-             avatarMenuObject("Next", "Menu", Json::object(), "Panel", Json::array())}));
+        buildObjects(Json::array({{{"template", "templates/avatar/avatar.json"}},
+                                  avatarMenuObject("Select", "MenuAvatarSelectItem",
+                                                   {{"partType", "Hair"}, {"nextMenu", "#Next"}, {"toNextAnim", "Pop"}},
+                                                   "PanelSelectItem", Json::array({items})),
+                                  avatarMenuObject("Next", "Menu", Json::object(), "Panel", Json::array())}));
         menu = world().find("Select")->getComponent<MenuAvatarSelectItem>();
     }
     /// Index in `options` of the sprite each button shows, -1 for the

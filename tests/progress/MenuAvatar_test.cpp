@@ -36,8 +36,8 @@ protected:
         Json objects = Json::array();
         if (withAvatar) objects.push_back({{"template", "templates/avatar/avatar.json"}});
         objects.push_back(avatarMenuObject("AvatarMenu", "MenuAvatar",
-                                     {{"skinColorSlider", "#skin"}, {"hairColorSlider", "#hair"}}, "Panel",
-                                     Json::array({sliderObject("skin"), sliderObject("hair")})));
+                                           {{"skinColorSlider", "#skin"}, {"hairColorSlider", "#hair"}}, "Panel",
+                                           Json::array({sliderObject("skin"), sliderObject("hair")})));
         buildObjects(objects);
         menu = world().find("AvatarMenu")->getComponent<MenuAvatar>();
         avatar = findObjectOfType<PlayerAvatar>();
@@ -107,10 +107,10 @@ TEST_F(MenuAvatarTest, WithoutAnAvatarTheMenuOpensClosesAndKeepsTheSavedCoins) {
 }
 
 TEST_F(MenuAvatarTest, ASliderThatOutlivesItsMenuNoLongerReachesIt) {
-    buildObjects(Json::array({{{"template", "templates/avatar/avatar.json"}},
-                              sliderObject("loose"),
-                              avatarMenuObject("AvatarMenu", "MenuAvatar", {{"skinColorSlider", "#loose"}}, "Panel",
-                                         Json::array())}));
+    buildObjects(Json::array(
+        {{{"template", "templates/avatar/avatar.json"}},
+         sliderObject("loose"),
+         avatarMenuObject("AvatarMenu", "MenuAvatar", {{"skinColorSlider", "#loose"}}, "Panel", Json::array())}));
     auto* loose = world().find("loose")->getComponent<Slider>();
     loose->setValue(0.4f);
     EXPECT_EQ(findObjectOfType<PlayerAvatar>()->skinColorValue, 0.4f);

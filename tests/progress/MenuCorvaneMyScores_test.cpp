@@ -14,15 +14,17 @@ namespace th::test {
 namespace {
 
 const Color kEven{0.1f, 0.1f, 0.1f, 1}, kOdd{0.2f, 0.2f, 0.2f, 1}, kHighlight{0.1691176f, 1, 0.3811358f, 1};
-const std::vector<const char*> kTexts{"Level1Score", "Level2Score", "Level3Score", "Level4Score", "Level5Score", "CollectiveScore"};
+const std::vector<const char*> kTexts{"Level1Score", "Level2Score", "Level3Score",
+                                      "Level4Score", "Level5Score", "CollectiveScore"};
 
 class MenuCorvaneMyScoresTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        buildObjects({menuObject("Mine", "MenuCorvaneMyScores",
-                                 {{"scoresList", rowRefs(7, "row")}, {"normalColors", {{0.1, 0.1, 0.1, 1}, {0.2, 0.2, 0.2, 1}}}},
-                                 "Bottom", scoreRows(7, kTexts, "row"))});
+        buildObjects(
+            {menuObject("Mine", "MenuCorvaneMyScores",
+                        {{"scoresList", rowRefs(7, "row")}, {"normalColors", {{0.1, 0.1, 0.1, 1}, {0.2, 0.2, 0.2, 1}}}},
+                        "Bottom", scoreRows(7, kTexts, "row"))});
         board = menu<MenuCorvaneMyScores>("Mine");
         ASSERT_NE(board, nullptr);
     }

@@ -45,9 +45,7 @@ protected:
     GameObject* button(int levelNum) const {
         return &levels->transform().find("Panel/Level" + std::to_string(levelNum + 1))->gameObject();
     }
-    std::string score(int levelNum) const {
-        return menu_ui::textOf(button(levelNum), "Score")->text;
-    }
+    std::string score(int levelNum) const { return menu_ui::textOf(button(levelNum), "Score")->text; }
     bool open(int levelNum) const { return button(levelNum)->getComponent<Button>()->interactable; }
     bool pulses(int levelNum) const { return button(levelNum)->getComponent<ScalerHover>()->focus; }
     Color imageTint(int levelNum) const {
@@ -65,18 +63,33 @@ TEST_F(MenuCorvaneTest, TheButtonsShowBestScoresLocksAndThePulseOnTheNextLevel) 
         std::array<const char*, 6> scores;
         std::array<bool, 6> open, pulse;
     } cases[] = {
-        {"nothing played", {0, 0, 0, 0, 0, 0}, {"", "", "", "", "", ""},
-         {true, false, false, false, false, false}, {true, false, false, false, false, false}},
-        {"first passed", {1600, 0, 0, 0, 0, 0}, {"1600", "", "", "", "", ""},
-         {true, true, false, false, false, false}, {false, true, false, false, false, false}},
-        {"first played, not passed", {1599, 0, 0, 0, 0, 0}, {"1599", "", "", "", "", ""},
-         {true, false, false, false, false, false}, {true, false, false, false, false, false}},
+        {"nothing played",
+         {0, 0, 0, 0, 0, 0},
+         {"", "", "", "", "", ""},
+         {true, false, false, false, false, false},
+         {true, false, false, false, false, false}},
+        {"first passed",
+         {1600, 0, 0, 0, 0, 0},
+         {"1600", "", "", "", "", ""},
+         {true, true, false, false, false, false},
+         {false, true, false, false, false, false}},
+        {"first played, not passed",
+         {1599, 0, 0, 0, 0, 0},
+         {"1599", "", "", "", "", ""},
+         {true, false, false, false, false, false},
+         {true, false, false, false, false, false}},
         // A level passed while the one before it was not stays open and
         // opens the next one.
-        {"third passed alone", {0, 0, 2300, 0, 0, 0}, {"", "", "2300", "", "", ""},
-         {true, false, true, true, false, false}, {true, false, false, true, false, false}},
-        {"five passed", {1700, 1800, 2400, 3100, 3600, 0}, {"1700", "1800", "2400", "3100", "3600", ""},
-         {true, true, true, true, true, true}, {false, false, false, false, false, true}},
+        {"third passed alone",
+         {0, 0, 2300, 0, 0, 0},
+         {"", "", "2300", "", "", ""},
+         {true, false, true, true, false, false},
+         {true, false, false, true, false, false}},
+        {"five passed",
+         {1700, 1800, 2400, 3100, 3600, 0},
+         {"1700", "1800", "2400", "3100", "3600", ""},
+         {true, true, true, true, true, true},
+         {false, false, false, false, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,9 +21,9 @@ TEST(MenuGlobalScoreboardAccuracy, RoundsUpAndRefusesWhatItCannotDivide) {
     const struct {
         const char *hits, *taps, *shown;
     } cases[] = {
-        {"7", "9", "78%"},   {"7", "10", "70%"}, {"10", "10", "100%"}, {"1", "3", "34%"},
-        {"0", "9", "N/A"},   {"5", "0", "N/A"},  {"0.0", "4", "0%"},   {"5", "0.0", "N/A"},
-        {"seven", "9", "N/A"}, {"", "", "N/A"},  {"7 ", "9", "N/A"},
+        {"7", "9", "78%"},     {"7", "10", "70%"}, {"10", "10", "100%"}, {"1", "3", "34%"},
+        {"0", "9", "N/A"},     {"5", "0", "N/A"},  {"0.0", "4", "0%"},   {"5", "0.0", "N/A"},
+        {"seven", "9", "N/A"}, {"", "", "N/A"},    {"7 ", "9", "N/A"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MenuGlobalScoreboard::accuracyText(c.hits, c.taps), c.shown) << c.hits << " / " << c.taps;
@@ -69,10 +69,14 @@ TEST_F(MenuGlobalScoreboardTest, EntriesFillTheRowsAndOnlyThisPlayersOwnAreHighl
     const std::string me = GameApi::getPlatform();
     const std::string other = me == "Android" ? "iPhone" : "Android";
     board->OpenMenu(PanelAnim::Slide);
-    board->getGameDataDone(replyOf(R"({"success": true, "message": "", "data": [
-        {"username": "Ahab", "platform": ")" + other + R"(", "hits": "7", "taps": "9", "wave": "4", "seconds": "95", "final_score": "5100"},
-        {"username": "Ahab", "platform": ")" + me + R"(", "hits": 0, "taps": 12, "wave": 3, "seconds": 80, "final_score": 4200},
-        {"username": "Starbuck", "platform": ")" + me + R"(", "hits": "9", "taps": "9", "wave": "2", "seconds": "61", "final_score": "3000"}
+    board->getGameDataDone(
+        replyOf(R"({"success": true, "message": "", "data": [
+        {"username": "Ahab", "platform": ")" +
+                other + R"(", "hits": "7", "taps": "9", "wave": "4", "seconds": "95", "final_score": "5100"},
+        {"username": "Ahab", "platform": ")" +
+                me + R"(", "hits": 0, "taps": 12, "wave": 3, "seconds": 80, "final_score": 4200},
+        {"username": "Starbuck", "platform": ")" +
+                me + R"(", "hits": "9", "taps": "9", "wave": "2", "seconds": "61", "final_score": "3000"}
     ]})"));
     EXPECT_FALSE(loadingShown());
     EXPECT_EQ(texts(0), (std::vector<std::string>{"Ahab", other, "78%", "4", "95", "5100"}));

@@ -113,12 +113,12 @@ TEST_F(LegacyMenuTest, LevelButtonsShowScoresLocksPulseAndRatingBadges) {
         int a;
         const char* badge;
     } cases[] = {
-        {{1800, 0, 0, 0, 0, 0}, 1, "b2"},      // floor(0.766 x 3)
-        {{1175, 0, 0, 0, 0, 0}, 1, "b1"},      // half the top score
-        {{2350, 0, 0, 0, 0, 0}, 1, "b3"},      // the top score
-        {{9999, 0, 0, 0, 0, 0}, 1, "b3"},      // above the top: still the last badge
-        {{1, 0, 0, 0, 0, 0}, 1, "b0"},         // any played level shows the first badge
-        {{1, 1, 1, 1, 1, 5000}, 6, "b1"},      // level 6: level 5's badges against 10000
+        {{1800, 0, 0, 0, 0, 0}, 1, "b2"},  // floor(0.766 x 3)
+        {{1175, 0, 0, 0, 0, 0}, 1, "b1"},  // half the top score
+        {{2350, 0, 0, 0, 0, 0}, 1, "b3"},  // the top score
+        {{9999, 0, 0, 0, 0, 0}, 1, "b3"},  // above the top: still the last badge
+        {{1, 0, 0, 0, 0, 0}, 1, "b0"},     // any played level shows the first badge
+        {{1, 1, 1, 1, 1, 5000}, 6, "b1"},  // level 6: level 5's badges against 10000
         {{1, 1, 1, 1, 1, 10000}, 6, "b3"},
     };
     for (const auto& c : cases) {

@@ -17,15 +17,14 @@ namespace th::test {
 namespace {
 
 Json mainMenuWidgets() {
-    return Json::array(
-        {{{"name", "Name"},
-          {"id", "name"},
-          {"components", {{{"type", "RectLayout"}}, {{"type", "UiImage"}}, {{"type", "InputField"}}}}},
-         {{"name", "Answer"},
-          {"id", "answer"},
-          {"children",
-           {{{"name", "Message"}, {"components", {{{"type", "UiText"}}}}},
-            {{"name", "Status"}, {"components", {{{"type", "UiText"}}}}}}}}});
+    return Json::array({{{"name", "Name"},
+                         {"id", "name"},
+                         {"components", {{{"type", "RectLayout"}}, {{"type", "UiImage"}}, {{"type", "InputField"}}}}},
+                        {{"name", "Answer"},
+                         {"id", "answer"},
+                         {"children",
+                          {{{"name", "Message"}, {"components", {{{"type", "UiText"}}}}},
+                           {{"name", "Status"}, {"components", {{{"type", "UiText"}}}}}}}}});
 }
 
 class MenuMainTest : public MenuTest {
@@ -137,7 +136,8 @@ TEST_F(MenuMainTest, TheAnswerToARegistrationShowsTheServicesMessage) {
 }
 
 TEST_F(MenuMainTest, HintsReplaceTheListOnlyWhenThereAreSome) {
-    main->getHintsDone(replyOf(R"({"success": true, "data": [{"body": "Aim ahead"}, {"body": "Crates help"}, {"x": 1}]})"));
+    main->getHintsDone(
+        replyOf(R"({"success": true, "data": [{"body": "Aim ahead"}, {"body": "Crates help"}, {"x": 1}]})"));
     EXPECT_EQ(MenuMain::healthHints(), (std::vector<std::string>{"Aim ahead", "Crates help", ""}));
     for (const char* keep : {R"({"success": true, "data": []})", R"({"success": false, "data": [{"body": "No"}]})",
                              R"({"success": true})", "garbage"}) {

@@ -10,9 +10,9 @@ namespace {
 class PlayerAvatarButtonTest : public AvatarTest {
 protected:
     PlayerAvatarButton* makeButton(const std::string& operation) {
-        GameObject* o = build({{"name", "Stepper"},
-                               {"components", Json::array({{{"type", "PlayerAvatarButton"},
-                                                            {"fields", {{"operation", operation}}}}})}});
+        GameObject* o = build(
+            {{"name", "Stepper"},
+             {"components", Json::array({{{"type", "PlayerAvatarButton"}, {"fields", {{"operation", operation}}}}})}});
         return o->getComponent<PlayerAvatarButton>();
     }
 };

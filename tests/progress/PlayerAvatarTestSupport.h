@@ -28,12 +28,12 @@ inline Json avatarMenuObject(const std::string& id, const std::string& type, con
             {"id", id},
             {"components", Json::array({{{"type", "Canvas"}}, {{"type", type}, {"fields", fields}}})},
             {"children",
-             Json::array({{{"name", panelName},
-                           {"components",
-                            Json::array({{{"type", "RectLayout"}, {"fields", {{"sizeDelta", {1080, 1920}}}}},
-                                         {{"type", "AnimatedPanel"},
-                                          {"fields", {{"animateAtStart", false}, {"useScaledTime", false}}}}})},
-                           {"children", panelChildren}}})}};
+             Json::array(
+                 {{{"name", panelName},
+                   {"components", Json::array({{{"type", "RectLayout"}, {"fields", {{"sizeDelta", {1080, 1920}}}}},
+                                               {{"type", "AnimatedPanel"},
+                                                {"fields", {{"animateAtStart", false}, {"useScaledTime", false}}}}})},
+                   {"children", panelChildren}}})}};
 }
 
 class AvatarTest : public GameUiTest {

@@ -12,8 +12,8 @@ namespace th::test {
 namespace {
 
 constexpr PlayerAvatar::PartType kAllParts[] = {
-    PlayerAvatar::PartType::Head,  PlayerAvatar::PartType::Hat,  PlayerAvatar::PartType::Hair,
-    PlayerAvatar::PartType::Ears,  PlayerAvatar::PartType::Eyes, PlayerAvatar::PartType::Nose,
+    PlayerAvatar::PartType::Head,  PlayerAvatar::PartType::Hat,   PlayerAvatar::PartType::Hair,
+    PlayerAvatar::PartType::Ears,  PlayerAvatar::PartType::Eyes,  PlayerAvatar::PartType::Nose,
     PlayerAvatar::PartType::Mouth, PlayerAvatar::PartType::Beard, PlayerAvatar::PartType::Body,
     PlayerAvatar::PartType::Top,   PlayerAvatar::PartType::Pants, PlayerAvatar::PartType::Shoes};
 
@@ -88,9 +88,9 @@ TEST_F(PlayerAvatarTest, ColourValuesMapOntoTheScalesAndAreStoredUnchanged) {
         {0.5f, {0.5f, 0.75f, 0.5f, 1}, {0, 1, 0, 1}},  // exactly the middle colour
         {0.75f, {0.25f, 0.625f, 0.25f, 1}, {0, 0.5f, 0.5f, 1}},
         {1.0f, {0, 0.5f, 0, 1}, {0, 0, 1, 1}},
-        {1.3f, {0, 0.5f, 0, 1}, {0, 0, 1, 1}},   // beyond the dark end
-        {-0.4f, {1, 1, 1, 1}, {1, 0, 0, 1}},     // below the light end
-        {nan, {1, 1, 1, 1}, {1, 0, 0, 1}},       // a damaged value: the light end
+        {1.3f, {0, 0.5f, 0, 1}, {0, 0, 1, 1}},  // beyond the dark end
+        {-0.4f, {1, 1, 1, 1}, {1, 0, 0, 1}},    // below the light end
+        {nan, {1, 1, 1, 1}, {1, 0, 0, 1}},      // a damaged value: the light end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

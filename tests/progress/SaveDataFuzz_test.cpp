@@ -20,8 +20,7 @@ namespace {
 void fuzzOne(std::span<const std::uint8_t> bytes, void (*broken)(const char* why)) {
     try {
         SaveData::decodeAny(bytes);
-    } catch (const th::nrbf::FormatError&) {
-    }
+    } catch (const th::nrbf::FormatError&) {}
     std::vector<std::uint8_t> again;
     try {
         th::nrbf::Document doc = th::nrbf::read(bytes);
@@ -64,7 +63,8 @@ namespace {
 /// deletions and repeated ranges.
 void mutate(std::vector<std::uint8_t>& b, std::mt19937& rng) {
     auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
-    static constexpr std::uint32_t interesting[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 1000000};
+    static constexpr std::uint32_t interesting[] = {0,     1,      2,          0x7F,       0x80,       0xFF,
+                                                    0x100, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 1000000};
     switch (pick(7)) {
         case 0:
             if (!b.empty()) b[pick(b.size())] ^= static_cast<std::uint8_t>(1u << pick(8));
@@ -80,18 +80,22 @@ void mutate(std::vector<std::uint8_t>& b, std::mt19937& rng) {
             }
             break;
         case 3: b.resize(pick(b.size() + 1)); break;
-        case 4: b.insert(b.begin() + static_cast<std::ptrdiff_t>(pick(b.size() + 1)), static_cast<std::uint8_t>(pick(256))); break;
+        case 4:
+            b.insert(b.begin() + static_cast<std::ptrdiff_t>(pick(b.size() + 1)), static_cast<std::uint8_t>(pick(256)));
+            break;
         case 5:
             if (!b.empty()) {
                 std::size_t at = pick(b.size());
-                b.erase(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), at + 1 + pick(16))));
+                b.erase(b.begin() + static_cast<std::ptrdiff_t>(at),
+                        b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), at + 1 + pick(16))));
             }
             break;
         default:
             if (!b.empty()) {
                 std::size_t at = pick(b.size());
                 std::size_t len = std::min(b.size() - at, 1 + pick(64));
-                std::vector<std::uint8_t> copy(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + len));
+                std::vector<std::uint8_t> copy(b.begin() + static_cast<std::ptrdiff_t>(at),
+                                               b.begin() + static_cast<std::ptrdiff_t>(at + len));
                 b.insert(b.begin() + static_cast<std::ptrdiff_t>(pick(b.size() + 1)), copy.begin(), copy.end());
             }
             break;
@@ -100,7 +104,8 @@ void mutate(std::vector<std::uint8_t>& b, std::mt19937& rng) {
 
 TEST(NrbfFuzz, RandomMutationsOfMonoFilesFailCleanly) {
     std::vector<std::vector<std::uint8_t>> seeds;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(TARNHOLD_TEST_DIR) + "/progress/mono/golden")) {
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::string(TARNHOLD_TEST_DIR) + "/progress/mono/golden")) {
         if (e.path().extension() == ".gd") seeds.push_back(th::test::readBytes(e.path().string()));
     }
     ASSERT_FALSE(seeds.empty());

@@ -95,9 +95,12 @@ TEST(VersionDeserializationBinder, BindsGameClassesWhateverTheirLibrary) {
         const char* className;
         std::optional<std::string> bound;
     } cases[] = {
-        {"Tarnhold, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null", "SaveData.PlayerData", SaveData::qualifiedName<SaveData::PlayerData>()},
-        {"Tarnhold, Version=7.1.0.0, Culture=neutral, PublicKeyToken=null", "SaveData.CorvaneTutorial", SaveData::qualifiedName<SaveData::CorvaneTutorial>()},
-        {"Assembly-CSharp", "SaveData.CorvaneCollectiveScores", SaveData::qualifiedName<SaveData::CorvaneCollectiveScores>()},
+        {"Tarnhold, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null", "SaveData.PlayerData",
+         SaveData::qualifiedName<SaveData::PlayerData>()},
+        {"Tarnhold, Version=7.1.0.0, Culture=neutral, PublicKeyToken=null", "SaveData.CorvaneTutorial",
+         SaveData::qualifiedName<SaveData::CorvaneTutorial>()},
+        {"Assembly-CSharp", "SaveData.CorvaneCollectiveScores",
+         SaveData::qualifiedName<SaveData::CorvaneCollectiveScores>()},
         {"", "SaveData.PlayerData", std::nullopt},
         {"Tarnhold", "", std::nullopt},
         {"Tarnhold", "SaveData.Unknown", std::nullopt},
@@ -132,9 +135,8 @@ TEST(SaveDataDecode, RejectsWrongRootMissingMembersAndWrongTypes) {
         i.addSingle("skinColorValue", 0.5f);
         i.addSingle("hairColorValue", 0.5f);
     });
-    auto listOfFloats = streamWith("SaveData.CorvaneLevelScores", [](th::nrbf::SerializationInfo& i) {
-        i.addInt32("corvaneLevelScores", 3);
-    });
+    auto listOfFloats = streamWith("SaveData.CorvaneLevelScores",
+                                   [](th::nrbf::SerializationInfo& i) { i.addInt32("corvaneLevelScores", 3); });
     auto foreignClass = streamWith("Game.Other", [](th::nrbf::SerializationInfo& i) { i.addInt32("coins", 1); });
     struct Case {
         const char* name;
@@ -355,10 +357,12 @@ TEST(SaveDataCoins, RewardsSaturateAtTheEdgesOfTheStoredBalance) {
         std::int64_t reward;
         std::int32_t expected;
     } cases[] = {
-        {10, 145, 155},       {kMax, 145, kMax},          {kMax - 5, 10, kMax}, {kMin, -1, kMin},
-        {-5, 3, -2},          {0, std::int64_t{1} << 40, kMax}, {kMax, -1, kMax - 1},
+        {10, 145, 155},       {kMax, 145, kMax}, {kMax - 5, 10, kMax},
+        {kMin, -1, kMin},     {-5, 3, -2},       {0, std::int64_t{1} << 40, kMax},
+        {kMax, -1, kMax - 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(SaveData::addCoins(c.balance, c.reward), c.expected) << c.balance << " + " << c.reward;
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveData::addCoins(c.balance, c.reward), c.expected) << c.balance << " + " << c.reward;
 }
 
 // --- JSON form ---

@@ -67,14 +67,18 @@ protected:
         Settings::reset();
     }
     bool pumpUntil(const std::function<bool()>& condition) {
-        return th::test::pumpUntil(condition, [this] { frame(); }, 10);
+        return th::test::pumpUntil(
+            condition, [this] { frame(); }, 10);
     }
     std::vector<std::string> texts(int r) const {
         std::vector<std::string> out;
-        for (const char* t : kTexts) out.push_back(menu_ui::textOf(world().find("World/Panel/Row" + std::to_string(r)), t)->text);
+        for (const char* t : kTexts)
+            out.push_back(menu_ui::textOf(world().find("World/Panel/Row" + std::to_string(r)), t)->text);
         return out;
     }
-    bool pulsing(int r) const { return world().find("World/Panel/Row" + std::to_string(r))->getComponent<Scaler>()->enabled(); }
+    bool pulsing(int r) const {
+        return world().find("World/Panel/Row" + std::to_string(r))->getComponent<Scaler>()->enabled();
+    }
 
     TestDatabase db{EngineKind::Sqlite};
     std::unique_ptr<service::Storage> storage;

@@ -80,7 +80,8 @@ protected:
     httplib::Headers cookie() const { return {{"Cookie", std::string(kProtocolCookie)}}; }
     /// The reply's JSON; a failure when it is not a {success, message, data} object.
     Json post(const std::string& path, const FormFields& fields, int* status = nullptr) {
-        auto r = client->Post(("/service/" + path).c_str(), cookie(), form(fields), "application/x-www-form-urlencoded");
+        auto r =
+            client->Post(("/service/" + path).c_str(), cookie(), form(fields), "application/x-www-form-urlencoded");
         return read(r, status);
     }
     Json get(const std::string& path, const FormFields& fields, int* status = nullptr) {
@@ -94,11 +95,14 @@ protected:
         }
         if (status) *status = r->status;
         Json j = Json::parse(r->body, nullptr, false);
-        EXPECT_TRUE(j.is_object() && j["success"].is_boolean() && j["message"].is_string() && j.contains("data")) << r->body;
+        EXPECT_TRUE(j.is_object() && j["success"].is_boolean() && j["message"].is_string() && j.contains("data"))
+            << r->body;
         EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
         return j;
     }
-    FormFields caller(int d) const { return {{"device_uid", device(d)}, {"platform", "Linux"}, {"game_sid", "tarnhold"}}; }
+    FormFields caller(int d) const {
+        return {{"device_uid", device(d)}, {"platform", "Linux"}, {"game_sid", "tarnhold"}};
+    }
     FormFields named(int d, const std::string& name) const {
         auto f = caller(d);
         f.insert(f.begin() + 1, {"username", name});
@@ -178,29 +182,43 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         {"SQL in a name", "POST", "/service/username", formType, form(named(1, "x'); DROP TABLE users;--")), ok, 400},
         {"NUL in a name", "POST", "/service/username", formType, form(named(1, std::string("Ah\0ab", 5))), ok, 400},
         {"newline in a name", "POST", "/service/username", formType, form(named(1, "Ah\nab")), ok, 400},
-        {"bytes that are not UTF-8", "POST", "/service/username", formType, "username=%FF%FE&" + form(caller(1)), ok, 400},
+        {"bytes that are not UTF-8", "POST", "/service/username", formType, "username=%FF%FE&" + form(caller(1)), ok,
+         400},
         {"name too long", "POST", "/service/username", formType, form(named(1, std::string(17, 'a'))), ok, 400},
         {"name too short", "POST", "/service/username", formType, form(named(1, "  ab ")), ok, 400},
-        {"bad device", "POST", "/service/username", formType, form(fieldsWith(named(1, "Ahab"), "device_uid", "../../etc")), ok, 400},
+        {"bad device", "POST", "/service/username", formType,
+         form(fieldsWith(named(1, "Ahab"), "device_uid", "../../etc")), ok, 400},
         {"other game", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "game_sid", "other")), ok, 400},
         {"other mode", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "mode", "tarnhold")), ok, 400},
         {"unknown level", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "level", "99")), ok, 400},
-        {"level as a word", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "level", "seven")), ok, 400},
+        {"level as a word", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "level", "seven")), ok,
+         400},
         {"negative score", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "score", "-5")), ok, 400},
         {"fraction", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "taps", "40.5")), ok, 400},
-        {"past 32 bits", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "bonus", "99999999999")), ok, 400},
-        {"final score off", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "final_score", "3301")), ok, 400},
-        {"more hits than taps", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "hits", "41")), ok, 400},
-        {"a day and more", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "seconds", "90000")), ok, 400},
-        {"taps past any cannon", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "taps", "100000")), ok, 400},
+        {"past 32 bits", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "bonus", "99999999999")), ok,
+         400},
+        {"final score off", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "final_score", "3301")), ok,
+         400},
+        {"more hits than taps", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "hits", "41")), ok,
+         400},
+        {"a day and more", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "seconds", "90000")), ok,
+         400},
+        {"taps past any cannon", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "taps", "100000")), ok,
+         400},
         {"missing final score", "POST", "/service/corvaneGame", formType, form(without(good, "final_score")), ok, 400},
         {"missing device", "POST", "/service/corvaneGame", formType, form(without(good, "device_uid")), ok, 400},
         {"board without level", "GET", "/service/gameData?platform=Linux&game_sid=tarnhold", "", "", ok, 400},
-        {"name of someone else", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "username", "owner")), ok, 409},
+        {"name of someone else", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "username", "owner")),
+         ok, 409},
         {"no cookie", "POST", "/service/corvaneGame", formType, gameBody, {}, 403},
         {"wrong cookie", "POST", "/service/corvaneGame", formType, gameBody, {{"Cookie", "FyjewYimvbX"}}, 403},
-        {"two cookies", "POST", "/service/corvaneGame", formType, gameBody,
-         {{"Cookie", std::string(kProtocolCookie)}, {"Cookie", "x"}}, 403},
+        {"two cookies",
+         "POST",
+         "/service/corvaneGame",
+         formType,
+         gameBody,
+         {{"Cookie", std::string(kProtocolCookie)}, {"Cookie", "x"}},
+         403},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,7 +256,8 @@ protected:
 };
 
 TEST_F(GameServiceLimitTest, PostingTooFastIsRefusedPerDeviceAndPerAddress) {
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(post("corvaneGame", gameFields(device(1), "Ahab", 7, i, 0))["success"]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(post("corvaneGame", gameFields(device(1), "Ahab", 7, i, 0))["success"]) << i;
     int status = 0;
     Json j = post("corvaneGame", gameFields(device(1), "Ahab", 7, 9, 0), &status);
     EXPECT_FALSE(j["success"]);
@@ -269,7 +288,8 @@ TEST_F(GameServiceLimitTest, PostingTooFastIsRefusedPerDeviceAndPerAddress) {
     // The line is written once the reply has gone, so it may come a moment later.
     bool logged = false;
     for (int tries = 0; !logged && tries < 200; ++tries) {
-        for (const auto& line : behindProxy.logLines()) logged = logged || line.find(" 198.51.100.2 POST /service/corvaneGame 200 ") != std::string::npos;
+        for (const auto& line : behindProxy.logLines())
+            logged = logged || line.find(" 198.51.100.2 POST /service/corvaneGame 200 ") != std::string::npos;
         if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(logged) << "the log names the client, not the proxy";
@@ -296,14 +316,27 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
         int status;
         const char* allowOrigin;  // the Access-Control-Allow-Origin expected ("" = none)
     } cases[] = {
-        {"allowed page, cookie header", "GET", {{"Origin", "https://play.example.org"}, {kCookieHeader, right}}, 200,
+        {"allowed page, cookie header",
+         "GET",
+         {{"Origin", "https://play.example.org"}, {kCookieHeader, right}},
+         200,
          "https://play.example.org"},
-        {"loopback page", "GET", {{"Origin", "http://127.0.0.1:18851"}, {kCookieHeader, right}}, 200,
+        {"loopback page",
+         "GET",
+         {{"Origin", "http://127.0.0.1:18851"}, {kCookieHeader, right}},
+         200,
          "http://127.0.0.1:18851"},
-        {"localhost page", "GET", {{"Origin", "http://localhost:8080"}, {kCookieHeader, right}}, 200,
+        {"localhost page",
+         "GET",
+         {{"Origin", "http://localhost:8080"}, {kCookieHeader, right}},
+         200,
          "http://localhost:8080"},
         {"other page", "GET", {{"Origin", "https://evil.example"}, {kCookieHeader, right}}, 403, ""},
-        {"look-alike page", "GET", {{"Origin", "https://play.example.org.evil.example"}, {kCookieHeader, right}}, 403, ""},
+        {"look-alike page",
+         "GET",
+         {{"Origin", "https://play.example.org.evil.example"}, {kCookieHeader, right}},
+         403,
+         ""},
         {"loopback-named host", "GET", {{"Origin", "http://127.0.0.1.evil.example"}, {kCookieHeader, right}}, 403, ""},
         {"opaque page", "GET", {{"Origin", "null"}, {kCookieHeader, right}}, 403, ""},
         {"allowed page, no cookie", "GET", {{"Origin", "https://play.example.org"}}, 403, "https://play.example.org"},
@@ -313,12 +346,18 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
         {"two cookie headers", "GET", {{kCookieHeader, right}, {kCookieHeader, right}}, 403, ""},
         {"cookie header right, Cookie wrong", "GET", {{kCookieHeader, right}, {"Cookie", "x"}}, 403, ""},
         {"Cookie right, cookie header wrong", "GET", {{"Cookie", right}, {kCookieHeader, "x"}}, 403, ""},
-        {"preflight, allowed page", "OPTIONS",
-         {{"Origin", "https://play.example.org"}, {"Access-Control-Request-Method", "POST"},
+        {"preflight, allowed page",
+         "OPTIONS",
+         {{"Origin", "https://play.example.org"},
+          {"Access-Control-Request-Method", "POST"},
           {"Access-Control-Request-Headers", "x-tarnhold-cookie"}},
-         204, "https://play.example.org"},
-        {"preflight, other page", "OPTIONS",
-         {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "POST"}}, 403, ""},
+         204,
+         "https://play.example.org"},
+        {"preflight, other page",
+         "OPTIONS",
+         {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "POST"}},
+         403,
+         ""},
         {"OPTIONS without a page", "OPTIONS", {}, 405, ""},
     };
     for (const Case& c : cases) {

@@ -11,12 +11,13 @@ namespace {
 
 TEST(ServiceOptionsOrigins, AllowOriginIsRepeatableAndChecked) {
     std::string error;
-    auto o = parseServiceOptions({"--allow-origin", "https://a.example", "--allow-origin", "http://[::1]:8080"}, &error);
+    auto o =
+        parseServiceOptions({"--allow-origin", "https://a.example", "--allow-origin", "http://[::1]:8080"}, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->config.allowedOrigins, (std::vector<std::string>{"https://a.example", "http://[::1]:8080"}));
     EXPECT_TRUE(parseServiceOptions({}, &error)->config.allowedOrigins.empty());
-    for (const char* bad : {"*", "a.example", "https://a.example/", "https://a.example/x", "ftp://a.example", "https://",
-                            "https://a b"}) {
+    for (const char* bad : {"*", "a.example", "https://a.example/", "https://a.example/x", "ftp://a.example",
+                            "https://", "https://a b"}) {
         EXPECT_FALSE(parseServiceOptions({"--allow-origin", bad}, &error)) << bad;
         EXPECT_NE(error.find("--allow-origin"), std::string::npos) << error;
     }

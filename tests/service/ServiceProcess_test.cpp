@@ -28,7 +28,7 @@ class ServiceProcess {
 public:
     ServiceProcess(const std::string& db, const std::string& logFile) : log_(logFile) {
         std::vector<std::string> args = {TARNHOLD_SERVICE_BIN, "--listen", "127.0.0.1:0", "--db", db,
-                                         "--address-limit", "0", "--threads", "16"};
+                                         "--address-limit",    "0",        "--threads",   "16"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -191,7 +191,8 @@ TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
     // And it starts again on what the crashes left.
     ServiceProcess again(db.url(), (dir / "again.log").string());
     httplib::Client c("127.0.0.1", again.port());
-    auto r = c.Get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
+    auto r =
+        c.Get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
     ASSERT_TRUE(r);
     EXPECT_NE(r->body.find("\"success\":true"), std::string::npos) << r->body;
 }
@@ -212,7 +213,8 @@ TEST_P(ServiceProcessTest, SigtermFinishesWhatIsInFlightAndExitsCleanly) {
     EXPECT_EQ(log.find(kProtocolCookie), std::string::npos) << "the cookie reached the log";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ServiceProcessTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ServiceProcessTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres),
+                         engineName);
 
 TEST(ServiceProgram, HelpAndBadOptions) {
     TempDir dir;
@@ -225,7 +227,9 @@ TEST(ServiceProgram, HelpAndBadOptions) {
         {{"--listen", "nonsense"}, 2, "--listen needs HOST:PORT"},
         {{"--device-limit", "-3"}, 2, "--device-limit needs a whole number"},
         {{"--frobnicate", "1"}, 2, "unknown option --frobnicate"},
-        {{"--listen", "0.0.0.0:0", "--db", "sqlite:" + (dir / "a.db").string()}, 1, "plain http only on a loopback address"},
+        {{"--listen", "0.0.0.0:0", "--db", "sqlite:" + (dir / "a.db").string()},
+         1,
+         "plain http only on a loopback address"},
         {{"--hints", (dir / "none.json").string()}, 1, "cannot read the hints file"},
     };
     for (const Case& c : cases) {

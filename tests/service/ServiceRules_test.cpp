@@ -11,8 +11,8 @@ TEST(ServiceForm, DecodesFieldsAndRefusesWhatIsMalformed) {
     ASSERT_TRUE(f) << error;
     EXPECT_EQ(*f, (FormFields{{"a", "1"}, {"name", "Ann & Bö"}, {"empty", ""}}));
     EXPECT_TRUE(parseForm("", &error)->empty());
-    const char* bad[] = {"a", "a=1&b", "=1", "a=%4", "a=%zz", "a=1&a=2", "a=%00", "a=%0A", "a=%FF", "a=%C0%AF",
-                         "a=%ED%A0%80", "a=%C2%85"};
+    const char* bad[] = {"a",     "a=1&b", "=1",    "a=%4",     "a=%zz",       "a=1&a=2",
+                         "a=%00", "a=%0A", "a=%FF", "a=%C0%AF", "a=%ED%A0%80", "a=%C2%85"};
     for (const char* text : bad) EXPECT_FALSE(parseForm(text, &error)) << text;
 }
 
@@ -21,11 +21,21 @@ TEST(ServiceUsername, TrimsFoldsAndChecksLengthAndAlphabet) {
         const char* raw;
         const char* name;  // nullptr: refused
     } cases[] = {
-        {"Ahab", "Ahab"},         {"  Ahab  ", "Ahab"},       {"Ahab   the  Bold", "Ahab the Bold"},
-        {"pip_2.0-x", "pip_2.0-x"}, {"abc", "abc"},           {"sixteen_chars_ok", "sixteen_chars_ok"},
-        {"ab", nullptr},          {"   a b  ", "a b"},       {"seventeen_chars_x", nullptr},
-        {"---", nullptr},         {"O'Brien", nullptr},       {"Zoë", nullptr},
-        {"x;DROP", nullptr},      {"tab\there", nullptr},     {"", nullptr},
+        {"Ahab", "Ahab"},
+        {"  Ahab  ", "Ahab"},
+        {"Ahab   the  Bold", "Ahab the Bold"},
+        {"pip_2.0-x", "pip_2.0-x"},
+        {"abc", "abc"},
+        {"sixteen_chars_ok", "sixteen_chars_ok"},
+        {"ab", nullptr},
+        {"   a b  ", "a b"},
+        {"seventeen_chars_x", nullptr},
+        {"---", nullptr},
+        {"O'Brien", nullptr},
+        {"Zoë", nullptr},
+        {"x;DROP", nullptr},
+        {"tab\there", nullptr},
+        {"", nullptr},
     };
     for (const auto& c : cases) {
         std::string error;

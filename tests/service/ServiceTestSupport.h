@@ -104,18 +104,26 @@ private:
     std::string url_;
 };
 
-#define TH_SKIP_UNLESS_AVAILABLE(db)                                                                     \
-    if (!(db).available()) {                                                                             \
-        GTEST_SKIP() << "no PostgreSQL for the tests: set " << th::service::test::kPostgresEnv          \
-                     << " to a server address (scripts/test starts one)";                                \
+#define TH_SKIP_UNLESS_AVAILABLE(db)                                                           \
+    if (!(db).available()) {                                                                   \
+        GTEST_SKIP() << "no PostgreSQL for the tests: set " << th::service::test::kPostgresEnv \
+                     << " to a server address (scripts/test starts one)";                      \
     }
 
 /// A well-formed game post's fields; tests change single fields of it.
 inline FormFields gameFields(const std::string& device, const std::string& name, int level, int score, int bonus) {
-    return {{"device_uid", device}, {"username", name},  {"platform", "Linux"},
-            {"game_sid", "tarnhold"}, {"mode", "corvane"}, {"level", std::to_string(level)},
-            {"score", std::to_string(score)}, {"wave", "5"}, {"seconds", "200"},
-            {"taps", "40"}, {"hits", "30"}, {"bonus", std::to_string(bonus)},
+    return {{"device_uid", device},
+            {"username", name},
+            {"platform", "Linux"},
+            {"game_sid", "tarnhold"},
+            {"mode", "corvane"},
+            {"level", std::to_string(level)},
+            {"score", std::to_string(score)},
+            {"wave", "5"},
+            {"seconds", "200"},
+            {"taps", "40"},
+            {"hits", "30"},
+            {"bonus", std::to_string(bonus)},
             {"final_score", std::to_string(score + bonus)}};
 }
 

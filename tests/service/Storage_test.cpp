@@ -64,10 +64,11 @@ TEST_P(StorageTest, TheBoardKeepsEachPlayersBestGameOfTheLevelInStableOrder) {
         int level;
         int finalScore;
     } games[] = {
-        {1, "Ahab", 7, 3000}, {2, "Pip", 7, 4000},  {1, "Ahab", 7, 5000}, {3, "Flask", 7, 4000},
+        {1, "Ahab", 7, 3000}, {2, "Pip", 7, 4000},      {1, "Ahab", 7, 5000}, {3, "Flask", 7, 4000},
         {1, "Ahab", 7, 1000}, {4, "Queequeg", 3, 9000}, {2, "Pip", 7, 4000},
     };
-    for (const auto& g : games) EXPECT_EQ(storage->storeGame(game(device(g.device), g.name, g.level, g.finalScore)), StoreResult::Stored);
+    for (const auto& g : games)
+        EXPECT_EQ(storage->storeGame(game(device(g.device), g.name, g.level, g.finalScore)), StoreResult::Stored);
     // Pip reached 4000 before Flask did, so Pip stays above on the tie.
     EXPECT_EQ(boardNames(7), (std::vector<std::string>{"Ahab:5000", "Pip:4000", "Flask:4000"}));
     EXPECT_EQ(boardNames(7, 2), (std::vector<std::string>{"Ahab:5000", "Pip:4000"}));
@@ -168,7 +169,8 @@ TEST(StorageOpen, BadAddressesAndNewerSchemasAreRefusedWithAMessage) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir / "s.sqlite3").string().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO schema_migrations VALUES (999, 'future')", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO schema_migrations VALUES (999, 'future')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     EXPECT_EQ(openStorage(o, &error), nullptr);

@@ -25,8 +25,9 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kDirections[] = {"West", "SouthWest", "South", "SouthEast", "East", "NorthEast", "North", "NorthWest"};
-const char* const kPartTypes[] = {"Head", "Hat",   "Hair", "Ears", "Eyes",  "Nose",
+const char* const kDirections[] = {"West", "SouthWest", "South", "SouthEast",
+                                   "East", "NorthEast", "North", "NorthWest"};
+const char* const kPartTypes[] = {"Head",  "Hat",   "Hair", "Ears", "Eyes",  "Nose",
                                   "Mouth", "Beard", "Body", "Top",  "Pants", "Shoes"};
 
 std::string slurp(const fs::path& p) {
@@ -196,10 +197,10 @@ TEST_F(AssetgenOutput, SoundManifestListsEveryClipWithItsTrueLengthAndPeak) {
         for (const auto& f : filesUnder(first_ / sub))
             if (f != "manifest.json") onDisk.insert(std::string(sub) + "/" + f);
     EXPECT_EQ(listed, onDisk);
-    for (const char* n : {"CannonShot", "RefusedTap", "PirateHit1", "PirateHit2", "PirateHit3", "PirateDeath1",
-                          "PirateDeath2", "PirateDeath3", "CrateBreak", "Explosion", "WaveHorn", "LevelComplete",
-                          "NewHighScore", "GameOver", "GunUpgrade", "GunDowngrade", "CoinTick", "IntroSting", "Music1",
-                          "Music2", "Music3", "Music4"})
+    for (const char* n : {"CannonShot",   "RefusedTap",   "PirateHit1", "PirateHit2",   "PirateHit3", "PirateDeath1",
+                          "PirateDeath2", "PirateDeath3", "CrateBreak", "Explosion",    "WaveHorn",   "LevelComplete",
+                          "NewHighScore", "GameOver",     "GunUpgrade", "GunDowngrade", "CoinTick",   "IntroSting",
+                          "Music1",       "Music2",       "Music3",     "Music4"})
         EXPECT_TRUE(names.count(n)) << n;
 }
 
@@ -284,7 +285,8 @@ TEST(AssetgenFormats, DamagedWavFilesAreRefusedWithAReason) {
         EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
     }
     // A good file with an extra chunk before the data still reads.
-    writeBytes(dir / "good", "RIFF" + le32(0) + "WAVE" + fmtChunk(1, 1, 16) + "LIST" + le32(3) + "abc" + std::string(1, 0) + data);
+    writeBytes(dir / "good",
+               "RIFF" + le32(0) + "WAVE" + fmtChunk(1, 1, 16) + "LIST" + le32(3) + "abc" + std::string(1, 0) + data);
     assetgen::WavClip clip;
     std::string error;
     ASSERT_TRUE(assetgen::readWav(dir / "good", clip, error)) << error;
@@ -295,8 +297,9 @@ TEST(AssetgenFormats, DamagedWavFilesAreRefusedWithAReason) {
 TEST(AssetgenFormats, ReviewReportsMissingAndBrokenFilesWithoutGivingUp) {
     const fs::path dir = freshTempDir("review");
     // A sprite whose file is missing gets a red cell and a problem line.
-    writeBytes(dir / "sprites" / "manifest.json",
-               R"({"sprites":[{"name":"A/Missing","file":"sprites/a/missing.png","pivot":[0.5,0.5],"pixelsPerUnit":100}]})");
+    writeBytes(
+        dir / "sprites" / "manifest.json",
+        R"({"sprites":[{"name":"A/Missing","file":"sprites/a/missing.png","pivot":[0.5,0.5],"pixelsPerUnit":100}]})");
     int drawn = -1;
     std::vector<std::string> problems;
     ASSERT_TRUE(assetgen::writeContactSheet(dir, dir / "sheet.png", {}, drawn, problems));

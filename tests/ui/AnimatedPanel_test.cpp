@@ -35,8 +35,8 @@ TEST(AnimatedPanelPlaces, OnAPortraitScreen) {
         Vec2 place;
         SlidePos opposite;
     } cases[] = {
-        {SlidePos::Bottom, {540, -1920}, SlidePos::Top}, {SlidePos::Top, {540, 2880}, SlidePos::Bottom},
-        {SlidePos::Right, {1080, 960}, SlidePos::Left},  {SlidePos::Left, {-1080, 960}, SlidePos::Right},
+        {SlidePos::Bottom, {540, -1920}, SlidePos::Top},  {SlidePos::Top, {540, 2880}, SlidePos::Bottom},
+        {SlidePos::Right, {1080, 960}, SlidePos::Left},   {SlidePos::Left, {-1080, 960}, SlidePos::Right},
         {SlidePos::Center, {540, 960}, SlidePos::Center},
     };
     for (const auto& c : cases) {

@@ -65,7 +65,7 @@ TEST_F(LegacyBuildTest, TheLegacyMenuIsSceneZeroAndWorksThroughALevelAndBack) {
     EXPECT_FALSE(SceneFadeInOut::instance()->sceneEnding);
     click(kLevels + "Level3");
     EXPECT_EQ(m->level, 4);
-    runFor(2.3);  // the fade-out, then the load
+    runFor(2.3);                                    // the fade-out, then the load
     EXPECT_EQ(world().activeSceneBuildIndex(), 4);  // level 3
     logs.clear();
 

@@ -209,7 +209,7 @@ TEST_F(MenuSceneTest, ARequestIsDroppedWhenAnotherLevelIsPlayedFirst) {
     runFor(0.2);
     logs.clear();
     menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);  // open waters ended
-    GameManager::instance()->NewGame(7);                          // RETRY
+    GameManager::instance()->NewGame(7);                         // RETRY
     EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::Main);
     menu_return::showAfterGame(MenuOnReturn::GlobalScoreboard);
     GameManager::instance()->ExitToMenu();
@@ -277,7 +277,8 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     // At a later start the service answers again: the name it has for the
     // device does not replace the kept one, which is sent now.
     LoopbackHttpServer service([](const LoopbackHttpServer::Request& r) {
-        if (r.method == "GET") return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "", "data": "Pellam"})"};
+        if (r.method == "GET")
+            return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "", "data": "Pellam"})"};
         return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "Welcome aboard"})"};
     });
     Settings::set("service.baseUrl", service.url("/service"));
@@ -290,7 +291,8 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     EXPECT_EQ(GameManager::instance()->username, "Ysolde");
     EXPECT_EQ(main->nameInputField->text(), "Ysolde");
     bool sent = false;
-    for (const auto& r : service.requests()) sent = sent || (r.method == "POST" && r.body.find("Ysolde") != std::string::npos);
+    for (const auto& r : service.requests())
+        sent = sent || (r.method == "POST" && r.body.find("Ysolde") != std::string::npos);
     EXPECT_TRUE(sent);
     EXPECT_EQ(menu_ui::textOf(main->usernameStatus.get(), "Message")->text, "Welcome aboard");
     logs.clear();

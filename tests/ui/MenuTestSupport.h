@@ -58,7 +58,9 @@ inline Json levelButtons(bool asShipped) {
                            {"children",
                             {{{"name", "Image"}, {"components", {{{"type", "UiImage"}}}}},
                              {{"name", "Badge"}, {"components", {{{"type", "UiImage"}}}}},
-                             text("Score"), text("ScoreShadowA"), text("ScoreShadowB")}}});
+                             text("Score"),
+                             text("ScoreShadowA"),
+                             text("ScoreShadowB")}}});
     }
     return buttons;
 }

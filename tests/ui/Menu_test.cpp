@@ -16,11 +16,13 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         // A -> B -> C; A goes on by popping, B by sliding; B frames a place.
-        buildObjects({menuCameraObject(),
-                      menuObject("A", "Menu", {{"nextMenu", "#B"}, {"toNextAnim", "Pop"}}),
+        buildObjects({menuCameraObject(), menuObject("A", "Menu", {{"nextMenu", "#B"}, {"toNextAnim", "Pop"}}),
                       menuObject("B", "Menu",
-                                 {{"nextMenu", "#C"}, {"previousMenu", "#A"}, {"toNextAnim", "Slide"},
-                                  {"cameraGotoPos", {4, 2, -10}}, {"cameraZoom", 3}}),
+                                 {{"nextMenu", "#C"},
+                                  {"previousMenu", "#A"},
+                                  {"toNextAnim", "Slide"},
+                                  {"cameraGotoPos", {4, 2, -10}},
+                                  {"cameraZoom", 3}}),
                       menuObject("C", "Menu", {{"previousMenu", "#B"}, {"cameraZoom", 9}})});
         a = menu("A");
         b = menu("B");

@@ -12,8 +12,8 @@ namespace {
 class PopperTest : public GameUiTest {
 protected:
     Popper* makePopper(bool scaled) {
-        GameObject* o = build({{"name", "Coin"},
-                               {"components", {{{"type", "Popper"}, {"fields", {{"useScaledTime", scaled}}}}}}});
+        GameObject* o =
+            build({{"name", "Coin"}, {"components", {{{"type", "Popper"}, {"fields", {{"useScaledTime", scaled}}}}}}});
         return o->getComponent<Popper>();
     }
 };

@@ -103,8 +103,9 @@ TEST_F(SceneFadeInOutTest, ASceneThatFailsToLoadLeavesThePlayerInTheOldSceneUnco
     EXPECT_EQ(activeIndex(), 0);
     EXPECT_EQ(sceneHandle(), handle);
     EXPECT_TRUE(faderObject) << "the old scene was not destroyed";
-    EXPECT_TRUE(logged("scenes/broken.json: /objects/0/components/0: unknown component type \"NoSuchComponent\" "
-                       "(in object \"Reef\")"));
+    EXPECT_TRUE(
+        logged("scenes/broken.json: /objects/0/components/0: unknown component type \"NoSuchComponent\" "
+               "(in object \"Reef\")"));
     EXPECT_EQ(world().find("Reef"), nullptr);
     runFor(3);
     EXPECT_TRUE(logged("the next scene did not load; uncovering scene \"first\" again"));

@@ -87,7 +87,8 @@ bool writeContactSheet(const std::filesystem::path& genDir, const std::filesyste
     const int cell = std::max(48, options.cell), cols = std::max(1, std::min(options.columns, int(widest)));
     const int labelH = 16, headH = 26, margin = 10;
     int height = margin;
-    for (const auto& g : groups) height += headH + int((g.second.size() + size_t(cols) - 1) / size_t(cols)) * (cell + labelH);
+    for (const auto& g : groups)
+        height += headH + int((g.second.size() + size_t(cols) - 1) / size_t(cols)) * (cell + labelH);
     height += margin;
     const int width = margin * 2 + cols * cell;
     if (height > 32000) {
@@ -141,7 +142,8 @@ bool writeContactSheet(const std::filesystem::path& genDir, const std::filesyste
                 cairo_line_to(cr, x0 + 10, y0 + box - 4);
                 cairo_stroke(cr);
             } else {
-                const double w = cairo_image_surface_get_width(img.get()), h = cairo_image_surface_get_height(img.get());
+                const double w = cairo_image_surface_get_width(img.get()),
+                             h = cairo_image_surface_get_height(img.get());
                 const double s = std::min({1.0, box / w, box / h});
                 cairo_save(cr);
                 cairo_translate(cr, x0 + 3 + (box - w * s) / 2, y0 + 3 + (box - h * s) / 2);
@@ -194,8 +196,7 @@ bool reviewSounds(const std::filesystem::path& genDir, std::vector<ClipReport>& 
             r.peak = clip.peak();
             if (clip.sampleRate != kSampleRate)
                 r.problem = "sample rate " + std::to_string(clip.sampleRate) + ", expected 44100";
-            else if (r.peak > kMaxPeak)
-                r.problem = "peaks above -1 dBFS";
+            else if (r.peak > kMaxPeak) r.problem = "peaks above -1 dBFS";
             else if (std::abs(r.seconds - r.manifestSeconds) > 0.002 || std::abs(r.peak - r.manifestPeak) > 0.002)
                 r.problem = "length or peak differs from the manifest";
         }

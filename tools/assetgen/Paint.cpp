@@ -91,9 +91,7 @@ Rgb mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Rgb shade(Rgb c, double f) {
-    return f < 0 ? mix(c, Rgb{0, 0, 0, c.a}, -f) : mix(c, Rgb{1, 1, 1, c.a}, f);
-}
+Rgb shade(Rgb c, double f) { return f < 0 ? mix(c, Rgb{0, 0, 0, c.a}, -f) : mix(c, Rgb{1, 1, 1, c.a}, f); }
 
 Rgb withAlpha(Rgb c, double a) { return {c.r, c.g, c.b, a}; }
 
@@ -111,8 +109,7 @@ Canvas::~Canvas() {
     cairo_surface_destroy(surface_);
 }
 
-void SpriteSet::add(const std::string& name, const Canvas& canvas, double pivotX, double pivotY,
-                    double pixelsPerUnit) {
+void SpriteSet::add(const std::string& name, const Canvas& canvas, double pivotX, double pivotY, double pixelsPerUnit) {
     for (const auto& e : entries_)
         if (e.name == name) throw std::runtime_error("sprite '" + name + "' is drawn twice");
     const std::string file = spriteFileFor(name);
@@ -121,7 +118,6 @@ void SpriteSet::add(const std::string& name, const Canvas& canvas, double pivotX
     writePng(canvas, path);
     entries_.push_back({name, file, pivotX, pivotY, pixelsPerUnit});
 }
-
 
 void SpriteSet::append(const SpriteSet& other) {
     for (const auto& e : other.entries_) {
@@ -176,10 +172,8 @@ void writeAnimation(const std::filesystem::path& root, const std::string& name, 
             nlohmann::ordered_json j;
             j["name"] = p.name;
             j["type"] = p.type;
-            if (p.type == "bool")
-                j["default"] = false;
-            else
-                j["default"] = 0;
+            if (p.type == "bool") j["default"] = false;
+            else j["default"] = 0;
             list.push_back(j);
         }
         text += "\"parameters\":" + list.dump() + ",";
@@ -268,8 +262,8 @@ void strokeOnly(cairo_t* cr, Rgb line, double lineWidth) {
     cairo_stroke(cr);
 }
 
-void outlinedText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Rgb fill,
-                  double outline, Rgb line, bool serif) {
+void outlinedText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Rgb fill, double outline,
+                  Rgb line, bool serif) {
     cairo_save(cr);
     cairo_set_font_face(cr, houseFont(serif ? FontStyle::SerifBold : FontStyle::SansBold));
     cairo_set_font_size(cr, size);

@@ -148,7 +148,7 @@ void fillOnly(cairo_t* cr, Rgb fill);
 /// Strokes the current path with round caps and clears it.
 void strokeOnly(cairo_t* cr, Rgb line, double lineWidth);
 /// Centred bold text in the house font, drawn as an outlined path.
-void outlinedText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Rgb fill,
-                  double outline, Rgb line = pal::ink, bool serif = false);
+void outlinedText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Rgb fill, double outline,
+                  Rgb line = pal::ink, bool serif = false);
 
 }  // namespace assetgen

@@ -42,7 +42,8 @@ void headPath(cairo_t* cr, double top, double jaw, double chin, double chinRound
     cairo_new_sub_path(cr);
     cairo_move_to(cr, HX, HY - top);
     cairo_curve_to(cr, HX + kHeadHalf * 0.6, HY - top, HX + kHeadHalf, HY - top * 0.55, HX + kHeadHalf, HY + 6);
-    cairo_curve_to(cr, HX + kHeadHalf, HY + chin * 0.55, HX + jaw, HY + chin - chinRound, HX + jaw * 0.45, HY + chin - 2);
+    cairo_curve_to(cr, HX + kHeadHalf, HY + chin * 0.55, HX + jaw, HY + chin - chinRound, HX + jaw * 0.45,
+                   HY + chin - 2);
     cairo_curve_to(cr, HX + jaw * 0.2, HY + chin + 1, HX - jaw * 0.2, HY + chin + 1, HX - jaw * 0.45, HY + chin - 2);
     cairo_curve_to(cr, HX - jaw, HY + chin - chinRound, HX - kHeadHalf, HY + chin * 0.55, HX - kHeadHalf, HY + 6);
     cairo_curve_to(cr, HX - kHeadHalf, HY - top * 0.55, HX - kHeadHalf * 0.6, HY - top, HX, HY - top);
@@ -236,7 +237,9 @@ Draw hair(int kind, bool longSheet) {
                     cairo_curve_to(cr, HX + 40, HY - 30, HX - 40, HY - 30, HX - 56, HY - 4);
                     cairo_close_path(cr);
                     fillInk(cr, kHair, 4);
-                    strands(cr, {{HX - 30, t + 8, HX - 24, t + 24}, {HX, t + 4, HX + 2, t + 22}, {HX + 28, t + 8, HX + 22, t + 24}});
+                    strands(cr, {{HX - 30, t + 8, HX - 24, t + 24},
+                                 {HX, t + 4, HX + 2, t + 22},
+                                 {HX + 28, t + 8, HX + 22, t + 24}});
                     break;
                 case 1: {  // spiky
                     std::vector<std::pair<double, double>> pts = {{HX - 58, HY - 2}};
@@ -299,7 +302,9 @@ Draw hair(int kind, bool longSheet) {
                     cairo_curve_to(cr, HX - 70, HY + 70, HX - 64, HY + 30, HX - 54, HY - 8);
                     cairo_close_path(cr);
                     fillInk(cr, kHair, 4);
-                    strands(cr, {{HX - 60, HY, HX - 60, HY + 70}, {HX + 60, HY, HX + 60, HY + 70}, {HX, t + 2, HX - 6, t + 26}});
+                    strands(cr, {{HX - 60, HY, HX - 60, HY + 70},
+                                 {HX + 60, HY, HX + 60, HY + 70},
+                                 {HX, t + 2, HX - 6, t + 26}});
                     break;
                 case 1:  // tied back with a braid over one shoulder
                     cairo_move_to(cr, HX - 56, HY - 2);
@@ -349,7 +354,8 @@ void beardShape(cairo_t* cr, double width, double drop, double hole) {
 void mustache(cairo_t* cr, double span, double curl) {
     for (int side : {-1, 1}) {
         cairo_move_to(cr, HX, HY + 30);
-        cairo_curve_to(cr, HX + side * span * 0.5, HY + 24, HX + side * span, HY + 30, HX + side * span, HY + 30 - curl);
+        cairo_curve_to(cr, HX + side * span * 0.5, HY + 24, HX + side * span, HY + 30, HX + side * span,
+                       HY + 30 - curl);
         cairo_curve_to(cr, HX + side * span * 0.9, HY + 40, HX + side * span * 0.4, HY + 38, HX, HY + 34);
         cairo_close_path(cr);
         fillInk(cr, kHair, 3.5);
@@ -436,7 +442,12 @@ Draw hat(int kind, bool fancy) {
                     fillInk(cr, pal::red, 3.5);
                     break;
                 case 1:  // tricorn
-                    polygon(cr, {{HX - 80, t + 12}, {HX, t - 20}, {HX + 80, t + 12}, {HX + 50, t + 30}, {HX, t + 22}, {HX - 50, t + 30}});
+                    polygon(cr, {{HX - 80, t + 12},
+                                 {HX, t - 20},
+                                 {HX + 80, t + 12},
+                                 {HX + 50, t + 30},
+                                 {HX, t + 22},
+                                 {HX - 50, t + 30}});
                     fillInk(cr, hex(0x2e2a38), 4);
                     cairo_move_to(cr, HX - 70, t + 14);
                     cairo_line_to(cr, HX, t - 12);
@@ -498,7 +509,13 @@ Draw hat(int kind, bool fancy) {
                     fillInk(cr, pal::gold, 3);
                     break;
                 case 1: {  // crown
-                    polygon(cr, {{HX - 48, t + 16}, {HX - 52, t - 26}, {HX - 26, t - 4}, {HX, t - 34}, {HX + 26, t - 4}, {HX + 52, t - 26}, {HX + 48, t + 16}});
+                    polygon(cr, {{HX - 48, t + 16},
+                                 {HX - 52, t - 26},
+                                 {HX - 26, t - 4},
+                                 {HX, t - 34},
+                                 {HX + 26, t - 4},
+                                 {HX + 52, t - 26},
+                                 {HX + 48, t + 16}});
                     fillInkV(cr, hex(0xffe67a), pal::goldDark, t - 34, t + 16, 4);
                     for (double x : {-24.0, 0.0, 24.0}) {
                         ellipse(cr, HX + x, t + 6, 5, 5);
@@ -704,7 +721,8 @@ void paintAvatar(SpriteSet& set) {
     sheet(set, "Eyes", "default", {eyes(0), eyes(1), eyes(2), eyes(3), eyes(4)});
     sheet(set, "Nose", "default", {nose(0), nose(1), nose(2), nose(3)});
     sheet(set, "Mouth", "default", {mouth(0), mouth(1), mouth(2), mouth(3), mouth(4)});
-    sheet(set, "Beard", "default", {beard(0, false), beard(1, false), beard(2, false), beard(3, false), beard(4, false)});
+    sheet(set, "Beard", "default",
+          {beard(0, false), beard(1, false), beard(2, false), beard(3, false), beard(4, false)});
     sheet(set, "Beard", "long", {beard(0, true), beard(1, true), beard(2, true)});
     sheet(set, "Body", "default", {body(-4), body(0), body(5)});
     const Rgb none{0, 0, 0, 0};

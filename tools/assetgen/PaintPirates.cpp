@@ -32,8 +32,8 @@ struct Heading {
     double angle;
 };
 const Heading kHeadings[8] = {
-    {"West", M_PI},           {"SouthWest", 3 * M_PI / 4}, {"South", M_PI / 2}, {"SouthEast", M_PI / 4},
-    {"East", 0},              {"NorthEast", -M_PI / 4},    {"North", -M_PI / 2}, {"NorthWest", -3 * M_PI / 4},
+    {"West", M_PI}, {"SouthWest", 3 * M_PI / 4}, {"South", M_PI / 2},  {"SouthEast", M_PI / 4},
+    {"East", 0},    {"NorthEast", -M_PI / 4},    {"North", -M_PI / 2}, {"NorthWest", -3 * M_PI / 4},
 };
 
 void hullPath(cairo_t* cr, double L, double W) {
@@ -359,8 +359,7 @@ void paintBoat(SpriteSet& set, const std::filesystem::path& root, const BoatLook
             for (int f = 0; f < p.frames; ++f) {
                 Canvas c(b.canvas, b.canvas);
                 drawBoatFrame(b, h.angle, p.pose, f, c);
-                const std::string name =
-                    "Pirates/" + b.name + "/" + p.name + "_" + h.name + "_" + std::to_string(f);
+                const std::string name = "Pirates/" + b.name + "/" + p.name + "_" + h.name + "_" + std::to_string(f);
                 set.add(name, c);
                 st.frames.push_back(name);
             }
@@ -375,12 +374,13 @@ void paintBoat(SpriteSet& set, const std::filesystem::path& root, const BoatLook
 }  // namespace
 
 void paintPirates(SpriteSet& set, const std::filesystem::path& root) {
-    const BoatLook pawn{"Pawn",         128,        92, 40, pal::wood, pal::woodLight, pal::cloth, Rgb{0, 0, 0, 0}, 1, 0,
-                        false,          false,      pal::ink, 11};
-    const BoatLook master1{"Master1", 160, 122, 48, hex(0x9a5a2c), pal::woodLight, pal::red, withAlpha(pal::cloth, 0.9),
-                           2,         3,   false, false, pal::ink, 23};
-    const BoatLook master2{"Master2", 192, 150, 58, hex(0x5b3a2e), hex(0xb07b4d), hex(0x4a4458), Rgb{0, 0, 0, 0},
-                           3,         4,   true,  true,  pal::red, 37};
+    const BoatLook pawn{"Pawn",          128, 92, 40,    pal::wood, pal::woodLight, pal::cloth,
+                        Rgb{0, 0, 0, 0}, 1,   0,  false, false,     pal::ink,       11};
+    const BoatLook master1{
+        "Master1", 160,   122,      48, hex(0x9a5a2c), pal::woodLight, pal::red, withAlpha(pal::cloth, 0.9), 2, 3,
+        false,     false, pal::ink, 23};
+    const BoatLook master2{"Master2",       192, 150, 58,   hex(0x5b3a2e), hex(0xb07b4d), hex(0x4a4458),
+                           Rgb{0, 0, 0, 0}, 3,   4,   true, true,          pal::red,      37};
     for (const BoatLook* b : {&pawn, &master1, &master2}) paintBoat(set, root, *b);
 }
 

@@ -19,7 +19,8 @@ void waveMark(cairo_t* cr, double x, double y, double w, double alpha) {
             const double t = -span + 2 * span * i / 16.0;
             cairo_line_to(cr, x + t * w, y - std::sin(t * M_PI * 1.2) * w * 0.16);
         }
-        strokeOnly(cr, withAlpha(pal::foam, alpha * (pass == 0 ? 0.55 : 0.9)), std::max(1.5, w * (pass == 0 ? 0.1 : 0.16)));
+        strokeOnly(cr, withAlpha(pal::foam, alpha * (pass == 0 ? 0.55 : 0.9)),
+                   std::max(1.5, w * (pass == 0 ? 0.1 : 0.16)));
     }
 }
 

@@ -20,7 +20,10 @@ void coin(cairo_t* cr, double x, double y, double r, double tilt) {
 }
 
 void gem(cairo_t* cr, double x, double y, double r, Rgb c) {
-    polygon(cr, {{x, y - r}, {x + r * 0.85, y - r * 0.2}, {x + r * 0.5, y + r}, {x - r * 0.5, y + r},
+    polygon(cr, {{x, y - r},
+                 {x + r * 0.85, y - r * 0.2},
+                 {x + r * 0.5, y + r},
+                 {x - r * 0.5, y + r},
                  {x - r * 0.85, y - r * 0.2}});
     fillInk(cr, c, std::max(1.2, r * 0.25));
     polygon(cr, {{x, y - r * 0.7}, {x + r * 0.4, y - r * 0.15}, {x - r * 0.4, y - r * 0.15}});

@@ -140,7 +140,8 @@ void sliderParts(SpriteSet& set) {
         Canvas c(320, 32);
         cairo_pattern_t* g = cairo_pattern_create_linear(8, 0, 312, 0);
         for (size_t i = 0; i < stops.size(); ++i)
-            cairo_pattern_add_color_stop_rgb(g, double(i) / double(stops.size() - 1), stops[i].r, stops[i].g, stops[i].b);
+            cairo_pattern_add_color_stop_rgb(g, double(i) / double(stops.size() - 1), stops[i].r, stops[i].g,
+                                             stops[i].b);
         roundedRect(c.cr(), 4, 6, 312, 20, 10);
         cairo_set_source(c.cr(), g);
         cairo_fill_preserve(c.cr());

@@ -81,8 +81,9 @@ Buffer pirateHit(int variant) {
     const double f2[] = {1150, 950, 1400};
     Buffer b(0.45);
     // Wood knock of the hull, then the pirate's "oof".
-    render(b, 0, noiseBurst(0.01, 0.9, Filter::BandPass, 900 + 150 * variant, 600, {0.0005, 0.02, 0, 0.06},
-                            uint64_t(10 + variant)));
+    render(b, 0,
+           noiseBurst(0.01, 0.9, Filter::BandPass, 900 + 150 * variant, 600, {0.0005, 0.02, 0, 0.06},
+                      uint64_t(10 + variant)));
     render(b, 0, sweep(Wave::Sine, 240, 120, 0.03, 0.5, {0.001, 0.03, 0, 0.05}));
     grunt(b, 0.035, pitch[variant], 0.7, 0.2, f1[variant], f2[variant], 0, uint64_t(20 + variant));
     saturate(b, 1.3);
@@ -113,8 +114,9 @@ Buffer crateBreak() {
     for (int i = 0; i < 8; ++i) {
         const double at = i == 0 ? 0 : rng.uniform(0.01, 0.3);
         const double f = rng.uniform(900, 3200);
-        render(b, at, noiseBurst(0.006, rng.uniform(0.4, 0.9), Filter::BandPass, f, f * 0.7, {0.0005, 0.012, 0, 0.04},
-                                 rng.next()));
+        render(b, at,
+               noiseBurst(0.006, rng.uniform(0.4, 0.9), Filter::BandPass, f, f * 0.7, {0.0005, 0.012, 0, 0.04},
+                          rng.next()));
     }
     reverb(b, 0.12, 0.5);
     return b;
@@ -127,8 +129,9 @@ Buffer explosion() {
     Rng rng(81);
     for (int i = 0; i < 24; ++i) {
         const double at = 0.12 + rng.uniform(0, 1.2) * rng.uniform(0, 1);
-        render(b, at, noiseBurst(0.004, rng.uniform(0.1, 0.35), Filter::HighPass, 2500, 0, {0.0005, 0.005, 0, 0.02},
-                                 rng.next()));
+        render(
+            b, at,
+            noiseBurst(0.004, rng.uniform(0.1, 0.35), Filter::HighPass, 2500, 0, {0.0005, 0.005, 0, 0.02}, rng.next()));
     }
     saturate(b, 2.2);
     reverb(b, 0.3);
@@ -208,7 +211,8 @@ Buffer newHighScore() {
     for (double n : {62.0, 69.0, 74.0, 78.0}) brass(b, 0.52, n, 1.4, 0.2);
     Rng rng(90);
     const double sparkle[] = {86, 88, 90, 93, 95, 98};
-    for (int i = 0; i < 12; ++i) bell(b, 0.55 + i * 0.12 + rng.uniform(0, 0.05), midiHz(sparkle[rng.below(6)]), 0.12, 0.3);
+    for (int i = 0; i < 12; ++i)
+        bell(b, 0.55 + i * 0.12 + rng.uniform(0, 0.05), midiHz(sparkle[rng.below(6)]), 0.12, 0.3);
     reverb(b, 0.35);
     return b;
 }

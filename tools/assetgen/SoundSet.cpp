@@ -38,7 +38,8 @@ SoundSet::Entry SoundSet::encode(const std::string& name, const std::string& fil
         for (float& s : samples) s *= gain;
         if (!writeOgg(path, samples, kSampleRate, kOggQuality, error) || !readOgg(path, decoded, error))
             throw std::runtime_error(error);
-        if (decoded.peak() > kMaxPeak) throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS once encoded");
+        if (decoded.peak() > kMaxPeak)
+            throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS once encoded");
     }
     if (decoded.samples.size() != samples.size())
         throw std::runtime_error(path.string() + ": decodes to " + std::to_string(decoded.samples.size()) +

@@ -123,7 +123,8 @@ void render(Buffer& out, double seconds, const Tone& tone) {
         }
         if (tone.filter != Filter::None) {
             double c = tone.cutoff;
-            if (tone.cutoffEnd > 0) c = tone.cutoff * std::pow(tone.cutoffEnd / tone.cutoff, std::min(t / tone.gate, 1.0));
+            if (tone.cutoffEnd > 0)
+                c = tone.cutoff * std::pow(tone.cutoffEnd / tone.cutoff, std::min(t / tone.gate, 1.0));
             v = filter.step(float(v), c, tone.resonance, tone.filter);
         }
         out.add(start + i, float(v * tone.amp * envelope(tone.env, t, tone.gate)));

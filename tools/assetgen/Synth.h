@@ -50,10 +50,10 @@ enum class Filter { None, LowPass, BandPass, HighPass };
 /// One note or noise event.
 struct Tone {
     Wave wave = Wave::Sine;
-    double freq = 440;       // Hz at the start
-    double freqEnd = 0;      // Hz reached after `glide` seconds; 0 = no glide
-    double glide = 0;        // s; 0 = the gate length
-    double gate = 0.2;       // s the note is held before release
+    double freq = 440;   // Hz at the start
+    double freqEnd = 0;  // Hz reached after `glide` seconds; 0 = no glide
+    double glide = 0;    // s; 0 = the gate length
+    double gate = 0.2;   // s the note is held before release
     double amp = 0.5;
     Env env;
     double vibratoHz = 0;
@@ -61,10 +61,10 @@ struct Tone {
     double vibratoDelay = 0;  // s before vibrato sets in
     double detuneCents = 0;   // adds a second oscillator this far sharp
     Filter filter = Filter::None;
-    double cutoff = 2000;     // Hz at the start
-    double cutoffEnd = 0;     // Hz at the end of the gate; 0 = constant
-    double resonance = 0.2;   // 0 = none .. 0.95 = ringing
-    uint64_t seed = 1;        // noise seed
+    double cutoff = 2000;    // Hz at the start
+    double cutoffEnd = 0;    // Hz at the end of the gate; 0 = constant
+    double resonance = 0.2;  // 0 = none .. 0.95 = ringing
+    uint64_t seed = 1;       // noise seed
 };
 
 /// Renders `tone` starting at `seconds`.

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     bool tls = !c.tlsCert.empty();
     std::string host = c.host.find(':') != std::string::npos && c.host.front() != '[' ? "[" + c.host + "]" : c.host;
     logLine("tarnhold-service: listening on " + std::string(tls ? "https://" : "http://") + host + ":" +
-            std::to_string(service.port()) + "/service (schema version " + std::to_string(storage->schemaVersion()) + ")");
+            std::to_string(service.port()) + "/service (schema version " + std::to_string(storage->schemaVersion()) +
+            ")");
 
     std::atomic<bool> signalled{false};
     std::thread waiter([&service, &signalled, stopSignals] {

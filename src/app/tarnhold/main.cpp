@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     if (options->extra.count("--version")) {
         // The folders too: where an installed or a built game reads its data.
         const auto& folders = th::dataSearchPath();
-        std::printf("tarnhold %s\ndata: %s\ngenerated: %s\n", TARNHOLD_VERSION, folders.empty() ? "" : folders[0].c_str(),
-                    th::generatedDataPath().c_str());
+        std::printf("tarnhold %s\ndata: %s\ngenerated: %s\n", TARNHOLD_VERSION,
+                    folders.empty() ? "" : folders[0].c_str(), th::generatedDataPath().c_str());
         return 0;
     }
     return th::runGame(*options);

@@ -75,13 +75,14 @@ std::optional<PathfindingAStar::Grid> loadGrid(const std::string& path) {
     for (int y = 0; y < h; ++y) {
         const std::string where = path + ":" + std::to_string(y + 2) + ": ";
         if (!std::getline(in, line)) {
-            fail(where + "missing row y = " + std::to_string(y) + " (the header promises " + std::to_string(h) + " rows)");
+            fail(where + "missing row y = " + std::to_string(y) + " (the header promises " + std::to_string(h) +
+                 " rows)");
             return std::nullopt;
         }
         stripCarriageReturn(line);
         if (line.size() != static_cast<std::size_t>(w)) {
-            fail(where + "row y = " + std::to_string(y) + " has " + std::to_string(line.size()) + " characters, expected " +
-                 std::to_string(w));
+            fail(where + "row y = " + std::to_string(y) + " has " + std::to_string(line.size()) +
+                 " characters, expected " + std::to_string(w));
             return std::nullopt;
         }
         for (int x = 0; x < w; ++x) {
@@ -103,7 +104,8 @@ bool onGrid(const PathfindingAStar::Grid& grid, int x, int y) {
 }
 
 std::string offGridMessage(const PathfindingAStar::Grid& grid) {
-    return "cells must lie on the " + std::to_string(grid.size()) + " x " + std::to_string(grid.front().size()) + " grid";
+    return "cells must lie on the " + std::to_string(grid.size()) + " x " + std::to_string(grid.front().size()) +
+           " grid";
 }
 
 // Query lines are "sx sy tx ty"; blank lines and lines starting with '#' are skipped.

@@ -78,7 +78,8 @@ private:
         if (p.type == th::nrbf::PrimitiveType::Boolean) return p.asBoolean();
         if (p.type == th::nrbf::PrimitiveType::Int32) return p.asInt32();
         json number = json::parse(p.toText(), nullptr, false);
-        return {{"type", th::nrbf::primitiveTypeName(p.type)}, {"value", number.is_discarded() ? json(p.toText()) : number}};
+        return {{"type", th::nrbf::primitiveTypeName(p.type)},
+                {"value", number.is_discarded() ? json(p.toText()) : number}};
     }
 
     std::set<const th::nrbf::Node*> printed_;

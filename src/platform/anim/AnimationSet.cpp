@@ -29,14 +29,16 @@ bool readCondition(const Json& c, const std::string& where, AnimCondition& out, 
     out.parameter = c["parameter"].get<std::string>();
     std::string op = c.value("op", std::string("true"));
     static const std::pair<const char*, AnimConditionOp> kOps[] = {
-        {"true", AnimConditionOp::True},       {"false", AnimConditionOp::False},
-        {"greater", AnimConditionOp::Greater}, {">", AnimConditionOp::Greater},
-        {"less", AnimConditionOp::Less},       {"<", AnimConditionOp::Less},
-        {"equals", AnimConditionOp::Equals},   {"==", AnimConditionOp::Equals},
-        {"notEqual", AnimConditionOp::NotEqual}, {"!=", AnimConditionOp::NotEqual}};
+        {"true", AnimConditionOp::True},     {"false", AnimConditionOp::False}, {"greater", AnimConditionOp::Greater},
+        {">", AnimConditionOp::Greater},     {"less", AnimConditionOp::Less},   {"<", AnimConditionOp::Less},
+        {"equals", AnimConditionOp::Equals}, {"==", AnimConditionOp::Equals},   {"notEqual", AnimConditionOp::NotEqual},
+        {"!=", AnimConditionOp::NotEqual}};
     bool known = false;
     for (const auto& [name, value] : kOps) {
-        if (op == name) { out.op = value; known = true; }
+        if (op == name) {
+            out.op = value;
+            known = true;
+        }
     }
     if (!known) return r.fail(where + "/op", "unknown condition \"" + op + "\"");
     if (c.contains("value")) {
@@ -69,7 +71,8 @@ bool parseAnimationSet(const Json& j, const std::string& file, AnimationSet& out
             AnimState st;
             st.name = s["name"].get<std::string>();
             if (s.contains("frames")) {
-                if (!s["frames"].is_array()) return done(r.fail(where + "/frames", "expected an array of sprite names"));
+                if (!s["frames"].is_array())
+                    return done(r.fail(where + "/frames", "expected an array of sprite names"));
                 for (std::size_t f = 0; f < s["frames"].size(); ++f) {
                     if (!s["frames"][f].is_string())
                         return done(r.fail(where + "/frames/" + std::to_string(f), "expected a sprite name"));
@@ -87,7 +90,8 @@ bool parseAnimationSet(const Json& j, const std::string& file, AnimationSet& out
         }
         for (const AnimState& st : out.states) {
             if (!st.next.empty() && out.stateIndex(st.next) < 0)
-                return done(r.fail("/states", "state \"" + st.name + "\" moves on to unknown state \"" + st.next + "\""));
+                return done(
+                    r.fail("/states", "state \"" + st.name + "\" moves on to unknown state \"" + st.next + "\""));
         }
         out.defaultState = j.value("defaultState", out.states.front().name);
         if (out.stateIndex(out.defaultState) < 0)

@@ -53,9 +53,9 @@ struct AnimState {
     std::vector<const Sprite*> frames;  // entries may be null (sprite not found)
     float fps = 12;                     // frames per second
     bool loop = true;
-    std::string next;                   // state entered when a one-shot ends ("" = hold the last frame)
-    float speed = 1;                    // playback multiplier of this state
-    std::string speedParameter;         // float parameter multiplying the speed ("" = none)
+    std::string next;            // state entered when a one-shot ends ("" = hold the last frame)
+    float speed = 1;             // playback multiplier of this state
+    std::string speedParameter;  // float parameter multiplying the speed ("" = none)
 
     /// Length of one pass in seconds.
     float length() const { return fps > 0 && !frames.empty() ? static_cast<float>(frames.size()) / fps : 0.0f; }

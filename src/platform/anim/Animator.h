@@ -59,7 +59,8 @@ public:
     void step(float seconds);
 
 private:
-    template <class T> friend class InstanceList;
+    template <class T>
+    friend class InstanceList;
     void enter(int state, double time);
     void show();
     bool conditionsHold(std::size_t transition) const;
@@ -68,7 +69,7 @@ private:
     std::size_t instanceSlot_ = 0;
     std::map<std::string, float, std::less<>> params_;
     int state_ = -1;
-    double time_ = 0;  // seconds into the current state
+    double time_ = 0;                        // seconds into the current state
     const AnimationSet* started_ = nullptr;  // the set the parameters were made for
 };
 

@@ -76,7 +76,8 @@ void ParticleEmitter::draw(const WorldView& view, DrawList& list) const {
         float half = lerp(sizeStart, sizeEnd, t) * 0.5f;
         Vec2 tl = view.toTarget({p.position.x - half * aspect.x, p.position.y + half * aspect.y, 0});
         Vec2 br = view.toTarget({p.position.x + half * aspect.x, p.position.y - half * aspect.y, 0});
-        if (br.x < 0 || br.y < 0 || tl.x > static_cast<float>(view.width) || tl.y > static_cast<float>(view.height)) continue;
+        if (br.x < 0 || br.y < 0 || tl.x > static_cast<float>(view.width) || tl.y > static_cast<float>(view.height))
+            continue;
         Vec2 pos[4] = {tl, {br.x, tl.y}, br, {tl.x, br.y}};
         Vec2 tc[4] = {{uv[0], uv[1]}, {uv[2], uv[1]}, {uv[2], uv[3]}, {uv[0], uv[3]}};
         list.addQuad(tex, c, pos, tc);

@@ -17,20 +17,20 @@ namespace th {
 
 class ParticleEmitter : public Renderer {
 public:
-    const Sprite* sprite = nullptr;     // nullptr: a plain square
-    int burstCount = 10;                // particles sent at once by play()
-    float duration = 0;                 // seconds of emission after the burst
-    float rate = 0;                     // particles per second during `duration`
-    float speedMin = 1, speedMax = 2;   // world units per second
-    float direction = 90;               // degrees, 0 = +x, 90 = up
-    float spread = 360;                 // degrees of the cone around `direction`
+    const Sprite* sprite = nullptr;             // nullptr: a plain square
+    int burstCount = 10;                        // particles sent at once by play()
+    float duration = 0;                         // seconds of emission after the burst
+    float rate = 0;                             // particles per second during `duration`
+    float speedMin = 1, speedMax = 2;           // world units per second
+    float direction = 90;                       // degrees, 0 = +x, 90 = up
+    float spread = 360;                         // degrees of the cone around `direction`
     float lifetimeMin = 0.5f, lifetimeMax = 1;  // seconds
     float sizeStart = 0.2f, sizeEnd = 0.2f;     // world units (the sprite's larger side)
     Color startColor = Color::white();
     Color endColor = Color::white();
-    bool colorOverLife = false;         // blend start to end colour over each life
-    bool fade = true;                   // alpha falls to 0 over each life
-    Vec2 gravity{0, 0};                 // world units per second squared
+    bool colorOverLife = false;  // blend start to end colour over each life
+    bool fade = true;            // alpha falls to 0 over each life
+    Vec2 gravity{0, 0};          // world units per second squared
     bool playOnAwake = false;
     bool unscaledTime = false;
     int maxParticles = 1000;

@@ -51,7 +51,8 @@ void Clock::resetLevel() {
 
 static Clock& currentClock() {
     Engine* e = Engine::current();
-    TH_ASSERT(e, "th::Time reads the clock of the running th::Engine: create the Engine before any component reads the time");
+    TH_ASSERT(
+        e, "th::Time reads the clock of the running th::Engine: create the Engine before any component reads the time");
     return e->clock();
 }
 

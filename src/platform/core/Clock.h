@@ -23,8 +23,11 @@ public:
     /// Both steps in seconds, above 0.
     explicit Clock(double fixedStep = kDefaultFixedStep, double maxFrameStep = 1.0 / 3.0)
         : fixedStep_(fixedStep), maxFrameStep_(maxFrameStep) {
-        TH_ASSERT(fixedStep > 0, "th::Clock: the fixed step is seconds per step and must be above 0 (0.02 gives 50 steps a second)");
-        TH_ASSERT(maxFrameStep > 0, "th::Clock: the frame-step cap is seconds and must be above 0 (1/3 keeps a stall from skipping the game ahead)");
+        TH_ASSERT(fixedStep > 0,
+                  "th::Clock: the fixed step is seconds per step and must be above 0 (0.02 gives 50 steps a second)");
+        TH_ASSERT(
+            maxFrameStep > 0,
+            "th::Clock: the frame-step cap is seconds and must be above 0 (1/3 keeps a stall from skipping the game ahead)");
     }
 
     /// Starts a frame after `realDelta` seconds of real time.

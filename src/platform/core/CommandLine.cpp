@@ -86,7 +86,8 @@ std::string usage() {
         "                         $XDG_CONFIG_HOME/tarnhold or ~/.config/tarnhold)\n";
     for (const auto& o : gameOptions()) {
         std::string left = "  " + o.name + o.arg;
-        if (left.size() < 25) left.resize(25, ' '); else left += "\n" + std::string(25, ' ');
+        if (left.size() < 25) left.resize(25, ' ');
+        else left += "\n" + std::string(25, ' ');
         u += left + o.help + "\n";
     }
     u += "\nsettings: ";
@@ -233,7 +234,8 @@ bool readReplayHeader(const std::string& file, const std::string& line, RunOptio
     }
     const auto seed = h.find("seed");
     if (seed != h.end() && !seed->is_number_unsigned()) {
-        error = file + ": \"seed\" must be a whole number from 0 to " + std::to_string(UINT64_MAX) + ", not " + seed->dump();
+        error = file + ": \"seed\" must be a whole number from 0 to " + std::to_string(UINT64_MAX) + ", not " +
+                seed->dump();
         return false;
     }
     const auto scene = h.find("scene");
@@ -379,8 +381,8 @@ bool GameRun::start() {
     if (!engine.world().loadBuildList()) return fail(1);
     const int scenes = static_cast<int>(engine.world().buildList().size());
     if (run.scene >= scenes) {
-        logError("cannot start: there is no scene " + std::to_string(run.scene) + "; scenes/build.json lists scenes 0 to " +
-                 std::to_string(scenes - 1));
+        logError("cannot start: there is no scene " + std::to_string(run.scene) +
+                 "; scenes/build.json lists scenes 0 to " + std::to_string(scenes - 1));
         return fail(1);
     }
     if (!engine.world().loadSceneNow(run.scene)) {
@@ -390,7 +392,8 @@ bool GameRun::start() {
 
     if (!run.recordFile.empty()) {
         if (!s_->record.open(run.recordFile)) return fail(1);
-        if (!s_->record.line(nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump()))
+        if (!s_->record.line(
+                nlohmann::json{{"tarnhold-record", kRecordVersion}, {"seed", run.seed}, {"scene", run.scene}}.dump()))
             return fail(1);
     }
 
@@ -412,8 +415,8 @@ bool GameRun::step() {
         std::string line;
         if (!std::getline(s_->replay, line)) return finish();  // the recording is over
         auto j = line.size() > kMaxReplayLine ? nlohmann::json() : nlohmann::json::parse(line, nullptr, false);
-        const bool dtOk = j.is_object() && j.contains("dt") && j["dt"].is_number() && std::isfinite(j["dt"].get<double>()) &&
-                          j["dt"].get<double>() >= 0;
+        const bool dtOk = j.is_object() && j.contains("dt") && j["dt"].is_number() &&
+                          std::isfinite(j["dt"].get<double>()) && j["dt"].get<double>() >= 0;
         if (!dtOk || !fromJson(j.value("input", nlohmann::json::object()), input)) {
             logError("replay: malformed frame " + std::to_string(s_->frame + 1) + " in " + run.replayFile);
             return fail(1);
@@ -434,7 +437,8 @@ bool GameRun::step() {
             s_->last = now;
         }
     }
-    if (s_->record.isOpen() && !s_->record.line(nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump())) return fail(1);
+    if (s_->record.isOpen() && !s_->record.line(nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump()))
+        return fail(1);
     engine.runFrame(input, dt);
     ++s_->frame;
     if (hooks.afterFrame) hooks.afterFrame(engine);

@@ -19,29 +19,29 @@ class Engine;
 struct InputFrame;
 
 struct RunOptions {
-    int scene = 0;                    // build index to start at
-    bool headless = false;            // no window, no sound device
-    std::int64_t frames = -1;         // quit after this many frames (-1: run until quit)
-    std::optional<double> fixedDt;    // constant real delta per frame instead of the wall clock
-    std::uint64_t seed = 0;           // random seed (0: default seed)
-    std::string dataDir;              // replaces the source data folder
-    std::string saveDir;              // persistent data folder
-    std::string recordFile;           // write input and deltas of every frame here
-    std::string replayFile;           // read input and deltas of every frame from here
-    std::vector<std::string> settings;  // --set key=value, in order
+    int scene = 0;                             // build index to start at
+    bool headless = false;                     // no window, no sound device
+    std::int64_t frames = -1;                  // quit after this many frames (-1: run until quit)
+    std::optional<double> fixedDt;             // constant real delta per frame instead of the wall clock
+    std::uint64_t seed = 0;                    // random seed (0: default seed)
+    std::string dataDir;                       // replaces the source data folder
+    std::string saveDir;                       // persistent data folder
+    std::string recordFile;                    // write input and deltas of every frame here
+    std::string replayFile;                    // read input and deltas of every frame from here
+    std::vector<std::string> settings;         // --set key=value, in order
     std::map<std::string, std::string> extra;  // game options: name -> value ("" when given without one)
     bool help = false;
 };
 
 struct OptionSpec {
-    std::string name;    // "--autoplay"
-    std::string arg;     // "[=SKILL]" or " FILE" or ""
+    std::string name;  // "--autoplay"
+    std::string arg;   // "[=SKILL]" or " FILE" or ""
     std::string help;
     bool takesValue = false;     // the next word is its value ("--events FILE")
     bool optionalValue = false;  // "--autoplay" or "--autoplay=0.7"
-    int values = 1;              // words a takesValue option takes, joined by spaces in extra ("--capture-every N DIR": 2)
+    int values = 1;  // words a takesValue option takes, joined by spaces in extra ("--capture-every N DIR": 2)
     std::function<std::string(const std::string&)> check = nullptr;  // message for a bad value, "" when it is fine
-    std::string needs = "";      // another option this one only works with ("--autoplay")
+    std::string needs = "";  // another option this one only works with ("--autoplay")
 };
 
 /// Adds a game option; call from a static initialiser.
@@ -53,9 +53,9 @@ std::string usage();
 
 /// Hooks game code can set to take part in the run (autoplay, event logs).
 struct RunHooks {
-    std::function<void(Engine&, const RunOptions&)> started;        // after the first scene is loaded
-    std::function<void(Engine&, InputFrame&)> beforeFrame;          // may add synthetic input
-    std::function<bool(Engine&)> finished;                          // true ends the run
+    std::function<void(Engine&, const RunOptions&)> started;  // after the first scene is loaded
+    std::function<void(Engine&, InputFrame&)> beforeFrame;    // may add synthetic input
+    std::function<bool(Engine&)> finished;                    // true ends the run
     std::function<void(Engine&)> afterFrame;
 };
 RunHooks& runHooks();

@@ -23,7 +23,9 @@ void Component::setEnabled(bool enabled) {
 
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 
-RoutineHandle Component::startRoutine(Routine routine) { return detail::WorldInternal::startRoutine(world(), this, std::move(routine)); }
+RoutineHandle Component::startRoutine(Routine routine) {
+    return detail::WorldInternal::startRoutine(world(), this, std::move(routine));
+}
 
 void Component::stopAllRoutines() { detail::WorldInternal::stopRoutines(world(), this); }
 

@@ -72,7 +72,8 @@ public:
     /// Enabled and its object active in the hierarchy.
     bool isActiveAndEnabled() const;
 
-    template <class T> T* getComponent() const;
+    template <class T>
+    T* getComponent() const;
 
     // --- resumable routines -----------------------------------------------
     /// Runs `routine` until its first suspension, then resumes it once per

@@ -32,10 +32,10 @@
 namespace th {
 
 struct EngineConfig {
-    bool headless = true;             // no window, no sound device
-    double fixedStep = kDefaultFixedStep;  // seconds per fixed step
-    double maxFrameStep = 1.0 / 3.0;  // cap on the scaled frame step, seconds
-    std::uint64_t seed = 0;           // random seed (0: fixed default seed)
+    bool headless = true;                   // no window, no sound device
+    double fixedStep = kDefaultFixedStep;   // seconds per fixed step
+    double maxFrameStep = 1.0 / 3.0;        // cap on the scaled frame step, seconds
+    std::uint64_t seed = 0;                 // random seed (0: fixed default seed)
     int screenWidth = kDefaultWindowWidth;  // window size in pixels (portrait)
     int screenHeight = kDefaultWindowHeight;
     bool fullscreen = false;
@@ -48,13 +48,13 @@ struct EngineConfig {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void beginFrame() {}      // after input, before start
-    virtual void fixedStep() {}       // after the components' fixed updates
-    virtual void beforeUpdate() {}    // before update()
-    virtual void gui() {}             // after onGui()
-    virtual void draw() {}            // drawing
-    virtual void endFrame() {}        // after destroys and scene load
-    virtual void sceneLoaded() {}     // a scene replaced the loaded one
+    virtual void beginFrame() {}    // after input, before start
+    virtual void fixedStep() {}     // after the components' fixed updates
+    virtual void beforeUpdate() {}  // before update()
+    virtual void gui() {}           // after onGui()
+    virtual void draw() {}          // drawing
+    virtual void endFrame() {}      // after destroys and scene load
+    virtual void sceneLoaded() {}   // a scene replaced the loaded one
     /// Fills the next frame's input from a window; false when this system
     /// has no window (headless).
     virtual bool pollInput(InputFrame& /*frame*/) { return false; }
@@ -82,7 +82,8 @@ public:
     void runFrame(const InputFrame& input, double realDelta);
 
     /// The system of type S, or nullptr.
-    template <class S> S* system() const {
+    template <class S>
+    S* system() const {
         for (const auto& s : systems_) {
             if (auto* t = dynamic_cast<S*>(s.get())) return t;
         }

@@ -6,7 +6,8 @@
 namespace th {
 
 void LoadContext::fail(const std::string& message) const {
-    throw DataError(file + ": " + pointer() + ": " + message + (object.empty() ? std::string() : " (in object " + object + ")"));
+    throw DataError(file + ": " + pointer() + ": " + message +
+                    (object.empty() ? std::string() : " (in object " + object + ")"));
 }
 
 std::string LoadContext::pointer() const {
@@ -28,7 +29,8 @@ float readNumber(const Json& j, LoadContext& ctx) {
 int readInt(const Json& j, LoadContext& ctx) {
     if (j.is_number_integer()) {
         auto v = j.get<std::int64_t>();
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) ctx.fail("integer out of range");
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            ctx.fail("integer out of range");
         return static_cast<int>(v);
     }
     if (j.is_number_float()) {
@@ -55,7 +57,10 @@ void FieldCodec<Color>::read(Color& v, const Json& j, LoadContext& ctx) {
             bool ok = true;
             for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {
                 int hi = hexDigit(s[1 + i * 2]), lo = hexDigit(s[2 + i * 2]);
-                if (hi < 0 || lo < 0) { ok = false; break; }
+                if (hi < 0 || lo < 0) {
+                    ok = false;
+                    break;
+                }
                 ch[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
             }
             if (ok) {

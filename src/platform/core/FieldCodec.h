@@ -34,8 +34,8 @@ public:
 };
 
 struct LoadContext {
-    std::string file;                 // data file being read, for messages
-    std::vector<std::string> path;    // JSON path of the value being read
+    std::string file;               // data file being read, for messages
+    std::vector<std::string> path;  // JSON path of the value being read
     /// The object with this "id" in the same file (or a live object for
     /// references kept by a copy); nullptr when there is none.
     std::function<GameObject*(const Json& ref)> findObject;
@@ -140,7 +140,10 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             if (j.is_string()) {
                 const auto s = j.get<std::string>();
                 for (std::size_t i = 0; i < EnumNames<E>::names.size(); ++i) {
-                    if (s == EnumNames<E>::names[i]) { v = static_cast<E>(i); return; }
+                    if (s == EnumNames<E>::names[i]) {
+                        v = static_cast<E>(i);
+                        return;
+                    }
                 }
                 std::string known;
                 for (const char* n : EnumNames<E>::names) known += std::string(known.empty() ? "" : ", ") + n;
@@ -287,9 +290,9 @@ struct FieldCodec<Ref<T>> {
 
 /// Names the values 0, 1, 2, ... of an enumeration for data files. Use at
 /// global scope: TH_ENUM_NAMES(GameMode, "Neutral", "Playing", ...)
-#define TH_ENUM_NAMES(E, ...)                                                 \
-    template <>                                                               \
-    struct th::EnumNames<E> {                                                 \
-        static constexpr bool defined = true;                                 \
-        static constexpr std::array names = {__VA_ARGS__};                    \
+#define TH_ENUM_NAMES(E, ...)                              \
+    template <>                                            \
+    struct th::EnumNames<E> {                              \
+        static constexpr bool defined = true;              \
+        static constexpr std::array names = {__VA_ARGS__}; \
     }

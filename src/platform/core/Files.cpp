@@ -85,7 +85,7 @@ std::size_t utf8Length(std::string_view s) {
     }
     if (c >= 0xF0 && c <= 0xF4) {
         if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
+        if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
         if (c == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
         return 4;
     }
@@ -94,7 +94,8 @@ std::size_t utf8Length(std::string_view s) {
 
 }  // namespace
 
-bool readRegularFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error, std::size_t maxBytes) {
+bool readRegularFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error,
+                     std::size_t maxBytes) {
     return readInto(path, out, error, maxBytes);
 }
 

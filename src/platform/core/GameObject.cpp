@@ -56,7 +56,8 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     GameObject* target = newParent ? newParent->owner_ : nullptr;
     if (target == self->parent_) return;
     for (GameObject* p = target; p; p = p->parent_) {
-        TH_ASSERT(p != self, "setParent: an object cannot become a child of its own descendant; detach the descendant first");
+        TH_ASSERT(p != self,
+                  "setParent: an object cannot become a child of its own descendant; detach the descendant first");
         if (p == self) return;
     }
     Vec3 worldPos = position();
@@ -98,7 +99,10 @@ Transform* Transform::find(std::string_view path) const {
         if (part.empty()) continue;
         const GameObject* next = nullptr;
         for (const GameObject* c : at->children_) {
-            if (c->name == part) { next = c; break; }
+            if (c->name == part) {
+                next = c;
+                break;
+            }
         }
         if (!next) return nullptr;
         at = next;

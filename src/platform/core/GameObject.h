@@ -97,18 +97,24 @@ public:
     // --- components ---------------------------------------------------------
     /// Creates a component of type T; awake and onEnable run at once when the
     /// object is active.
-    template <class T> T* addComponent();
+    template <class T>
+    T* addComponent();
     /// Creates a component by registered type name; nullptr if unknown.
     Component* addComponent(std::string_view typeName);
 
     /// First component that is a T (or derives from T), in creation order.
-    template <class T> T* getComponent() const;
-    template <class T> std::vector<T*> getComponents() const;
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    std::vector<T*> getComponents() const;
     /// Searches this object and then its descendants, depth first.
-    template <class T> T* getComponentInChildren(bool includeInactive = false) const;
-    template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
     /// Searches this object and then its parents.
-    template <class T> T* getComponentInParent() const;
+    template <class T>
+    T* getComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     /// True once Destroy was asked for (the object goes at the end of the frame).
@@ -124,7 +130,8 @@ private:
     Component* attach(std::unique_ptr<Component> c, const TypeInfo* type, std::uint32_t hooks, bool wake);
     void updateActiveInHierarchy(bool parentActive);
     void setScene(int scene);
-    template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
     Transform transform_;
     int layer_ = 0;

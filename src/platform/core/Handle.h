@@ -53,7 +53,9 @@ public:
     /// The object, which must be alive: test the handle first (`if (ref)`).
     T& operator*() const {
         T* object = get();
-        TH_ASSERT(object, "*ref on an empty th::Ref (never set, or its object was destroyed): test `if (ref)` or use ref.get()");
+        TH_ASSERT(
+            object,
+            "*ref on an empty th::Ref (never set, or its object was destroyed): test `if (ref)` or use ref.get()");
         return *object;
     }
     explicit operator bool() const { return get() != nullptr; }

@@ -40,7 +40,12 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 #ifdef __EMSCRIPTEN__
 // In the browser: a new tab, with no way back to the game's page.
 EM_JS(int, th_open_tab, (const char* url), {
-    try { window.open(UTF8ToString(url), "_blank", "noopener"); return 1; } catch (e) { return 0; }
+    try {
+        window.open(UTF8ToString(url), "_blank", "noopener");
+        return 1;
+    } catch (e) {
+        return 0;
+    }
 });
 
 bool spawnBrowser(const std::string& url) {
@@ -65,8 +70,7 @@ bool spawnBrowser(const std::string& url) {
     // and no zombie process is left behind.
     std::thread([pid, url] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) logError("xdg-open failed to open " + url);
     }).detach();
     return true;

@@ -22,7 +22,10 @@ public:
         bool done = false;
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { done = true; return {}; }
+        std::suspend_always final_suspend() noexcept {
+            done = true;
+            return {};
+        }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
@@ -32,16 +35,27 @@ public:
     explicit Routine(Handle h) : handle_(h) {}
     Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = {}; }
     Routine& operator=(Routine&& o) noexcept {
-        if (this != &o) { destroy(); handle_ = o.handle_; o.handle_ = {}; }
+        if (this != &o) {
+            destroy();
+            handle_ = o.handle_;
+            o.handle_ = {};
+        }
         return *this;
     }
     ~Routine() { destroy(); }
 
     /// Hands the coroutine over to the caller (the scheduler).
-    Handle release() { Handle h = handle_; handle_ = {}; return h; }
+    Handle release() {
+        Handle h = handle_;
+        handle_ = {};
+        return h;
+    }
 
 private:
-    void destroy() { if (handle_) handle_.destroy(); handle_ = {}; }
+    void destroy() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
     Handle handle_;
 };
 

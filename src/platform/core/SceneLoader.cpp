@@ -41,7 +41,9 @@ std::string objectLabel(const Json& j) {
 struct ObjectStep {
     LoadContext& ctx;
     std::string previous;
-    ObjectStep(LoadContext& c, std::string label) : ctx(c), previous(std::move(c.object)) { ctx.object = std::move(label); }
+    ObjectStep(LoadContext& c, std::string label) : ctx(c), previous(std::move(c.object)) {
+        ctx.object = std::move(label);
+    }
     ~ObjectStep() { ctx.object = std::move(previous); }
     ObjectStep(const ObjectStep&) = delete;
     ObjectStep& operator=(const ObjectStep&) = delete;
@@ -114,8 +116,8 @@ private:
         if (j.contains("template")) return buildInstance(j, parent, scope, ctx);
         // Each level costs stack while it is built, copied and destroyed.
         NestingStep nested(nesting_, kMaxNesting, ctx);
-        static const char* kKeys[] = {"name", "id", "tag", "layer", "active", "position", "rotation",
-                                      "scale", "components", "children"};
+        static const char* kKeys[] = {"name",     "id",       "tag",   "layer",      "active",
+                                      "position", "rotation", "scale", "components", "children"};
         checkKeys(j, kKeys, std::size(kKeys), ctx);
 
         std::string name = "GameObject";
@@ -194,7 +196,10 @@ private:
                 LoadContext::Step s2(ctx, it.key());
                 Component* target = nullptr;
                 for (const auto& c : o->components()) {
-                    if (c->type() && c->type()->name == it.key()) { target = c.get(); break; }
+                    if (c->type() && c->type()->name == it.key()) {
+                        target = c.get();
+                        break;
+                    }
                 }
                 if (!target) ctx.fail("the template's root has no component " + it.key());
                 if (!it.value().is_object()) ctx.fail("expected an object of fields");
@@ -307,7 +312,10 @@ private:
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
             for (std::size_t i = 0; i < n; ++i) {
-                if (it.key() == keys[i]) { known = true; break; }
+                if (it.key() == keys[i]) {
+                    known = true;
+                    break;
+                }
             }
             if (!known) {
                 LoadContext::Step step(ctx, it.key());

@@ -25,13 +25,13 @@ namespace th {
 using Json = nlohmann::json;
 
 struct BuildOptions {
-    std::string file;            // for messages
-    int scene = 0;               // scene handle the roots join
+    std::string file;  // for messages
+    int scene = 0;     // scene handle the roots join
     GameObject* parent = nullptr;
-    bool overridePose = false;   // place the root at position/rotation below
+    bool overridePose = false;  // place the root at position/rotation below
     Vec3 position;
     Quat rotation;
-    bool wake = true;            // run awake/onEnable once built (false: only check)
+    bool wake = true;  // run awake/onEnable once built (false: only check)
 };
 
 /// Builds the objects of a scene file's "objects" array. Throws DataError.

@@ -80,7 +80,8 @@ std::string Settings::check(const std::string& key, const std::string& value) {
 bool Settings::known(const std::string& key) { return defaults().count(key) > 0; }
 
 bool Settings::assign(const std::string& key, const std::string& value, const std::string& where) {
-    if (!known(key)) logWarning(where + "unknown setting \"" + key + "\" (known: " + knownKeys() + "); ignored by the game");
+    if (!known(key))
+        logWarning(where + "unknown setting \"" + key + "\" (known: " + knownKeys() + "); ignored by the game");
     if (std::string problem = check(key, value); !problem.empty()) {
         logWarning(where + problem + "; keeping \"" + get(key) + "\"");
         return false;

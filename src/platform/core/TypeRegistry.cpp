@@ -98,7 +98,8 @@ void TypeRegistry::add(std::string name, std::type_index type, std::function<std
     // would make scene files load whichever registered first.
     bool taken = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->info->name == name; });
     if (taken) logError("component type \"" + name + "\" is registered twice");
-    TH_ASSERT(!taken, "two component types share one registered name: give one of them its own name (TH_COMPONENT_NAMED)");
+    TH_ASSERT(!taken,
+              "two component types share one registered name: give one of them its own name (TH_COMPONENT_NAMED)");
     auto e = std::make_unique<Entry>();
     e->info = std::make_unique<TypeInfo>();
     e->info->name = std::move(name);

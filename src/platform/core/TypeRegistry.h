@@ -126,9 +126,16 @@ private:
 std::string describeFields(const TypeInfo& type);
 
 namespace detail {
-template <class T> struct MethodArg;
-template <class C, class R> struct MethodArg<R (C::*)()> { using Arg = void; };
-template <class C, class R, class A> struct MethodArg<R (C::*)(A)> { using Arg = std::decay_t<A>; };
+template <class T>
+struct MethodArg;
+template <class C, class R>
+struct MethodArg<R (C::*)()> {
+    using Arg = void;
+};
+template <class C, class R, class A>
+struct MethodArg<R (C::*)(A)> {
+    using Arg = std::decay_t<A>;
+};
 }  // namespace detail
 
 template <class T>
@@ -195,13 +202,22 @@ public:
                 }
                 if constexpr (std::is_arithmetic_v<Arg>) {
                     // Numbers bound in data may arrive as another arithmetic type.
-                    if (auto* i = std::any_cast<int>(&arg)) { (static_cast<T&>(c).*fn)(static_cast<Arg>(*i)); return true; }
-                    if (auto* f = std::any_cast<float>(&arg)) { (static_cast<T&>(c).*fn)(static_cast<Arg>(*f)); return true; }
-                    if (auto* b = std::any_cast<bool>(&arg)) { (static_cast<T&>(c).*fn)(static_cast<Arg>(*b)); return true; }
+                    if (auto* i = std::any_cast<int>(&arg)) {
+                        (static_cast<T&>(c).*fn)(static_cast<Arg>(*i));
+                        return true;
+                    }
+                    if (auto* f = std::any_cast<float>(&arg)) {
+                        (static_cast<T&>(c).*fn)(static_cast<Arg>(*f));
+                        return true;
+                    }
+                    if (auto* b = std::any_cast<bool>(&arg)) {
+                        (static_cast<T&>(c).*fn)(static_cast<Arg>(*b));
+                        return true;
+                    }
                 }
                 return false;
             };
-            if constexpr (requires(Arg& a, const Json& j, LoadContext& ctx) { FieldCodec<Arg>::read(a, j, ctx); }) {
+            if constexpr (requires(Arg & a, const Json& j, LoadContext& ctx) { FieldCodec<Arg>::read(a, j, ctx); }) {
                 m.argFromJson = [](const Json& j, LoadContext& ctx) {
                     Arg a{};
                     FieldCodec<Arg>::read(a, j, ctx);
@@ -251,8 +267,8 @@ bool registerComponent(const char* name, void (*describe)(TypeBuilder<T>&)) {
 /// its description (a function receiving `type`, a TypeBuilder<Type>&).
 #define TH_COMPONENT(Type) TH_COMPONENT_NAMED(Type, #Type, Type)
 /// Same with an explicit data name; `Ident` is any unique identifier.
-#define TH_COMPONENT_NAMED(Type, Name, Ident)                                             \
-    static void thDescribe_##Ident(::th::TypeBuilder<Type>& type);                        \
-    [[maybe_unused]] static const bool thRegistered_##Ident =                             \
-        ::th::registerComponent<Type>(Name, &thDescribe_##Ident);                         \
+#define TH_COMPONENT_NAMED(Type, Name, Ident)                      \
+    static void thDescribe_##Ident(::th::TypeBuilder<Type>& type); \
+    [[maybe_unused]] static const bool thRegistered_##Ident =      \
+        ::th::registerComponent<Type>(Name, &thDescribe_##Ident);  \
     static void thDescribe_##Ident([[maybe_unused]] ::th::TypeBuilder<Type>& type)

@@ -14,7 +14,9 @@ namespace th {
 
 World& world() {
     Engine* e = Engine::current();
-    TH_ASSERT(e, "th::world() is the world of the running th::Engine: create the Engine before making, finding or destroying objects");
+    TH_ASSERT(
+        e,
+        "th::world() is the world of the running th::Engine: create the Engine before making, finding or destroying objects");
     return e->world();
 }
 

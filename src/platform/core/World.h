@@ -30,7 +30,7 @@ struct SceneInfo {
     int handle = 0;       // unique per load
     int buildIndex = -1;  // position in the build list, -1 for scenes made in code
     std::string name;
-    std::string path;     // data-relative file
+    std::string path;  // data-relative file
 };
 
 enum class SendMode { RequireReceiver, DontRequireReceiver };
@@ -67,8 +67,10 @@ public:
     GameObject* instantiate(GameObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr);
 
     // --- searches (active objects only unless told otherwise) -------------
-    template <class T> T* findObjectOfType(bool includeInactive = false) const;
-    template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
     /// An active object by name, or by path from a root ("Canvas/Panel/Score").
@@ -176,8 +178,14 @@ std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
 }
 
 // Shorthands on the current world, as game code uses them.
-template <class T> T* findObjectOfType(bool includeInactive = false) { return world().findObjectOfType<T>(includeInactive); }
-template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) { return world().findObjectsOfType<T>(includeInactive); }
+template <class T>
+T* findObjectOfType(bool includeInactive = false) {
+    return world().findObjectOfType<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> findObjectsOfType(bool includeInactive = false) {
+    return world().findObjectsOfType<T>(includeInactive);
+}
 inline void destroy(GameObject* o) { world().destroy(o); }
 inline void destroy(Component* c) { world().destroy(c); }
 inline void destroyImmediate(GameObject* o) { world().destroyImmediate(o); }

@@ -32,8 +32,12 @@ public:
 
     Rgba8* data() { return pixels_.data(); }
     const Rgba8* data() const { return pixels_.data(); }
-    Rgba8& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]; }
-    const Rgba8& at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]; }
+    Rgba8& at(int x, int y) {
+        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    }
+    const Rgba8& at(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    }
 
     void fill(Rgba8 c);
     /// Gives the bitmap a new id after its pixels were changed in place, so

@@ -30,7 +30,9 @@ Camera* Camera::main() {
 
 int Camera::pixelWidth() const { return Screen::width(); }
 int Camera::pixelHeight() const { return Screen::height(); }
-float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(std::max(pixelHeight(), 1)); }
+float Camera::aspect() const {
+    return static_cast<float>(pixelWidth()) / static_cast<float>(std::max(pixelHeight(), 1));
+}
 float Camera::pixelsPerUnit() const {
     return static_cast<float>(pixelHeight()) / (2.0f * std::max(orthographicSize, 1e-6f));
 }
@@ -50,7 +52,8 @@ Vec3 Camera::screenToWorldPoint(Vec3 s) const {
 }
 
 Vec3 Camera::screenToViewportPoint(Vec3 s) const {
-    return {s.x / static_cast<float>(std::max(pixelWidth(), 1)), s.y / static_cast<float>(std::max(pixelHeight(), 1)), s.z};
+    return {s.x / static_cast<float>(std::max(pixelWidth(), 1)), s.y / static_cast<float>(std::max(pixelHeight(), 1)),
+            s.z};
 }
 
 Vec3 Camera::viewportToScreenPoint(Vec3 v) const {

@@ -20,7 +20,7 @@ public:
     Camera();
     ~Camera() override;
 
-    float orthographicSize = 5;                       // half the visible height, world units
+    float orthographicSize = 5;                        // half the visible height, world units
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // what the world is drawn over
 
     /// The main camera, or nullptr.
@@ -43,7 +43,8 @@ public:
     std::uint64_t serial() const { return serial_; }
 
 private:
-    template <class T> friend class InstanceList;
+    template <class T>
+    friend class InstanceList;
     std::size_t instanceSlot_ = 0;
     std::uint64_t serial_;
 };

@@ -11,11 +11,11 @@ namespace th {
 
 class CaptureOnFrame : public Component {
 public:
-    int frame = 30;                   // engine frame number to capture at
+    int frame = 30;                    // engine frame number to capture at
     std::string file = "capture.png";  // relative: inside the capture folder (MediaSystem::captureFolder)
-    int superSize = 1;                // multiple of the screen resolution
-    bool headlessOnly = true;         // do nothing in a window
-    bool quitAfter = false;           // end the run after the capture is written
+    int superSize = 1;                 // multiple of the screen resolution
+    bool headlessOnly = true;          // do nothing in a window
+    bool quitAfter = false;            // end the run after the capture is written
 
     void lateUpdate() override;
 

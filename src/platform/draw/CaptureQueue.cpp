@@ -41,9 +41,9 @@ struct CaptureQueue::State {
     std::condition_variable work;  // a job waits, or the queue stops
     std::condition_variable done;  // a job was published
     std::deque<Job> waiting;
-    std::size_t pending = 0;       // jobs waiting or running
-    std::uint64_t submitted = 0;   // number of the next job
-    std::uint64_t published = 0;   // jobs 0..published-1 are on disk (or failed)
+    std::size_t pending = 0;      // jobs waiting or running
+    std::uint64_t submitted = 0;  // number of the next job
+    std::uint64_t published = 0;  // jobs 0..published-1 are on disk (or failed)
     bool stopping = false;
     std::vector<std::string> errors;
     std::vector<std::thread> threads;
@@ -96,9 +96,7 @@ CaptureQueue::CaptureQueue(std::size_t maxPending, int workers) : state_(std::ma
         workers = std::clamp(cores - 2, 1, 6);
     }
     for (int i = 0; i < workers; ++i) {
-        state_->threads.emplace_back([s = state_.get()] {
-            s->run();
-        });
+        state_->threads.emplace_back([s = state_.get()] { s->run(); });
     }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/draw/DrawList.h"
 
-
 namespace th {
 
 void DrawList::reset(int w, int h, Color clear) {

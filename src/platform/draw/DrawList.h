@@ -20,15 +20,15 @@ struct DrawVertex {
 
 struct DrawCommand {
     std::shared_ptr<const Bitmap> texture;  // nullptr: a solid colour
-    Color tint;                 // multiplies the texture; channels above 1 brighten
+    Color tint;                             // multiplies the texture; channels above 1 brighten
     std::uint32_t firstVertex = 0;
     std::uint32_t vertexCount = 0;  // a multiple of 3
-    bool quad = false;          // one parallelogram from addQuad (corners: vertices 0, 1, 2 and 5)
+    bool quad = false;              // one parallelogram from addQuad (corners: vertices 0, 1, 2 and 5)
 };
 
 class DrawList {
 public:
-    int width = 0;    // target size in pixels
+    int width = 0;  // target size in pixels
     int height = 0;
     Color clearColor = Color::black();
     std::vector<DrawVertex> vertices;

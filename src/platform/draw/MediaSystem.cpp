@@ -24,7 +24,8 @@ namespace {
 
 // After the core systems (physics) so that drawing sees their frame's work.
 [[maybe_unused]] const bool kRegistered = registerEngineSystem(
-    500, [](const EngineConfig& config) -> std::unique_ptr<EngineSystem> { return std::make_unique<MediaSystem>(config); });
+    500,
+    [](const EngineConfig& config) -> std::unique_ptr<EngineSystem> { return std::make_unique<MediaSystem>(config); });
 
 WindowBackendFactory& windowFactory() {
     static WindowBackendFactory factory = nullptr;

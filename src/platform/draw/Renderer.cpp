@@ -66,8 +66,8 @@ namespace {
 // while a text's scale animates, close enough that a glyph is never shrunk
 // by more than about a fifth (nearest sampling would drop thin strokes).
 int rasterSizeFor(float pixels) {
-    static const int kSizes[] = {4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, 48,
-                                 56, 64, 72, 80, 96, 112, 128, 144, 160, 192, 224, 256};
+    static const int kSizes[] = {4,  5,  6,  7,  8,  9,  10, 12, 14,  16,  18,  20,  24,  28,  32,
+                                 36, 40, 48, 56, 64, 72, 80, 96, 112, 128, 144, 160, 192, 224, 256};
     for (int s : kSizes) {
         if (static_cast<float>(s) >= pixels) return s;
     }

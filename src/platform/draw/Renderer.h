@@ -18,8 +18,8 @@ class DrawList;
 
 /// How the main camera maps world points to the drawing target.
 struct WorldView {
-    Vec2 centre;          // camera position, world units
-    float scale = 1;      // target pixels per world unit
+    Vec2 centre;                // camera position, world units
+    float scale = 1;            // target pixels per world unit
     int width = 0, height = 0;  // target size in pixels
     /// A world point in target pixels (origin top left, y down).
     Vec2 toTarget(Vec3 w) const {
@@ -33,7 +33,7 @@ public:
     Renderer();
     ~Renderer() override;
 
-    int sortingOrder = 0;                // drawing order: higher is drawn on top
+    int sortingOrder = 0;                  // drawing order: higher is drawn on top
     Color materialColor = Color::white();  // the material's colour; multiplies the picture
 
     /// Enabled on an active object.
@@ -51,7 +51,8 @@ protected:
                        float x0, float y0, float x1, float y1, const float (&uv)[4]) const;
 
 private:
-    template <class T> friend class InstanceList;
+    template <class T>
+    friend class InstanceList;
     std::size_t instanceSlot_ = 0;
     std::uint64_t serial_;
 };

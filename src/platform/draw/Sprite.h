@@ -34,7 +34,8 @@ public:
     PictureRef(std::nullptr_t) {}
     PictureRef(std::shared_ptr<const Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
     /// A picture held now that `load` gives again after release().
-    PictureRef(std::shared_ptr<const Bitmap> bitmap, Loader load) : bitmap_(std::move(bitmap)), load_(std::move(load)) {}
+    PictureRef(std::shared_ptr<const Bitmap> bitmap, Loader load)
+        : bitmap_(std::move(bitmap)), load_(std::move(load)) {}
 
     /// The bitmap, read again first when it was released. Counts as a use
     /// (see used()).
@@ -70,11 +71,11 @@ private:
 };
 
 struct Sprite {
-    std::string name;                       // store name, e.g. "Pirates/Pawn/Idle_West_0"
-    PictureRef texture;                     // nullptr when the picture could not be read
-    PixelRect rect;                         // the sprite's part of the texture
-    Vec2 pivot{0.5f, 0.5f};                 // 0..1 from the bottom left of the rect
-    float pixelsPerUnit = 100;              // texture pixels per world unit
+    std::string name;           // store name, e.g. "Pirates/Pawn/Idle_West_0"
+    PictureRef texture;         // nullptr when the picture could not be read
+    PixelRect rect;             // the sprite's part of the texture
+    Vec2 pivot{0.5f, 0.5f};     // 0..1 from the bottom left of the rect
+    float pixelsPerUnit = 100;  // texture pixels per world unit
 
     /// The rect as texture coordinates {u0, v0, u1, v1} (v down); the whole
     /// texture without one.

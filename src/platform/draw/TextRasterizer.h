@@ -27,11 +27,11 @@ TH_ENUM_NAMES(th::TextAlign, "Left", "Center", "Right");
 namespace th {
 
 struct TextRequest {
-    std::string fontPath;   // a font file on disk (Font::path)
-    int pixelSize = 32;     // glyph size in pixels
+    std::string fontPath;               // a font file on disk (Font::path)
+    int pixelSize = 32;                 // glyph size in pixels
     TextAlign align = TextAlign::Left;  // of the lines within the block
-    int wrapWidth = 0;      // pixels; 0: lines break only at "\n"
-    std::string text;       // UTF-8
+    int wrapWidth = 0;                  // pixels; 0: lines break only at "\n"
+    std::string text;                   // UTF-8
     bool operator==(const TextRequest&) const = default;
 };
 

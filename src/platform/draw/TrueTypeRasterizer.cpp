@@ -54,8 +54,8 @@ struct FontFile {
 struct SizedFont {
     const FontFile* file = nullptr;
     float scale = 1;
-    int ascent = 0;    // pixels above the baseline
-    int lineSkip = 0;  // pixels from one line to the next
+    int ascent = 0;               // pixels above the baseline
+    int lineSkip = 0;             // pixels from one line to the next
     std::map<int, int> advances;  // codepoint -> whole pixels
 
     int advance(int cp) {
@@ -129,7 +129,8 @@ private:
             for (int x = 0; x < gw; ++x) {
                 const int tx = penX + x0 + x;
                 if (tx < 0 || tx >= out.width()) continue;
-                std::uint8_t c = scratch[static_cast<std::size_t>(y) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(x)];
+                std::uint8_t c =
+                    scratch[static_cast<std::size_t>(y) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(x)];
                 Rgba8& px = out.at(tx, ty);
                 px.a = std::max(px.a, c);
             }

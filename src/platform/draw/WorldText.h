@@ -12,7 +12,17 @@ namespace th {
 
 struct Font;
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 }  // namespace th
 
@@ -24,11 +34,11 @@ namespace th {
 class WorldText : public Renderer {
 public:
     std::string text;
-    const Font* font = nullptr;               // nullptr: DejaVuSans (drawn at screen resolution whatever its size)
-    Color color = Color::white();             // colour and alpha of the glyphs
-    float size = 1;                           // world height of one line at scale 1
+    const Font* font = nullptr;                    // nullptr: DejaVuSans (drawn at screen resolution whatever its size)
+    Color color = Color::white();                  // colour and alpha of the glyphs
+    float size = 1;                                // world height of one line at scale 1
     TextAnchor anchor = TextAnchor::MiddleCenter;  // which point of the text block sits at the object
-    TextAlign alignment = TextAlign::Center;  // of lines within the block
+    TextAlign alignment = TextAlign::Center;       // of lines within the block
 
     void draw(const WorldView& view, DrawList& list) const override;
 };

@@ -23,7 +23,8 @@ void HeadlessBackend::present(const DrawList& list) {
 
 const Bitmap* HeadlessBackend::frame() {
     if (stale_) {
-        if (surface_.width() != last_.width || surface_.height() != last_.height) surface_ = Bitmap(last_.width, last_.height);
+        if (surface_.width() != last_.width || surface_.height() != last_.height)
+            surface_ = Bitmap(last_.width, last_.height);
         rasterize(last_, surface_, 1);
         stale_ = false;
     }

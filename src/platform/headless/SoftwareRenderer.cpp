@@ -105,7 +105,8 @@ void drawConvex(const Vec2* p, const Vec2* uv, int n, const Bitmap* tex, const F
         // Truncation serves as floor below: anything under 0 is clamped to 0 anyway.
         if (dVdx == 0) {  // an unturned picture: one texture row per target row
             const Rgba8* trow = &tex->at(0, std::clamp(static_cast<int>(V), 0, tmaxY));
-            for (int x = x0; x < x1; ++x, U += dUdx) shadeAndBlend(row[x], trow[std::clamp(static_cast<int>(U), 0, tmaxX)], k);
+            for (int x = x0; x < x1; ++x, U += dUdx)
+                shadeAndBlend(row[x], trow[std::clamp(static_cast<int>(U), 0, tmaxX)], k);
             continue;
         }
         for (int x = x0; x < x1; ++x, U += dUdx, V += dVdx) {

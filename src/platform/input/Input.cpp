@@ -11,14 +11,29 @@ InputFrame& current() {
 }
 
 constexpr std::array<const char*, static_cast<std::size_t>(Key::Count)> kKeyNames = {
-    "Unknown",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
-    "V", "W", "X", "Y", "Z",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "Escape", "Return", "Backspace", "Tab", "Space", "Delete",
-    "Left", "Right", "Up", "Down", "Home", "End",
-    "LeftControl", "RightControl", "LeftShift", "RightShift", "LeftAlt", "RightAlt",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "Unknown",   "A",           "B",
+    "C",         "D",           "E",
+    "F",         "G",           "H",
+    "I",         "J",           "K",
+    "L",         "M",           "N",
+    "O",         "P",           "Q",
+    "R",         "S",           "T",
+    "U",         "V",           "W",
+    "X",         "Y",           "Z",
+    "0",         "1",           "2",
+    "3",         "4",           "5",
+    "6",         "7",           "8",
+    "9",         "Escape",      "Return",
+    "Backspace", "Tab",         "Space",
+    "Delete",    "Left",        "Right",
+    "Up",        "Down",        "Home",
+    "End",       "LeftControl", "RightControl",
+    "LeftShift", "RightShift",  "LeftAlt",
+    "RightAlt",  "F1",          "F2",
+    "F3",        "F4",          "F5",
+    "F6",        "F7",          "F8",
+    "F9",        "F10",         "F11",
+    "F12",
 };
 
 std::size_t idx(Key k) { return static_cast<std::size_t>(k); }
@@ -35,9 +50,12 @@ const char* phaseName(TouchPhase p) {
 }
 
 bool phaseFromName(const std::string& s, TouchPhase& p) {
-    for (TouchPhase q : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended,
-                         TouchPhase::Canceled}) {
-        if (s == phaseName(q)) { p = q; return true; }
+    for (TouchPhase q :
+         {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended, TouchPhase::Canceled}) {
+        if (s == phaseName(q)) {
+            p = q;
+            return true;
+        }
     }
     return false;
 }
@@ -94,12 +112,14 @@ nlohmann::json toJson(const InputFrame& f) {
     if (!f.touches.empty()) {
         auto& t = j["touches"] = nlohmann::json::array();
         for (const Touch& touch : f.touches) {
-            t.push_back({{"id", touch.fingerId}, {"phase", phaseName(touch.phase)},
-                         {"x", touch.position.x}, {"y", touch.position.y}});
+            t.push_back({{"id", touch.fingerId},
+                         {"phase", phaseName(touch.phase)},
+                         {"x", touch.position.x},
+                         {"y", touch.position.y}});
         }
     }
     j["mouse"] = {f.mousePosition.x, f.mousePosition.y};
-    auto bits = [](const bool (&b)[3]) { return (b[0] ? 1 : 0) | (b[1] ? 2 : 0) | (b[2] ? 4 : 0); };
+    auto bits = [](const bool(&b)[3]) { return (b[0] ? 1 : 0) | (b[1] ? 2 : 0) | (b[2] ? 4 : 0); };
     if (int h = bits(f.mouseHeld)) j["held"] = h;
     if (int p = bits(f.mousePressed)) j["pressed"] = p;
     if (int r = bits(f.mouseReleased)) j["released"] = r;
@@ -127,7 +147,9 @@ bool fromJson(const nlohmann::json& j, InputFrame& f) {
             }
         }
         if (j.contains("mouse")) f.mousePosition = {j["mouse"].at(0).get<float>(), j["mouse"].at(1).get<float>()};
-        auto unbits = [](int v, bool (&b)[3]) { for (int i = 0; i < 3; ++i) b[i] = (v >> i) & 1; };
+        auto unbits = [](int v, bool(&b)[3]) {
+            for (int i = 0; i < 3; ++i) b[i] = (v >> i) & 1;
+        };
         unbits(j.value("held", 0), f.mouseHeld);
         unbits(j.value("pressed", 0), f.mousePressed);
         unbits(j.value("released", 0), f.mouseReleased);

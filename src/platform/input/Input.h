@@ -27,12 +27,72 @@ struct Touch {
 
 enum class Key : std::uint8_t {
     Unknown,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Escape, Return, Backspace, Tab, Space, Delete,
-    Left, Right, Up, Down, Home, End,
-    LeftControl, RightControl, LeftShift, RightShift, LeftAlt, RightAlt,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Escape,
+    Return,
+    Backspace,
+    Tab,
+    Space,
+    Delete,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    LeftControl,
+    RightControl,
+    LeftShift,
+    RightShift,
+    LeftAlt,
+    RightAlt,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 
@@ -44,19 +104,19 @@ constexpr char editingChar(Key k) { return k == Key::Backspace ? '\b' : k == Key
 Key keyFromName(std::string_view name);
 
 struct InputFrame {
-    std::vector<Touch> touches;          // fingers on the screen this frame, in platform order
-    Vec2 mousePosition;                  // screen pixels, y up
+    std::vector<Touch> touches;                     // fingers on the screen this frame, in platform order
+    Vec2 mousePosition;                             // screen pixels, y up
     bool mouseHeld[3] = {false, false, false};      // left, right, middle
     bool mousePressed[3] = {false, false, false};   // went down this frame
     bool mouseReleased[3] = {false, false, false};  // went up this frame
     std::bitset<static_cast<std::size_t>(Key::Count)> keysHeld, keysPressed, keysReleased;
-    bool backPressed = false;            // a phone's back button (counts as "Escape")
+    bool backPressed = false;  // a phone's back button (counts as "Escape")
     bool backReleased = false;
     /// Characters typed this frame (UTF-8), in the order typed. Backends that
     /// see the key order also put Backspace (also when it repeats) as '\b' and
     /// Return as '\r' in it, so text editing keeps that order within a frame.
     std::string text;
-    bool quit = false;                   // the window was closed
+    bool quit = false;  // the window was closed
 
     bool operator==(const InputFrame&) const = default;
 
@@ -81,9 +141,9 @@ public:
     static bool mouseButtonDown(int button);  // pressed this frame
     static bool mouseButtonUp(int button);    // released this frame
     static Vec2 mousePosition();
-    static bool key(Key k);                   // held
-    static bool keyDown(Key k);               // pressed this frame
-    static bool keyUp(Key k);                 // released this frame
+    static bool key(Key k);      // held
+    static bool keyDown(Key k);  // pressed this frame
+    static bool keyUp(Key k);    // released this frame
     /// Named buttons: "Escape" (the Escape key or a phone's back button).
     static bool buttonDown(std::string_view name);
     static bool buttonUp(std::string_view name);

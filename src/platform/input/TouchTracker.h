@@ -32,8 +32,8 @@ private:
         std::int64_t device = 0;
         int id = 0;
         Vec2 position;
-        bool began = true;     // not reported yet
-        bool moved = false;    // since the last report
+        bool began = true;   // not reported yet
+        bool moved = false;  // since the last report
         bool lifted = false;
         bool canceled = false;
     };

@@ -41,7 +41,8 @@ bool storeIdentifier(const std::string& folder, const std::filesystem::path& fil
     std::filesystem::create_directories(folder, ec);
     const std::string line = id + "\n";
     std::string error;
-    return writeFileAtomic(file.string(), std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), error);
+    return writeFileAtomic(file.string(), std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()),
+                           error);
 }
 
 }  // namespace

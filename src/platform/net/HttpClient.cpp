@@ -70,7 +70,8 @@ bool needsLookup(const std::string& host) {
 
 bool isLocalhost(const std::string& host) {
     auto lower = host;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!lower.empty() && lower.back() == '.') lower.pop_back();
     return lower == "localhost" || (lower.size() > 10 && lower.ends_with(".localhost"));
 }
@@ -218,8 +219,9 @@ struct HttpClient::Impl {
             }
         }
         if (addresses.empty()) {
-            im.fail(*t, "could not resolve host " + t->host + ": " +
-                            (status == ARES_SUCCESS ? std::string("no addresses") : std::string(ares_strerror(status))));
+            im.fail(*t,
+                    "could not resolve host " + t->host + ": " +
+                        (status == ARES_SUCCESS ? std::string("no addresses") : std::string(ares_strerror(status))));
             return;
         }
         im.resolved(*t, addresses);
@@ -262,7 +264,8 @@ struct HttpClient::Impl {
                 const bool readable = fds[i].revents & (POLLIN | POLLERR | POLLHUP);
                 const bool writable = fds[i].revents & POLLOUT;
                 if (readable || writable)
-                    ares_process_fd(resolver, readable ? fds[i].fd : ARES_SOCKET_BAD, writable ? fds[i].fd : ARES_SOCKET_BAD);
+                    ares_process_fd(resolver, readable ? fds[i].fd : ARES_SOCKET_BAD,
+                                    writable ? fds[i].fd : ARES_SOCKET_BAD);
             }
         }
         ares_process_fd(resolver, ARES_SOCKET_BAD, ARES_SOCKET_BAD);  // time-outs and resends

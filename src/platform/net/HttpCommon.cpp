@@ -23,8 +23,8 @@ public:
     HttpClient client;
 };
 
-[[maybe_unused]] const bool kRegistered =
-    registerEngineSystem(50, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<HttpSystem>(); });
+[[maybe_unused]] const bool kRegistered = registerEngineSystem(
+    50, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<HttpSystem>(); });
 
 bool headersWellFormed(const HttpFields& headers) {
     auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
@@ -37,7 +37,8 @@ bool headersWellFormed(const HttpFields& headers) {
 
 bool httpAddress(std::string_view url) {
     std::string scheme(url.substr(0, url.find(':')));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return (scheme == "http" || scheme == "https") && url.substr(scheme.size(), 3) == "://";
 }
 

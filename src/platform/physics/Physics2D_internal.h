@@ -37,17 +37,17 @@ bool makePolygon(const std::vector<Vec2>& piece, b2PolygonShape& out);
 /// A collider's place in the world.
 struct ColliderEntry2D {
     Collider2D* collider = nullptr;
-    b2Body* body = nullptr;       // null until built
-    ColliderShape2D shape;        // outline the fixtures were built from
-    Vec2 scale{1, 1};             // object scale the fixtures were built with
-    Vec2 position;                // pose last given to the body
-    float angle = 0;              // radians
-    std::uint64_t stamp = 0;      // last search that listed it (deduplicates fixtures)
-    std::uint64_t rayStamp = 0;   // last ray that hit it; the ray fields below belong to it
-    float rayFraction = 0;        // nearest fixture hit of that ray
+    b2Body* body = nullptr;      // null until built
+    ColliderShape2D shape;       // outline the fixtures were built from
+    Vec2 scale{1, 1};            // object scale the fixtures were built with
+    Vec2 position;               // pose last given to the body
+    float angle = 0;             // radians
+    std::uint64_t stamp = 0;     // last search that listed it (deduplicates fixtures)
+    std::uint64_t rayStamp = 0;  // last ray that hit it; the ray fields below belong to it
+    float rayFraction = 0;       // nearest fixture hit of that ray
     b2Vec2 rayPoint, rayNormal;
-    std::size_t index = 0;        // position in PhysicsWorld2D::entries_
-    bool outside = false;         // beyond the world's bounds: the body is switched off
+    std::size_t index = 0;  // position in PhysicsWorld2D::entries_
+    bool outside = false;   // beyond the world's bounds: the body is switched off
 };
 
 /// Largest distance from the origin, in world units, at which colliders take

@@ -167,7 +167,8 @@ void PhysicsWorld2D::placeWithinWorld(ColliderEntry2D& e) {
         e.outside = outside;
         if (outside) {
             logWarning("physics: \"" + e.collider->gameObject()->name + "\" is outside the physics world (" +
-                       std::to_string(e.position.x) + ", " + std::to_string(e.position.y) + "); its collider is off until it returns");
+                       std::to_string(e.position.x) + ", " + std::to_string(e.position.y) +
+                       "); its collider is off until it returns");
         }
         e.body->SetEnabled(!outside);
     }

@@ -109,8 +109,8 @@ bool triangulate(const std::vector<Vec2>& p, std::vector<std::vector<int>>& tris
                     const Vec2 q = p[j];
                     // A corner touching the ear at one of its own points (a
                     // pinched outline) does not block it.
-                    if ((q - a).sqrLength() < kSamePoint * kSamePoint || (q - b).sqrLength() < kSamePoint * kSamePoint ||
-                        (q - c).sqrLength() < kSamePoint * kSamePoint)
+                    if ((q - a).sqrLength() < kSamePoint * kSamePoint ||
+                        (q - b).sqrLength() < kSamePoint * kSamePoint || (q - c).sqrLength() < kSamePoint * kSamePoint)
                         continue;
                     if (pointInTriangle(q, a, b, c)) {
                         empty = false;

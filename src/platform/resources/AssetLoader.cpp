@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-
 #if !defined(__EMSCRIPTEN__) && !defined(TARNHOLD_NO_THREADS)
 #define TARNHOLD_ASSET_THREADS 1
 #include <atomic>
@@ -99,9 +98,7 @@ void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
         s.running += more;
     }
     for (int i = 0; i < more; ++i) {
-        state_->threads.emplace_back([s = state_.get()] {
-            s->run();
-        });
+        state_->threads.emplace_back([s = state_.get()] { s->run(); });
     }
 #else
     (void)paths;

@@ -56,7 +56,7 @@ struct Store {
     std::map<std::string, std::unique_ptr<AnimationSet>, std::less<>> animations;  // null: broken
     std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts;
     std::map<std::string, std::shared_ptr<const Bitmap>> textures;  // by file on disk
-    std::vector<std::shared_ptr<const void>> retired;  // replaced assets stay alive for their holders
+    std::vector<std::shared_ptr<const void>> retired;               // replaced assets stay alive for their holders
     std::set<std::string> reported;
     std::map<std::string, NamedFiles, std::less<>> named;  // by data file
     // Every picture and sound file the manifests name, read ahead on worker
@@ -87,7 +87,9 @@ void reportOnce(const std::string& key, const std::string& message) {
     if (store().reported.insert(key).second) logError(message);
 }
 
-std::string whereSuffix(std::string_view where) { return where.empty() ? std::string() : " (asked by " + std::string(where) + ")"; }
+std::string whereSuffix(std::string_view where) {
+    return where.empty() ? std::string() : " (asked by " + std::string(where) + ")";
+}
 
 // Manifests of one kind in a search folder: <root>/<kind>/manifest.json and
 // <root>/<folder>/<kind>/manifest.json.
@@ -130,7 +132,9 @@ std::string resolveIn(const std::string& root, const std::string& file) {
 
 // Files named in a manifest ".../<kind>/manifest.json" are relative to the
 // folder holding <kind>/ (a search folder, or a sample folder inside one).
-std::string manifestRoot(const std::string& manifest) { return fs::path(manifest).parent_path().parent_path().string(); }
+std::string manifestRoot(const std::string& manifest) {
+    return fs::path(manifest).parent_path().parent_path().string();
+}
 
 void indexSprites(Store& s, const std::string& manifest) {
     const std::string root = manifestRoot(manifest);
@@ -223,8 +227,10 @@ void collectNamed(const Store& s, const std::string& file, std::set<std::string>
             sprites.push_back(&it->second);
         }
         // Each candidate file is looked for once (visited holds misses too).
-        if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0) collectNamed(s, str, visited, sprites, clips);
-        else if (str.find('.') == std::string::npos) collectNamed(s, "animations/" + str + ".json", visited, sprites, clips);
+        if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0)
+            collectNamed(s, str, visited, sprites, clips);
+        else if (str.find('.') == std::string::npos)
+            collectNamed(s, "animations/" + str + ".json", visited, sprites, clips);
     }
 }
 
@@ -314,7 +320,8 @@ bool pngSize(const std::string& path, int& width, int& height) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!std::equal(kSignature, kSignature + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return false;
     auto word = [&](int at) {
-        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) | h[at + 3];
+        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) |
+               h[at + 3];
     };
     const std::uint32_t w = word(16), hh = word(20);
     if (w == 0 || hh == 0 || w > 1u << 15 || hh > 1u << 15) return false;
@@ -424,7 +431,8 @@ const AudioClip* Resources::clip(std::string_view name, std::string_view where) 
     Store& s = indexed();
     auto it = s.clips.find(name);
     if (it == s.clips.end()) {
-        reportOnce("clip:" + std::string(name), "unknown sound clip \"" + std::string(name) + "\"" + whereSuffix(where));
+        reportOnce("clip:" + std::string(name),
+                   "unknown sound clip \"" + std::string(name) + "\"" + whereSuffix(where));
         return nullptr;
     }
     ClipEntry& e = it->second;
@@ -540,7 +548,9 @@ std::vector<std::string> Resources::spriteNames() {
 }
 
 namespace {
-std::size_t pictureBytes(const Bitmap& b) { return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8); }
+std::size_t pictureBytes(const Bitmap& b) {
+    return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8);
+}
 }  // namespace
 
 std::size_t Resources::releaseUnused(const std::string& keep) {
@@ -617,8 +627,8 @@ private:
     int framesSinceLoad_ = -1;  // -1: no release due
 };
 
-[[maybe_unused]] const bool kSceneResources =
-    registerEngineSystem(800, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<SceneResources>(); });
+[[maybe_unused]] const bool kSceneResources = registerEngineSystem(
+    800, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<SceneResources>(); });
 
 }  // namespace
 

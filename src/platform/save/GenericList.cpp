@@ -31,7 +31,8 @@ std::optional<ListView> listOf(const Value& value, std::string_view element, boo
         fail(what, "expected a list of " + std::string(element) + ", found a value that is not an object");
     const Node& list = *value.node;
     auto actual = genericListElement(list.className);
-    if (!actual || !matches(*actual)) fail(what, "expected a list of " + std::string(element) + ", found " + list.className);
+    if (!actual || !matches(*actual))
+        fail(what, "expected a list of " + std::string(element) + ", found " + list.className);
     const Member* size = list.findMember("_size");
     if (!size || size->value.kind != Value::Kind::Primitive || size->value.primitive.type != PrimitiveType::Int32)
         fail(what, "the list has no Int32 member _size");
@@ -68,7 +69,8 @@ std::vector<std::int32_t> int32Values(const ListView& view, std::string_view wha
 }  // namespace
 
 std::string genericListClass(std::string_view elementClass) {
-    return std::string(listPrefix) + std::string(elementClass) + ", " + std::string(coreLibrary) + std::string(listSuffix);
+    return std::string(listPrefix) + std::string(elementClass) + ", " + std::string(coreLibrary) +
+           std::string(listSuffix);
 }
 
 const std::string& int32ListClass() {
@@ -82,9 +84,11 @@ const std::string& int32ListListClass() {
 }
 
 std::optional<std::string> genericListElement(std::string_view className) {
-    if (className.size() < listPrefix.size() + listSuffix.size() || !className.starts_with(listPrefix) || !className.ends_with(listSuffix))
+    if (className.size() < listPrefix.size() + listSuffix.size() || !className.starts_with(listPrefix) ||
+        !className.ends_with(listSuffix))
         return std::nullopt;
-    std::string_view inner = className.substr(listPrefix.size(), className.size() - listPrefix.size() - listSuffix.size());
+    std::string_view inner =
+        className.substr(listPrefix.size(), className.size() - listPrefix.size() - listSuffix.size());
     // The element's name ends at the first comma outside brackets; what follows is its library.
     int depth = 0;
     for (std::size_t i = 0; i < inner.size(); ++i) {
@@ -100,7 +104,8 @@ std::optional<std::string> genericListElement(std::string_view className) {
 Node& ListBuilder::list(const std::string& className, TypeInfo itemsType, const Node& items, std::size_t size) {
     Node& list = doc_.addObject(className, "");
     list.addMember("_items", std::move(itemsType), Value::ref(items));
-    list.addMember("_size", TypeInfo::primitiveOf(PrimitiveType::Int32), Value::of(Primitive::int32(static_cast<std::int32_t>(size))));
+    list.addMember("_size", TypeInfo::primitiveOf(PrimitiveType::Int32),
+                   Value::of(Primitive::int32(static_cast<std::int32_t>(size))));
     list.addMember("_version", TypeInfo::primitiveOf(PrimitiveType::Int32), Value::of(Primitive::int32(0)));
     return list;
 }

@@ -16,7 +16,8 @@
 namespace th::nrbf {
 
 /// The core library's full name as class names qualify it.
-inline constexpr std::string_view coreLibrary = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+inline constexpr std::string_view coreLibrary =
+    "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
 
 /// "System.Collections.Generic.List`1[[<element>, <core library>]]".
 std::string genericListClass(std::string_view elementClass);

@@ -21,15 +21,35 @@ namespace th::nrbf {
 /// PrimitiveTypeEnumeration. 4 is unused by the format; Null and String only
 /// occur in array and member descriptions, never as raw values.
 enum class PrimitiveType : std::uint8_t {
-    Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9,
-    SByte = 10, Single = 11, TimeSpan = 12, DateTime = 13, UInt16 = 14, UInt32 = 15, UInt64 = 16,
-    Null = 17, String = 18,
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+    Null = 17,
+    String = 18,
 };
 
 /// BinaryTypeEnumeration: how a member or array element type is described.
 enum class BinaryType : std::uint8_t {
-    Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4,
-    ObjectArray = 5, StringArray = 6, PrimitiveArray = 7,
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
+    PrimitiveArray = 7,
 };
 
 /// Name of a primitive type for messages ("Int32"); "?" for values outside the enumeration.
@@ -48,7 +68,9 @@ struct TypeInfo {
 
     static TypeInfo primitiveOf(PrimitiveType p) { return {BinaryType::Primitive, p, {}, {}}; }
     static TypeInfo primitiveArrayOf(PrimitiveType p) { return {BinaryType::PrimitiveArray, p, {}, {}}; }
-    static TypeInfo systemClass(std::string name) { return {BinaryType::SystemClass, PrimitiveType::Null, std::move(name), {}}; }
+    static TypeInfo systemClass(std::string name) {
+        return {BinaryType::SystemClass, PrimitiveType::Null, std::move(name), {}};
+    }
     static TypeInfo object() { return {}; }
 
     bool operator==(const TypeInfo&) const = default;
@@ -89,8 +111,8 @@ struct Node;
 struct Value {
     enum class Kind : std::uint8_t { Null, Primitive, Node };
     Kind kind = Kind::Null;
-    Primitive primitive;          // when kind == Primitive
-    const Node* node = nullptr;   // when kind == Node
+    Primitive primitive;         // when kind == Primitive
+    const Node* node = nullptr;  // when kind == Node
 
     static Value null() { return {}; }
     static Value of(Primitive p) { return {Kind::Primitive, std::move(p), nullptr}; }

@@ -25,7 +25,9 @@ public:
     [[noreturn]] void fail(const std::string& what) const { fail(what, pos_); }
 
     void need(std::size_t n) const {
-        if (n > remaining()) fail("stream ends early (" + std::to_string(n) + " bytes needed, " + std::to_string(remaining()) + " left)");
+        if (n > remaining())
+            fail("stream ends early (" + std::to_string(n) + " bytes needed, " + std::to_string(remaining()) +
+                 " left)");
     }
 
     std::uint8_t u8() {
@@ -112,12 +114,15 @@ public:
                 library();
                 continue;
             }
-            if (!definesObject(type)) in_.fail("record type " + std::to_string(static_cast<int>(type)) + " cannot stand at the top level", at);
+            if (!definesObject(type))
+                in_.fail("record type " + std::to_string(static_cast<int>(type)) + " cannot stand at the top level",
+                         at);
             objectRecord(type, 0);
         }
         resolve();
         auto root = objects_.find(rootId);
-        if (root == objects_.end()) in_.fail("the root object id " + std::to_string(rootId) + " is not defined in the stream");
+        if (root == objects_.end())
+            in_.fail("the root object id " + std::to_string(rootId) + " is not defined in the stream");
         doc_.setRoot(root->second);
         return std::move(doc_);
     }
@@ -153,12 +158,14 @@ private:
     /// Charges an estimate of the memory a new part of the tree takes.
     void spend(std::size_t bytes) {
         memory_ += bytes;
-        if (memory_ > limits_.maxMemory) in_.fail("the stream needs more than " + std::to_string(limits_.maxMemory) + " bytes of memory");
+        if (memory_ > limits_.maxMemory)
+            in_.fail("the stream needs more than " + std::to_string(limits_.maxMemory) + " bytes of memory");
     }
 
     std::int32_t header() {
         if (in_.remaining() == 0) in_.fail("the file is empty");
-        if (in_.u8() != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader)) in_.fail("not a binary serialiser stream (no stream header)", 0);
+        if (in_.u8() != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader))
+            in_.fail("not a binary serialiser stream (no stream header)", 0);
         std::int32_t rootId = in_.i32();
         in_.i32();  // header id: only used by remoting calls
         std::int32_t major = in_.i32();
@@ -173,7 +180,8 @@ private:
         std::int32_t id = in_.i32();
         std::string name = in_.string(limits_.maxStringLength);
         spend(name.size() + 64);
-        if (!libraries_.emplace(id, std::move(name)).second) in_.fail("library id " + std::to_string(id) + " is defined twice", at);
+        if (!libraries_.emplace(id, std::move(name)).second)
+            in_.fail("library id " + std::to_string(id) + " is defined twice", at);
     }
 
     const std::string& libraryName(std::int32_t id, std::size_t at) {
@@ -202,7 +210,8 @@ private:
                 std::int32_t id = in_.i32();
                 std::int32_t metadataId = in_.i32();
                 auto it = layouts_.find(metadataId);
-                if (it == layouts_.end()) in_.fail("class layout id " + std::to_string(metadataId) + " is not defined before its use", at);
+                if (it == layouts_.end())
+                    in_.fail("class layout id " + std::to_string(metadataId) + " is not defined before its use", at);
                 return classValues(*it->second, id, depth, at);
             }
             case RecordType::SystemClassWithMembers:
@@ -232,12 +241,14 @@ private:
                 std::int32_t id = in_.i32();
                 std::uint32_t length = in_.count("array length", limits_.maxArrayLength);
                 Node& n = newNode(Node::Kind::Array, id, at);
-                n.elementType.binaryType = type == RecordType::ArraySingleObject ? BinaryType::Object : BinaryType::String;
+                n.elementType.binaryType =
+                    type == RecordType::ArraySingleObject ? BinaryType::Object : BinaryType::String;
                 n.lengths = {static_cast<std::int32_t>(length)};
                 elements(n, length, depth);
                 return n;
             }
-            default: in_.fail("record type " + std::to_string(static_cast<int>(type)) + " does not define an object", at);
+            default:
+                in_.fail("record type " + std::to_string(static_cast<int>(type)) + " does not define an object", at);
         }
     }
 
@@ -250,7 +261,8 @@ private:
     /// The additional type information that follows the binary types.
     TypeInfo typeInfo(std::uint8_t binary, std::size_t at) {
         TypeInfo t;
-        if (binary > static_cast<std::uint8_t>(BinaryType::PrimitiveArray)) in_.fail("invalid member type " + std::to_string(binary), at);
+        if (binary > static_cast<std::uint8_t>(BinaryType::PrimitiveArray))
+            in_.fail("invalid member type " + std::to_string(binary), at);
         t.binaryType = static_cast<BinaryType>(binary);
         switch (t.binaryType) {
             case BinaryType::Primitive:
@@ -295,7 +307,8 @@ private:
             layout.library = libraryName(in_.i32(), libAt);
         }
         if (binder_) {
-            if (auto bound = binder_->bindToType(layout.library, layout.className)) layout.boundType = std::move(*bound);
+            if (auto bound = binder_->bindToType(layout.library, layout.className))
+                layout.boundType = std::move(*bound);
         }
         if (layouts_.count(id)) in_.fail("object id " + std::to_string(id) + " is defined twice", at);
         layouts_.emplace(id, &layout);
@@ -327,21 +340,25 @@ private:
     Node& binaryArray(std::uint32_t depth, std::size_t at) {
         std::int32_t id = in_.i32();
         std::uint8_t rawKind = in_.u8();
-        if (rawKind > static_cast<std::uint8_t>(BinaryArrayType::RectangularOffset)) in_.fail("invalid array kind " + std::to_string(rawKind), in_.offset() - 1);
+        if (rawKind > static_cast<std::uint8_t>(BinaryArrayType::RectangularOffset))
+            in_.fail("invalid array kind " + std::to_string(rawKind), in_.offset() - 1);
         auto kind = static_cast<BinaryArrayType>(rawKind);
         std::uint32_t rank = in_.count("array rank", limits_.maxRank);
         bool single = kind == BinaryArrayType::Single || kind == BinaryArrayType::SingleOffset ||
                       kind == BinaryArrayType::Jagged || kind == BinaryArrayType::JaggedOffset;
-        if (rank == 0 || (single && rank != 1)) in_.fail("array rank " + std::to_string(rank) + " does not fit its kind", at);
+        if (rank == 0 || (single && rank != 1))
+            in_.fail("array rank " + std::to_string(rank) + " does not fit its kind", at);
         std::vector<std::int32_t> lengths(rank);
         std::uint64_t total = 1;
         for (auto& l : lengths) {
             l = static_cast<std::int32_t>(in_.count("array length", limits_.maxArrayLength));
             total *= static_cast<std::uint64_t>(l);
-            if (total > limits_.maxArrayLength) in_.fail("array of more than " + std::to_string(limits_.maxArrayLength) + " elements", at);
+            if (total > limits_.maxArrayLength)
+                in_.fail("array of more than " + std::to_string(limits_.maxArrayLength) + " elements", at);
         }
         if (kind >= BinaryArrayType::SingleOffset) {
-            for (std::uint32_t i = 0; i < rank; ++i) in_.i32();  // lower bounds: the tree keeps elements in stream order only
+            for (std::uint32_t i = 0; i < rank; ++i)
+                in_.i32();  // lower bounds: the tree keeps elements in stream order only
         }
         std::size_t typeAt = in_.offset();
         TypeInfo element = typeInfo(in_.u8(), typeAt);
@@ -371,7 +388,8 @@ private:
             if (nulls == 0) {
                 ++i;
             } else {
-                if (nulls > length - i) in_.fail("run of " + std::to_string(nulls) + " nulls passes the end of the array", at);
+                if (nulls > length - i)
+                    in_.fail("run of " + std::to_string(nulls) + " nulls passes the end of the array", at);
                 i += nulls;  // the slots are null already
             }
         }
@@ -390,7 +408,9 @@ private:
                 case RecordType::ObjectNull: slot = Value::null(); return 0;
                 case RecordType::ObjectNullMultiple256:
                 case RecordType::ObjectNullMultiple: {
-                    std::uint32_t n = type == RecordType::ObjectNullMultiple256 ? in_.u8() : in_.count("null run", limits_.maxArrayLength);
+                    std::uint32_t n = type == RecordType::ObjectNullMultiple256
+                                          ? in_.u8()
+                                          : in_.count("null run", limits_.maxArrayLength);
                     if (n == 0) in_.fail("empty run of nulls", at);
                     slot = Value::null();
                     return n;
@@ -401,9 +421,13 @@ private:
                     fixups_.push_back({&slot, id, at});
                     return 0;
                 }
-                case RecordType::MemberPrimitiveTyped: slot = Value::of(rawPrimitive(primitiveType(in_.u8()))); return 0;
+                case RecordType::MemberPrimitiveTyped:
+                    slot = Value::of(rawPrimitive(primitiveType(in_.u8())));
+                    return 0;
                 default:
-                    if (!definesObject(type)) in_.fail("record type " + std::to_string(static_cast<int>(type)) + " cannot stand as a value", at);
+                    if (!definesObject(type))
+                        in_.fail("record type " + std::to_string(static_cast<int>(type)) + " cannot stand as a value",
+                                 at);
                     slot = Value::ref(objectRecord(type, depth + 1));
                     return 0;
             }
@@ -416,10 +440,21 @@ private:
         switch (type) {
             case PrimitiveType::Boolean: p.bits = in_.u8() != 0; break;
             case PrimitiveType::Char: p.bits = utf8Char(); break;
-            case PrimitiveType::Decimal: p.decimalText = in_.string(limits_.maxStringLength); spend(p.decimalText.size()); break;
-            case PrimitiveType::SByte: p.bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(in_.u8()))); break;
-            case PrimitiveType::Int16: p.bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(in_.little(2)))); break;
-            case PrimitiveType::Int32: p.bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(in_.little(4)))); break;
+            case PrimitiveType::Decimal:
+                p.decimalText = in_.string(limits_.maxStringLength);
+                spend(p.decimalText.size());
+                break;
+            case PrimitiveType::SByte:
+                p.bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(in_.u8())));
+                break;
+            case PrimitiveType::Int16:
+                p.bits =
+                    static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(in_.little(2))));
+                break;
+            case PrimitiveType::Int32:
+                p.bits =
+                    static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(in_.little(4))));
+                break;
             default: p.bits = in_.little(primitiveSize(static_cast<std::uint8_t>(type))); break;
         }
         return p;
@@ -428,7 +463,11 @@ private:
     std::uint32_t utf8Char() {
         std::size_t at = in_.offset();
         std::uint8_t lead = in_.u8();
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
         if (extra < 0) in_.fail("invalid UTF-8 character", at);
         std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
         for (int i = 0; i < extra; ++i) {
@@ -444,7 +483,9 @@ private:
     void resolve() {
         for (const Fixup& f : fixups_) {
             auto it = objects_.find(f.id);
-            if (it == objects_.end()) in_.fail("reference to object id " + std::to_string(f.id) + ", which the stream does not define", f.offset);
+            if (it == objects_.end())
+                in_.fail("reference to object id " + std::to_string(f.id) + ", which the stream does not define",
+                         f.offset);
             *f.slot = Value::ref(*it->second);
         }
     }

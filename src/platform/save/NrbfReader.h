@@ -32,13 +32,13 @@ public:
 /// or a deep recursion. Every count and length in the stream is checked
 /// against these and against the bytes left before anything is allocated.
 struct ReadLimits {
-    std::size_t maxMemory = 32u << 20;     // = 32 MiB: estimated bytes of the whole tree
-    std::uint32_t maxNodes = 1u << 16;     // objects, arrays and strings
-    std::uint32_t maxMembers = 1024;       // members of one class
-    std::uint32_t maxArrayLength = 1u << 20;  // elements of one array
-    std::uint32_t maxStringLength = 1u << 20; // bytes of one string
-    std::uint32_t maxRank = 32;            // dimensions of one array
-    std::uint32_t maxDepth = 64;           // records nested inside member values
+    std::size_t maxMemory = 32u << 20;         // = 32 MiB: estimated bytes of the whole tree
+    std::uint32_t maxNodes = 1u << 16;         // objects, arrays and strings
+    std::uint32_t maxMembers = 1024;           // members of one class
+    std::uint32_t maxArrayLength = 1u << 20;   // elements of one array
+    std::uint32_t maxStringLength = 1u << 20;  // bytes of one string
+    std::uint32_t maxRank = 32;                // dimensions of one array
+    std::uint32_t maxDepth = 64;               // records nested inside member values
 };
 
 /// Parses `bytes` (one stream, header to message end; bytes after the end

@@ -30,17 +30,31 @@ enum class RecordType : std::uint8_t {
 
 /// BinaryArrayTypeEnumeration.
 enum class BinaryArrayType : std::uint8_t {
-    Single = 0, Jagged = 1, Rectangular = 2, SingleOffset = 3, JaggedOffset = 4, RectangularOffset = 5,
+    Single = 0,
+    Jagged = 1,
+    Rectangular = 2,
+    SingleOffset = 3,
+    JaggedOffset = 4,
+    RectangularOffset = 5,
 };
 
 /// Bytes of a fixed-size primitive in the stream; 0 for Char and Decimal,
 /// whose length varies.
 inline int primitiveSize(std::uint8_t type) {
     switch (type) {
-        case 1: case 2: case 10: return 1;          // Boolean, Byte, SByte
-        case 7: case 14: return 2;                  // Int16, UInt16
-        case 8: case 11: case 15: return 4;         // Int32, Single, UInt32
-        case 6: case 9: case 12: case 13: case 16: return 8;  // Double, Int64, TimeSpan, DateTime, UInt64
+        case 1:
+        case 2:
+        case 10: return 1;  // Boolean, Byte, SByte
+        case 7:
+        case 14: return 2;  // Int16, UInt16
+        case 8:
+        case 11:
+        case 15: return 4;  // Int32, Single, UInt32
+        case 6:
+        case 9:
+        case 12:
+        case 13:
+        case 16: return 8;  // Double, Int64, TimeSpan, DateTime, UInt64
         default: return 0;
     }
 }

@@ -54,7 +54,8 @@ private:
     }
 
     void string(const std::string& s) {
-        if (s.size() > 0x7FFFFFFF) throw FormatError("a string of " + std::to_string(s.size()) + " bytes does not fit the format");
+        if (s.size() > 0x7FFFFFFF)
+            throw FormatError("a string of " + std::to_string(s.size()) + " bytes does not fit the format");
         auto n = static_cast<std::uint32_t>(s.size());
         do {
             std::uint8_t b = n & 0x7F;
@@ -135,8 +136,8 @@ private:
         for (const auto& m : n.members) {
             if (m.type.binaryType == BinaryType::Primitive) {
                 if (m.value.kind != Value::Kind::Primitive || m.value.primitive.type != m.type.primitive)
-                    throw FormatError("member '" + m.name + "' of " + n.className + " is declared " + m.type.describe() +
-                                      " but holds another value");
+                    throw FormatError("member '" + m.name + "' of " + n.className + " is declared " +
+                                      m.type.describe() + " but holds another value");
                 raw(m.value.primitive);
             } else if (m.value.isNull()) {
                 u8(RecordType::ObjectNull);
@@ -181,7 +182,8 @@ private:
     }
 
     void raw(const Primitive& p) {
-        if (!isValuePrimitive(p.type)) throw FormatError(std::string("a ") + primitiveTypeName(p.type) + " cannot be written as a value");
+        if (!isValuePrimitive(p.type))
+            throw FormatError(std::string("a ") + primitiveTypeName(p.type) + " cannot be written as a value");
         switch (p.type) {
             case PrimitiveType::Decimal: string(p.decimalText); break;
             case PrimitiveType::Char: utf8(static_cast<std::uint32_t>(p.bits)); break;
@@ -219,7 +221,8 @@ private:
             u8(static_cast<std::uint8_t>(e.primitive));
             for (const auto& v : n.elements) {
                 if (v.kind != Value::Kind::Primitive || v.primitive.type != e.primitive)
-                    throw FormatError(std::string("an array of ") + primitiveTypeName(e.primitive) + " holds another value");
+                    throw FormatError(std::string("an array of ") + primitiveTypeName(e.primitive) +
+                                      " holds another value");
                 raw(v.primitive);
             }
             return;

@@ -13,15 +13,18 @@ Node& SerializationInfo::target() {
 }
 
 void SerializationInfo::addInt32(std::string name, std::int32_t value) {
-    target().addMember(std::move(name), TypeInfo::primitiveOf(PrimitiveType::Int32), Value::of(Primitive::int32(value)));
+    target().addMember(std::move(name), TypeInfo::primitiveOf(PrimitiveType::Int32),
+                       Value::of(Primitive::int32(value)));
 }
 
 void SerializationInfo::addSingle(std::string name, float value) {
-    target().addMember(std::move(name), TypeInfo::primitiveOf(PrimitiveType::Single), Value::of(Primitive::single(value)));
+    target().addMember(std::move(name), TypeInfo::primitiveOf(PrimitiveType::Single),
+                       Value::of(Primitive::single(value)));
 }
 
 void SerializationInfo::addBoolean(std::string name, bool value) {
-    target().addMember(std::move(name), TypeInfo::primitiveOf(PrimitiveType::Boolean), Value::of(Primitive::boolean(value)));
+    target().addMember(std::move(name), TypeInfo::primitiveOf(PrimitiveType::Boolean),
+                       Value::of(Primitive::boolean(value)));
 }
 
 void SerializationInfo::addObject(std::string name, const Node* value) {
@@ -36,7 +39,8 @@ void SerializationInfo::addObject(std::string name, const Node* value) {
             if (value->elementType.binaryType == BinaryType::Primitive) {
                 type = TypeInfo::primitiveArrayOf(value->elementType.primitive);
             } else {
-                type.binaryType = value->elementType.binaryType == BinaryType::String ? BinaryType::StringArray : BinaryType::ObjectArray;
+                type.binaryType = value->elementType.binaryType == BinaryType::String ? BinaryType::StringArray
+                                                                                      : BinaryType::ObjectArray;
             }
             break;
         case Node::Kind::Object:
@@ -66,11 +70,17 @@ const Primitive& SerializationInfo::primitive(std::string_view name, PrimitiveTy
     return m.value.primitive;
 }
 
-std::int32_t SerializationInfo::getInt32(std::string_view name) const { return primitive(name, PrimitiveType::Int32).asInt32(); }
+std::int32_t SerializationInfo::getInt32(std::string_view name) const {
+    return primitive(name, PrimitiveType::Int32).asInt32();
+}
 
-float SerializationInfo::getSingle(std::string_view name) const { return primitive(name, PrimitiveType::Single).asSingle(); }
+float SerializationInfo::getSingle(std::string_view name) const {
+    return primitive(name, PrimitiveType::Single).asSingle();
+}
 
-bool SerializationInfo::getBoolean(std::string_view name) const { return primitive(name, PrimitiveType::Boolean).asBoolean(); }
+bool SerializationInfo::getBoolean(std::string_view name) const {
+    return primitive(name, PrimitiveType::Boolean).asBoolean();
+}
 
 const Value& SerializationInfo::getObject(std::string_view name) const {
     const Member& m = member(name);

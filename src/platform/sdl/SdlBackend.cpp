@@ -25,7 +25,8 @@ Key keyFor(SDL_Keycode k) {
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
     switch (k) {
         case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Return;
         case SDLK_BACKSPACE: return Key::Backspace;
         case SDLK_TAB: return Key::Tab;
         case SDLK_SPACE: return Key::Space;
@@ -154,7 +155,8 @@ public:
                 case SDL_FINGERMOTION:
                 case SDL_FINGERUP: {
                     // Finger positions are 0..1 of the window, y down.
-                    Vec2 p{e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_)};
+                    Vec2 p{e.tfinger.x * static_cast<float>(width_),
+                           (1.0f - e.tfinger.y) * static_cast<float>(height_)};
                     if (e.type == SDL_FINGERDOWN) touches_.down(e.tfinger.fingerId, p);
                     else if (e.type == SDL_FINGERMOTION) touches_.move(e.tfinger.fingerId, p);
                     else touches_.up(e.tfinger.fingerId, p);

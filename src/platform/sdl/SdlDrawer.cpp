@@ -22,8 +22,8 @@ SdlDrawer::~SdlDrawer() {
 void SdlDrawer::draw(const DrawList& list, int width, int height) {
     ++frame_;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, channel(list.clearColor.r), channel(list.clearColor.g), channel(list.clearColor.b),
-                           255);
+    SDL_SetRenderDrawColor(renderer_, channel(list.clearColor.r), channel(list.clearColor.g),
+                           channel(list.clearColor.b), 255);
     SDL_RenderClear(renderer_);
     float sx = list.width > 0 ? static_cast<float>(width) / static_cast<float>(list.width) : 1.0f;
     float sy = list.height > 0 ? static_cast<float>(height) / static_cast<float>(list.height) : 1.0f;
@@ -110,7 +110,8 @@ Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error) {
     }
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h; ++y) {
-        std::memcpy(&out.at(0, y), static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+        std::memcpy(&out.at(0, y),
+                    static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
                     static_cast<std::size_t>(surface->w) * sizeof(Rgba8));
     }
     SDL_UnlockSurface(surface);

@@ -66,7 +66,8 @@ bool readWav(const std::vector<unsigned char>& b, const std::string& name, Audio
             bits = le16(b.data() + body + 14);
             if (format == 0xFFFE && size >= 26) format = le16(b.data() + body + 24);  // extensible: sub-format
             if (format == 3) isFloat = true;
-            else if (format != 1) return fail("unsupported encoding " + std::to_string(format) + " (PCM or float only)");
+            else if (format != 1)
+                return fail("unsupported encoding " + std::to_string(format) + " (PCM or float only)");
             haveFmt = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             data = b.data() + body;

@@ -17,7 +17,9 @@ struct AudioClip {
     std::vector<float> samples;  // mono, full scale = 1
 
     /// Length in seconds.
-    float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f; }
+    float length() const {
+        return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f;
+    }
     double lengthPrecise() const { return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0; }
 };
 

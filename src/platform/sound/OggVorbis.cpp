@@ -94,7 +94,9 @@ bool readOggVorbis(const std::vector<unsigned char>& b, const std::string& name,
     int code = 0;
     std::unique_ptr<stb_vorbis, VorbisClose> v(
         stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &code, nullptr));
-    if (!v) return fail("not an Ogg Vorbis stream, or its headers are damaged (decoder error " + std::to_string(code) + ")");
+    if (!v)
+        return fail("not an Ogg Vorbis stream, or its headers are damaged (decoder error " + std::to_string(code) +
+                    ")");
     const stb_vorbis_info info = stb_vorbis_get_info(v.get());
     const int channels = info.channels;
     const int rate = static_cast<int>(info.sample_rate);

@@ -40,7 +40,8 @@ float SoundSource::time() const {
 
 void SoundSource::setTime(float seconds) {
     if (!clip || clip->sampleRate <= 0) return;
-    position_ = std::clamp(static_cast<double>(seconds) * clip->sampleRate, 0.0, static_cast<double>(clip->samples.size()));
+    position_ =
+        std::clamp(static_cast<double>(seconds) * clip->sampleRate, 0.0, static_cast<double>(clip->samples.size()));
 }
 
 void SoundSource::onEnable() {

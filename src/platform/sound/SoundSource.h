@@ -20,8 +20,8 @@ public:
     ~SoundSource() override;
 
     const AudioClip* clip = nullptr;
-    float volume = 1;         // 0..1
-    float pitch = 1;          // playback speed; 0 or less is silent and stands still
+    float volume = 1;  // 0..1
+    float pitch = 1;   // playback speed; 0 or less is silent and stands still
     bool loop = false;
     bool playOnAwake = true;  // play the clip when the source becomes enabled
     bool mute = false;        // silent, but playback still advances
@@ -47,12 +47,13 @@ public:
     void mixInto(float* out, std::size_t frames, int outputRate, float gain);
 
 private:
-    template <class T> friend class InstanceList;
+    template <class T>
+    friend class InstanceList;
     std::size_t instanceSlot_ = 0;
     bool playing_ = false;
-    double position_ = 0;        // in clip samples
+    double position_ = 0;           // in clip samples
     std::int64_t delayFrames_ = 0;  // output samples before a delayed start
-    double pendingDelay_ = -1;   // seconds of a delay not yet converted (rate known at mixing)
+    double pendingDelay_ = -1;      // seconds of a delay not yet converted (rate known at mixing)
 };
 
 }  // namespace th

@@ -24,10 +24,10 @@ public:
     Canvas();
     ~Canvas() override;
 
-    int sortingOrder = 0;                      // higher is drawn on top
-    Vec2 referenceResolution{1080, 1920};      // layout units of a full screen
-    float matchWidthOrHeight = 0.5f;           // 0 match width, 1 match height
-    bool scaleWithScreen = true;               // false: one unit is one pixel
+    int sortingOrder = 0;                  // higher is drawn on top
+    Vec2 referenceResolution{1080, 1920};  // layout units of a full screen
+    float matchWidthOrHeight = 0.5f;       // 0 match width, 1 match height
+    bool scaleWithScreen = true;           // false: one unit is one pixel
 
     /// Screen pixels per canvas unit for the current screen.
     float scaleFactor() const;
@@ -36,7 +36,8 @@ public:
     std::uint64_t serial() const { return serial_; }
 
 private:
-    template <class T> friend class InstanceList;
+    template <class T>
+    friend class InstanceList;
     std::size_t instanceSlot_ = 0;
     std::uint64_t serial_;
 };

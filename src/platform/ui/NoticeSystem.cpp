@@ -24,8 +24,8 @@ public:
 };
 
 // Before the media system draws the frame's labels.
-[[maybe_unused]] const bool kRegistered =
-    registerEngineSystem(450, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<NoticeSystem>(); });
+[[maybe_unused]] const bool kRegistered = registerEngineSystem(
+    450, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<NoticeSystem>(); });
 
 }  // namespace
 }  // namespace th

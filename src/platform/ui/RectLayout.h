@@ -21,11 +21,11 @@ namespace th {
 
 class RectLayout : public Component {
 public:
-    Vec2 anchorMin{0.5f, 0.5f};     // 0..1 of the parent rectangle
+    Vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent rectangle
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 anchoredPosition{0, 0};    // canvas units from the anchor reference point to the pivot
-    Vec2 sizeDelta{100, 100};       // canvas units
-    Vec2 pivot{0.5f, 0.5f};         // 0..1 of this rectangle
+    Vec2 anchoredPosition{0, 0};  // canvas units from the anchor reference point to the pivot
+    Vec2 sizeDelta{100, 100};     // canvas units
+    Vec2 pivot{0.5f, 0.5f};       // 0..1 of this rectangle
 
     /// The rectangle in this object's own units (pivot at the origin).
     UiRect rect() const;

@@ -216,9 +216,7 @@ TH_COMPONENT(Selectable) {
         .field("disabledColor", &Selectable::disabledColor);
 }
 
-TH_COMPONENT(Button) {
-    type.base<Selectable>().field("onClick", &Button::onClick).method("click", &Button::click);
-}
+TH_COMPONENT(Button) { type.base<Selectable>().field("onClick", &Button::onClick).method("click", &Button::click); }
 
 TH_COMPONENT(Slider) {
     type.base<Selectable>()

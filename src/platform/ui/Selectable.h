@@ -20,7 +20,7 @@ class UiText;
 class Selectable : public Component, public PointerHandler {
 public:
     bool interactable = true;
-    Ref<UiGraphic> targetGraphic;              // tinted by state (default: the graphic on this object)
+    Ref<UiGraphic> targetGraphic;  // tinted by state (default: the graphic on this object)
     Color normalColor = Color::white();
     Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
@@ -92,9 +92,9 @@ private:
 
 class InputField : public Selectable {
 public:
-    Ref<UiText> textComponent;      // shows the text
-    Ref<GameObject> placeholder;    // shown while the text is empty and not editing
-    int characterLimit = 0;         // 0: no limit (characters, not bytes)
+    Ref<UiText> textComponent;    // shows the text
+    Ref<GameObject> placeholder;  // shown while the text is empty and not editing
+    int characterLimit = 0;       // 0: no limit (characters, not bytes)
     UiEvent<std::string> onValueChanged;
     UiEvent<std::string> onEndEdit;  // editing ended: Return, Escape, or a press elsewhere
 

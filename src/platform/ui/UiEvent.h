@@ -29,8 +29,8 @@ struct UiCall {
     Ref<GameObject> target;
     std::string component;  // type name, "" = the first component with the operation
     std::string method;
-    Json arg;               // as written in data (null: none)
-    std::any argValue;      // `arg` converted for the operation
+    Json arg;           // as written in data (null: none)
+    std::any argValue;  // `arg` converted for the operation
     Ref<Component> receiver;
 
     /// Runs the call; `eventValue` is passed when the call has no argument

@@ -68,8 +68,8 @@ Vec2 exitPoint(const UiRect& r, Vec2 c, Vec2 dir) {
 
 // A radial fill as a triangle fan: the part of `r` swept from angle `start`
 // by `sweep` degrees (negative: clockwise) around `c`.
-void addRadial(const UiDrawContext& ctx, DrawList& list, std::shared_ptr<const Bitmap> tex, Color tint,
-               const UiRect& r, const UvRect& uv, Vec2 c, float start, float sweep) {
+void addRadial(const UiDrawContext& ctx, DrawList& list, std::shared_ptr<const Bitmap> tex, Color tint, const UiRect& r,
+               const UvRect& uv, Vec2 c, float start, float sweep) {
     if (std::fabs(sweep) < 1e-4f) return;
     std::vector<float> angles{0.0f};
     // The rectangle's corners inside the sweep bend the outline.
@@ -164,7 +164,8 @@ void UiText::drawUi(const UiDrawContext& ctx, DrawList& list) const {
     int wrapPx = wrap ? std::max(1, static_cast<int>(size.x * ctx.canvasScale)) : 0;
     auto bmp = TextCache::instance().get({f->path, px, align, wrapPx, text});
     if (!bmp || bmp->empty()) return;
-    float w = static_cast<float>(bmp->width()) / ctx.canvasScale, h = static_cast<float>(bmp->height()) / ctx.canvasScale;
+    float w = static_cast<float>(bmp->width()) / ctx.canvasScale,
+          h = static_cast<float>(bmp->height()) / ctx.canvasScale;
     const UiRect& r = ctx.rect;
     float x0 = a % 3 == 0 ? r.min.x : (a % 3 == 1 ? r.centre().x - w * 0.5f : r.max.x - w);
     float y1 = a / 3 == 0 ? r.max.y : (a / 3 == 1 ? r.centre().y + h * 0.5f : r.min.y + h);

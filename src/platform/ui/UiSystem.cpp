@@ -213,7 +213,8 @@ void UiSystem::processInput(const InputFrame& input) {
     for (auto& [id, st] : pointers_) {
         if (id >= 0 && !st.seen && (st.down || !st.hovered.empty())) pointer(id, {}, false, false, true, true);
     }
-    std::erase_if(pointers_, [](const auto& kv) { return kv.first >= 0 && !kv.second.down && kv.second.hovered.empty(); });
+    std::erase_if(pointers_,
+                  [](const auto& kv) { return kv.first >= 0 && !kv.second.down && kv.second.hovered.empty(); });
     // The mouse: skipped on a touch frame without mouse buttons, so a
     // touch device's idle mouse position does not hover anything.
     bool mouseActive = input.mouseHeld[0] || input.mousePressed[0] || input.mouseReleased[0];
@@ -249,7 +250,8 @@ void UiSystem::draw(DrawList& list, int, int height) {
             {f->path, std::max(1, l.fontSize), TextAlign::Left, std::max(0, static_cast<int>(l.rect.width)), l.text});
         if (!bmp || bmp->empty()) continue;
         float w = static_cast<float>(bmp->width()), h = static_cast<float>(bmp->height());
-        Vec2 pos[4] = {{l.rect.x, l.rect.y}, {l.rect.x + w, l.rect.y}, {l.rect.x + w, l.rect.y + h}, {l.rect.x, l.rect.y + h}};
+        Vec2 pos[4] = {
+            {l.rect.x, l.rect.y}, {l.rect.x + w, l.rect.y}, {l.rect.x + w, l.rect.y + h}, {l.rect.x, l.rect.y + h}};
         Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         list.addQuad(bmp, l.color, pos, uv);
     }

@@ -21,6 +21,8 @@
 
 // --- Web Audio: a ring of mixed samples played by a script processor ----------------
 
+// (the JavaScript bodies below are not C++ to the formatter)
+// clang-format off
 EM_JS(void, th_audio_unlock, (int rate), {
     var a = Module.thAudio;
     if (!a) {
@@ -93,6 +95,7 @@ EM_JS(int, th_back_take, (void), {
 EM_JS(double, th_device_pixel_ratio, (void), { return window.devicePixelRatio || 1; });
 EM_JS(int, th_window_width, (void), { return window.innerWidth; });
 EM_JS(int, th_window_height, (void), { return window.innerHeight; });
+// clang-format on
 
 namespace th {
 namespace {
@@ -112,12 +115,24 @@ Key keyFor(std::string_view code, std::string_view key) {
         Key key;
     };
     static constexpr Named kNamed[] = {
-        {"Escape", Key::Escape},       {"Enter", Key::Return},          {"NumpadEnter", Key::Return},
-        {"Backspace", Key::Backspace}, {"Tab", Key::Tab},               {"Space", Key::Space},
-        {"Delete", Key::Delete},       {"ArrowLeft", Key::Left},        {"ArrowRight", Key::Right},
-        {"ArrowUp", Key::Up},          {"ArrowDown", Key::Down},        {"Home", Key::Home},
-        {"End", Key::End},             {"ControlLeft", Key::LeftControl}, {"ControlRight", Key::RightControl},
-        {"ShiftLeft", Key::LeftShift}, {"ShiftRight", Key::RightShift}, {"AltLeft", Key::LeftAlt},
+        {"Escape", Key::Escape},
+        {"Enter", Key::Return},
+        {"NumpadEnter", Key::Return},
+        {"Backspace", Key::Backspace},
+        {"Tab", Key::Tab},
+        {"Space", Key::Space},
+        {"Delete", Key::Delete},
+        {"ArrowLeft", Key::Left},
+        {"ArrowRight", Key::Right},
+        {"ArrowUp", Key::Up},
+        {"ArrowDown", Key::Down},
+        {"Home", Key::Home},
+        {"End", Key::End},
+        {"ControlLeft", Key::LeftControl},
+        {"ControlRight", Key::RightControl},
+        {"ShiftLeft", Key::LeftShift},
+        {"ShiftRight", Key::RightShift},
+        {"AltLeft", Key::LeftAlt},
         {"AltRight", Key::RightAlt},
     };
     for (const Named& n : kNamed) {

@@ -24,12 +24,15 @@
 #include "platform/net/HttpClient.h"
 
 // Stops the browser's request behind a fetch and drops its event handlers.
+// (the JavaScript bodies below are not C++ to the formatter)
+// clang-format off
 EM_JS(void, th_web_fetch_stop, (unsigned id), {
     var xhr = Fetch.xhrs[id - 1];
     if (!xhr) return;
     xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
     try { xhr.abort(); } catch (e) {}
 });
+// clang-format on
 
 namespace th {
 namespace {
@@ -38,15 +41,32 @@ namespace {
 constexpr const char* kCookieHeader = "X-Tarnhold-Cookie";
 
 std::string lowerCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
 bool forbiddenHeader(const std::string& name) {
     const std::string n = lowerCased(name);
-    static const char* kForbidden[] = {"accept-charset", "accept-encoding", "connection", "content-length", "cookie",
-                                       "cookie2", "date", "dnt", "expect", "host", "keep-alive", "origin", "referer",
-                                       "te", "trailer", "transfer-encoding", "upgrade", "user-agent", "via"};
+    static const char* kForbidden[] = {"accept-charset",
+                                       "accept-encoding",
+                                       "connection",
+                                       "content-length",
+                                       "cookie",
+                                       "cookie2",
+                                       "date",
+                                       "dnt",
+                                       "expect",
+                                       "host",
+                                       "keep-alive",
+                                       "origin",
+                                       "referer",
+                                       "te",
+                                       "trailer",
+                                       "transfer-encoding",
+                                       "upgrade",
+                                       "user-agent",
+                                       "via"};
     for (const char* f : kForbidden) {
         if (n == f) return true;
     }

@@ -33,9 +33,9 @@ namespace {
 struct WebRun {
     std::unique_ptr<th::GameRun> game;
     std::int64_t frames = 0;
-    double stepMs = 0;     // time spent inside the frames, all of them
+    double stepMs = 0;  // time spent inside the frames, all of them
     double firstFrameAt = 0;
-    std::string reply;     // the last JSON handed to the page
+    std::string reply;  // the last JSON handed to the page
 };
 
 WebRun& web() {
@@ -51,12 +51,16 @@ void frame() {
     w.stepMs += spent;
     if (++w.frames == 1) {
         w.firstFrameAt = emscripten_get_now();
+        // clang-format off
         EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        // clang-format on
     }
     if (!more) {
         emscripten_cancel_main_loop();
         int code = w.game->exitCode();
+        // clang-format off
         EM_ASM({ if (Module.onGameOver) Module.onGameOver($0); }, code);
+        // clang-format on
     }
 }
 
@@ -64,10 +68,14 @@ void startGame(const th::RunOptions& options) {
     WebRun& w = web();
     w.game = std::make_unique<th::GameRun>(options);
     if (!w.game->start()) {
+        // clang-format off
         EM_ASM({ if (Module.onGameOver) Module.onGameOver($0); }, w.game->exitCode());
+        // clang-format on
         return;
     }
+    // clang-format off
     EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+    // clang-format on
     emscripten_set_main_loop(&frame, 0, 0);
 }
 
@@ -122,7 +130,8 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_ui_rect(const char* path) {
     th::GameObject* o = th::Engine::current() && path ? th::world().find(path) : nullptr;
     if (auto* r = o ? o->getComponent<th::RectLayout>() : nullptr) {
         th::UiRect rect = r->screenRect();
-        out = {{"min", {rect.min.x, rect.min.y}}, {"max", {rect.max.x, rect.max.y}}, {"active", o->activeInHierarchy()}};
+        out = {
+            {"min", {rect.min.x, rect.min.y}}, {"max", {rect.max.x, rect.max.y}}, {"active", o->activeInHierarchy()}};
     }
     w.reply = out.dump();
     return w.reply.c_str();

@@ -8,6 +8,8 @@
 #include "platform/save/SaveFile.h"
 
 // Module.thStorage counts the finished writes (the browser tests read it).
+// (the JavaScript bodies below are not C++ to the formatter)
+// clang-format off
 EM_JS(void, th_storage_load, (const char* root), {
     var dir = UTF8ToString(root);
     Module.thStorage = {busy: false, again: false, writes: 0, failed: 0};
@@ -37,6 +39,7 @@ EM_JS(void, th_storage_folders, (const char* root), {
     var dir = UTF8ToString(root);
     ["/save", "/config"].forEach(function(sub) { try { FS.mkdir(dir + sub); } catch (e) {} });
 });
+// clang-format on
 
 namespace {
 std::function<void()>& readyCallback() {
@@ -55,7 +58,9 @@ EMSCRIPTEN_KEEPALIVE void th_storage_loaded(int ok) {
     if (ready) ready();
 }
 
-EMSCRIPTEN_KEEPALIVE void th_storage_failed() { th::logWarning("a save could not be written to this browser's storage"); }
+EMSCRIPTEN_KEEPALIVE void th_storage_failed() {
+    th::logWarning("a save could not be written to this browser's storage");
+}
 
 EMSCRIPTEN_KEEPALIVE void th_storage_flush_again() { th_storage_flush(); }
 

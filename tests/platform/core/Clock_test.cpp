@@ -26,11 +26,11 @@ TEST(Clock, FixedStepsFollowTheScaledClock) {
         int steps;
         float levelTime;
     } cases[] = {
-        {1, 0.05, 10, 25, 0.5f},      // 0.5 s of play: 25 steps of 0.02
-        {1, 0.016, 125, 100, 2.0f},   // drift-free over many odd frames
-        {0, 0.05, 10, 0, 0.0f},       // frozen: no level time, no steps
-        {0.5f, 0.04, 10, 10, 0.2f},   // half speed: half the steps
-        {1, 2.0, 1, 16, 1.0f / 3.0f}, // a long hitch is capped at a third of a second
+        {1, 0.05, 10, 25, 0.5f},       // 0.5 s of play: 25 steps of 0.02
+        {1, 0.016, 125, 100, 2.0f},    // drift-free over many odd frames
+        {0, 0.05, 10, 0, 0.0f},        // frozen: no level time, no steps
+        {0.5f, 0.04, 10, 10, 0.2f},    // half speed: half the steps
+        {1, 2.0, 1, 16, 1.0f / 3.0f},  // a long hitch is capped at a third of a second
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " dt " << c.dt);

@@ -38,7 +38,9 @@ public:
 }  // namespace
 }  // namespace th::test
 
-TH_COMPONENT_NAMED(th::test::Wanderer, "Wanderer", Wanderer) { type.field("travelled", &th::test::Wanderer::travelled); }
+TH_COMPONENT_NAMED(th::test::Wanderer, "Wanderer", Wanderer) {
+    type.field("travelled", &th::test::Wanderer::travelled);
+}
 
 namespace th::test {
 namespace {
@@ -134,7 +136,7 @@ TEST(CommandLine, ReplayReproducesARecordedRun) {
     RunOptions r = o;
     r.recordFile.clear();
     r.replayFile = recording;
-    r.seed = 1;   // the recording's seed and scene win
+    r.seed = 1;  // the recording's seed and scene win
     r.scene = 0;
     ASSERT_EQ(runGame(r), 0);
 
@@ -168,7 +170,8 @@ protected:
         return (dir / name).string();
     }
     bool logged(const std::string& part) const {
-        return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(logs.begin(), logs.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
     std::filesystem::path dir;
@@ -196,16 +199,30 @@ TEST_F(RunTest, RunsThatCannotStartSayWhyAndFail) {
         {"a scene past the build list", [](RunOptions& o) { o.scene = 7; },
          "there is no scene 7; scenes/build.json lists scenes 0 to 2"},
         {"a replay whose seed is text",
-         [&](RunOptions& o) { o.replayFile = write("r1.jsonl", R"({"scene":2,"seed":"x","tarnhold-record":1})" "\n"); },
+         [&](RunOptions& o) {
+             o.replayFile = write("r1.jsonl", R"({"scene":2,"seed":"x","tarnhold-record":1})"
+                                              "\n");
+         },
          "\"seed\" must be a whole number from 0 to 18446744073709551615, not \"x\""},
         {"a replay whose version is text",
-         [&](RunOptions& o) { o.replayFile = write("r2.jsonl", R"({"scene":2,"seed":1,"tarnhold-record":"1"})" "\n"); },
+         [&](RunOptions& o) {
+             o.replayFile = write("r2.jsonl", R"({"scene":2,"seed":1,"tarnhold-record":"1"})"
+                                              "\n");
+         },
          "recording version \"1\" is not the version this game reads (1)"},
         {"a replay whose scene is negative",
-         [&](RunOptions& o) { o.replayFile = write("r3.jsonl", R"({"scene":-2,"seed":1,"tarnhold-record":1})" "\n"); },
+         [&](RunOptions& o) {
+             o.replayFile = write("r3.jsonl", R"({"scene":-2,"seed":1,"tarnhold-record":1})"
+                                              "\n");
+         },
          "\"scene\" must be a build index, not -2"},
         {"a replay frame whose delta is not a number",
-         [&](RunOptions& o) { o.replayFile = write("r4.jsonl", R"({"scene":0,"seed":1,"tarnhold-record":1})" "\n" R"({"dt":"x"})" "\n"); },
+         [&](RunOptions& o) {
+             o.replayFile = write("r4.jsonl", R"({"scene":0,"seed":1,"tarnhold-record":1})"
+                                              "\n"
+                                              R"({"dt":"x"})"
+                                              "\n");
+         },
          "replay: malformed frame 1"},
         {"an input recording on a full disk", [](RunOptions& o) { o.recordFile = "/dev/full"; },
          "cannot write the input recording /dev/full: No space left on device"},
@@ -230,7 +247,8 @@ TEST_F(RunTest, ASecondCopyOnTheSameSaveFolderIsTurnedAway) {
 }
 
 TEST_F(RunTest, SettingsWarnAboutUnknownKeysAndRefuseValuesTheyCannotTake) {
-    const std::string file = write("settings.json", R"({"sound.volum": 0.5, "window.width": 1e9, "sound.volume": 0.25})");
+    const std::string file =
+        write("settings.json", R"({"sound.volum": 0.5, "window.width": 1e9, "sound.volume": 0.25})");
     logs.clear();
     EXPECT_TRUE(Settings::load(file));
     EXPECT_TRUE(logged("unknown setting \"sound.volum\""));
@@ -253,15 +271,17 @@ TEST_F(RunTest, AReplayIsCapturedEveryNFramesLikeAPlayedRun) {
     options.recordFile = (dir / "run.jsonl").string();
     ASSERT_EQ(runGame(options), 0);
     std::string error;
-    auto replay = parseCommandLine({"--headless", "--replay", options.recordFile, "--capture-every", "5", (dir / "shots").string(),
-                                    "--save-dir", options.saveDir, "--data", options.dataDir},
+    auto replay = parseCommandLine({"--headless", "--replay", options.recordFile, "--capture-every", "5",
+                                    (dir / "shots").string(), "--save-dir", options.saveDir, "--data", options.dataDir},
                                    error);
     ASSERT_TRUE(replay) << error;
     ASSERT_EQ(runGame(*replay), 0);
     std::vector<std::string> shots;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "shots")) shots.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir / "shots"))
+        shots.push_back(e.path().filename().string());
     std::sort(shots.begin(), shots.end());
-    EXPECT_EQ(shots, (std::vector<std::string>{"frame_000005.png", "frame_000010.png", "frame_000015.png", "frame_000020.png"}));
+    EXPECT_EQ(shots, (std::vector<std::string>{"frame_000005.png", "frame_000010.png", "frame_000015.png",
+                                               "frame_000020.png"}));
 }
 
 }  // namespace

@@ -25,8 +25,11 @@ TH_COMPONENT(HookRecorder) { type.field("label", &HookRecorder::label); }
 TH_COMPONENT(Linker) {
     type.field("target", &Linker::target)
         .field("peer", &Linker::peer)
-        .field("speed", &Linker::speed).range(0, 100).unit("units/s")
-        .field("list", &Linker::list).atLeast(0)
+        .field("speed", &Linker::speed)
+        .range(0, 100)
+        .unit("units/s")
+        .field("list", &Linker::list)
+        .atLeast(0)
         .ignores("oldSpeed", "trail")
         .method("Ping", &Linker::Ping)
         .method("Take", &Linker::Take);

@@ -12,16 +12,19 @@ TEST(EscapeForDisplay, ControlBytesAndBrokenUtf8BecomeEscapesAndTextStays) {
         std::string in, out;
     } cases[] = {
         {"plain text", "plain text"},
-        {"\xC3\xBC ok \xE2\x82\xAC \xF0\x9F\x90\x9F", "\xC3\xBC ok \xE2\x82\xAC \xF0\x9F\x90\x9F"},  // valid UTF-8 stays
+        {"\xC3\xBC ok \xE2\x82\xAC \xF0\x9F\x90\x9F",
+         "\xC3\xBC ok \xE2\x82\xAC \xF0\x9F\x90\x9F"},  // valid UTF-8 stays
         {"a\x1b[31mred", "a\\x1b[31mred"},
         {"bell\x07", "bell\\x07"},
         {"line\nbreak\ttab\rret", "line\\nbreak\\ttab\\rret"},
         {"back\\slash", "back\\\\slash"},
         {"\xff\xfe", "\\xff\\xfe"},
-        {"\xC3", "\\xc3"},                  // cut short
-        {"\xC0\xAF", "\\xc0\\xaf"},         // overlong
+        {"\xC3", "\\xc3"},                    // cut short
+        {"\xC0\xAF", "\\xc0\\xaf"},           // overlong
         {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // a surrogate
-        {"\xC2\x9B" "2J", "\\u009b2J"},     // a C1 control (CSI)
+        {"\xC2\x9B"
+         "2J",
+         "\\u009b2J"},  // a C1 control (CSI)
         {std::string("nul\0byte", 8), "nul\\x00byte"},
     };
     for (const auto& c : cases) EXPECT_EQ(escapeForDisplay(c.in), c.out) << c.out;

@@ -28,7 +28,8 @@ TEST_F(GameObjectTest, BrokenHierarchyAndLayerContractsStopTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     GameObject* parent = world().create("Parent");
     GameObject* child = world().create("Child", parent);
-    EXPECT_DEATH(parent->transform().setParent(&child->transform(), false), "cannot become a child of its own descendant");
+    EXPECT_DEATH(parent->transform().setParent(&child->transform(), false),
+                 "cannot become a child of its own descendant");
     EXPECT_DEATH(child->setLayer(32), "layers are 0 to 31");
     EXPECT_DEATH(child->setLayer(-1), "layers are 0 to 31");
 }

@@ -45,17 +45,24 @@ TEST_F(SceneLoaderTest, BrokenDataIsRefusedWithFileAndPath) {
         const char* json;
         const char* message;
     } cases[] = {
-        {R"({"objects": [ {"components": [ {"type": "Nope"} ]} ]})", "/objects/0/components/0: unknown component type \"Nope\""},
-        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"sped": 1}} ]} ]})", "/objects/0/components/0/fields/sped: unknown field \"sped\" of Linker"},
-        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"speed": "fast"}} ]} ]})", "/fields/speed: expected a number"},
-        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"target": "#nobody"}} ]} ]})", "/fields/target: reference \"#nobody\" names no object"},
-        {R"({"objects": [ {"id": "x"}, {"components": [ {"type": "Linker", "fields": {"peer": "#x"}} ]} ]})", "/fields/peer: object \"GameObject\" has no component"},
+        {R"({"objects": [ {"components": [ {"type": "Nope"} ]} ]})",
+         "/objects/0/components/0: unknown component type \"Nope\""},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"sped": 1}} ]} ]})",
+         "/objects/0/components/0/fields/sped: unknown field \"sped\" of Linker"},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"speed": "fast"}} ]} ]})",
+         "/fields/speed: expected a number"},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"target": "#nobody"}} ]} ]})",
+         "/fields/target: reference \"#nobody\" names no object"},
+        {R"({"objects": [ {"id": "x"}, {"components": [ {"type": "Linker", "fields": {"peer": "#x"}} ]} ]})",
+         "/fields/peer: object \"GameObject\" has no component"},
         {R"({"objects": [ {"layer": 40} ]})", "/objects/0/layer: layers are 0 to 31"},
         {R"({"objects": [ {"colour": 1} ]})", "/objects/0/colour: unknown key"},
         {R"({"objects": [ {"children": [ {"id": "a"}, {"id": "a"} ]} ]})", "/children/1/id: id \"a\" is used twice"},
-        {R"({"objects": [ {"template": "templates/missing.json"} ]})", "/objects/0/template: template templates/missing.json is broken"},
+        {R"({"objects": [ {"template": "templates/missing.json"} ]})",
+         "/objects/0/template: template templates/missing.json is broken"},
         {R"({"objects": [ {"template": "templates/self.json"} ]})", "templates nested too deeply"},
-        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"list": [1, 2.5]}} ]} ]})", "/fields/list/1: expected a whole number"},
+        {R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"list": [1, 2.5]}} ]} ]})",
+         "/fields/list/1: expected a whole number"},
         {R"({"objects": {}})", "a scene file holds"},
         {R"({"objects": [ {"name": "Sea", "components": [ {"type": "Linker", "fields": {"speed": 250}} ]} ]})",
          "/fields/speed: field \"speed\" of Linker takes 0 to 100 units/s, not 250 (in object \"Sea\")"},
@@ -103,7 +110,8 @@ TEST_F(SceneLoaderTest, ABrokenSceneLoadedMidRunLeavesThePlayerWhereTheyWere) {
         std::string json;
         std::string message;
     } cases[] = {
-        {"a name that is not text", R"({"objects": [ {"name": "Ship"}, {"name": 5, "children": [ {"name": "Mast"} ]} ]})",
+        {"a name that is not text",
+         R"({"objects": [ {"name": "Ship"}, {"name": 5, "children": [ {"name": "Mast"} ]} ]})",
          "broken.json: /objects/1/name: expected a string (in object 5)"},
         {"a fault in a named object's fields",
          R"({"objects": [ {"name": "Sea", "components": [ {"type": "HookRecorder", "fields": {"label": 3}} ]} ]})",
@@ -149,7 +157,8 @@ TEST_F(SceneLoaderTest, NestingUpToTheLimitLoadsAndTheNewSceneWakesAfterTheOldOn
 TEST_F(SceneLoaderTest, AMissingDataFolderFileNamesTheFoldersSearched) {
     EXPECT_FALSE(world().loadSceneFileNow("scenes/absent.json"));
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find("scenes/absent.json: file not found in the data folders (" + folder_.string()), std::string::npos)
+    EXPECT_NE(logs[0].find("scenes/absent.json: file not found in the data folders (" + folder_.string()),
+              std::string::npos)
         << logs[0];
 }
 

@@ -32,7 +32,8 @@ TEST_F(TypeRegistryTest, ATypeIsOneDescriptionFoundByNameAndByType) {
     EXPECT_NE(dynamic_cast<Linker*>(made.get()), nullptr);
 
     auto all = registry.all();
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; }));
+    EXPECT_TRUE(
+        std::is_sorted(all.begin(), all.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; }));
 }
 
 TEST_F(TypeRegistryTest, NamedOperationsRefuseArgumentsOfTheWrongType) {
@@ -65,7 +66,8 @@ TEST_F(TypeRegistryTest, HintsDescribeFieldsAndIgnoredKeysAreDroppedQuietly) {
     BuildOptions opt;
     opt.file = "old.json";
     auto roots = buildSceneObjects(
-        Json::parse(R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"oldSpeed": 7, "speed": 4, "trail": [1]}} ]} ]})"),
+        Json::parse(
+            R"({"objects": [ {"components": [ {"type": "Linker", "fields": {"oldSpeed": 7, "speed": 4, "trail": [1]}} ]} ]})"),
         opt);
     ASSERT_EQ(roots.size(), 1u);
     EXPECT_EQ(roots[0]->getComponent<Linker>()->speed, 4.0f);

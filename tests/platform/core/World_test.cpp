@@ -23,9 +23,11 @@ TEST_F(WorldTest, HooksRunInFrameOrderWithObjectsMadeAndDestroyedMidFrame) {
         world().destroy(c->gameObject());
     };
     frame(0.02);
-    Strings first = {"A:start", "C:start", "A:fixed", "C:fixed", "A:update",
-                     "?:awake", "?:enable",  // B is made inside A's update and runs nothing else this frame
-                     "C:update", "A:late", "C:late", "A:gui", "C:gui", "C:disable", "C:destroy"};
+    Strings first = {
+        "A:start",  "C:start",   "A:fixed",  "C:fixed",
+        "A:update", "?:awake",   "?:enable",  // B is made inside A's update and runs nothing else this frame
+        "C:update", "A:late",    "C:late",   "A:gui",
+        "C:gui",    "C:disable", "C:destroy"};
     EXPECT_EQ(journal(), first);
     EXPECT_FALSE(cRef) << "a destroyed component's handle reads empty";
     journal().clear();

@@ -20,7 +20,8 @@ TEST_F(CameraTest, ConversionsRoundTripAcrossCameraAndWindowSizes) {
         float size;
         Vec2 at;
     };
-    const Case cases[] = {{540, 960, 5, {0, 0}}, {1080, 1920, 3.2f, {4, -2}}, {960, 540, 10, {-7.5f, 1}}, {301, 157, 0.5f, {0.25f, 9}}};
+    const Case cases[] = {
+        {540, 960, 5, {0, 0}}, {1080, 1920, 3.2f, {4, -2}}, {960, 540, 10, {-7.5f, 1}}, {301, 157, 0.5f, {0.25f, 9}}};
     Camera* cam = makeCamera(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " size " + std::to_string(c.size));
@@ -32,7 +33,8 @@ TEST_F(CameraTest, ConversionsRoundTripAcrossCameraAndWindowSizes) {
         // The view's centre and corners land where an orthographic camera puts them.
         float halfW = c.size * static_cast<float>(c.w) / static_cast<float>(c.h);
         expectNear(cam->worldToScreenPoint({c.at.x, c.at.y, 0}), {c.w / 2.0f, c.h / 2.0f, 10});
-        expectNear(cam->worldToScreenPoint({c.at.x + halfW, c.at.y + c.size, 0}), {static_cast<float>(c.w), static_cast<float>(c.h), 10});
+        expectNear(cam->worldToScreenPoint({c.at.x + halfW, c.at.y + c.size, 0}),
+                   {static_cast<float>(c.w), static_cast<float>(c.h), 10});
         expectNear(cam->worldToViewportPoint({c.at.x - halfW, c.at.y - c.size, 0}), {0, 0, 10});
         expectNear(cam->screenToWorldPoint({0, 0, 0}), {c.at.x - halfW, c.at.y - c.size, -10});
         for (Vec3 p : {Vec3{0, 0, 0}, Vec3{1.5f, -3.25f, 2}, Vec3{-40, 12, -1}}) {

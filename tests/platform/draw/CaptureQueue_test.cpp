@@ -19,13 +19,16 @@ namespace {
 DrawList solid(int w, int h, Rgba8 c) {
     DrawList list;
     list.reset(w, h, Color::black());
-    const Vec2 pos[4] = {{0, 0}, {static_cast<float>(w), 0}, {static_cast<float>(w), static_cast<float>(h)}, {0, static_cast<float>(h)}};
+    const Vec2 pos[4] = {
+        {0, 0}, {static_cast<float>(w), 0}, {static_cast<float>(w), static_cast<float>(h)}, {0, static_cast<float>(h)}};
     const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     list.addQuad(nullptr, Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1}, pos, uv);
     return list;
 }
 
-std::string name(const std::filesystem::path& dir, int i) { return (dir / ("frame_" + std::to_string(i) + ".png")).string(); }
+std::string name(const std::filesystem::path& dir, int i) {
+    return (dir / ("frame_" + std::to_string(i) + ".png")).string();
+}
 
 TEST(CaptureQueue, WritesWholeFilesInTheOrderAsked) {
     const test::TempDir tmp("tarnhold-capture-queue-");
@@ -41,7 +44,8 @@ TEST(CaptureQueue, WritesWholeFilesInTheOrderAsked) {
             // away, so once the latest one is seen every earlier one is there.
             int latest = kJobs - 1;
             while (latest >= 0 && !std::filesystem::exists(name(dir, latest))) --latest;
-            for (int j = 0; j < latest; ++j) ASSERT_TRUE(std::filesystem::exists(name(dir, j))) << "frame " << latest << " before " << j;
+            for (int j = 0; j < latest; ++j)
+                ASSERT_TRUE(std::filesystem::exists(name(dir, j))) << "frame " << latest << " before " << j;
         }
         queue.finish();
         EXPECT_TRUE(queue.takeErrors().empty());

@@ -66,7 +66,9 @@ protected:
     static bool haveFonts() { return !resolveFontFile(Font::kDefaultFile).empty(); }
 
     /// A fresh, empty folder under the system temp folder (the caller removes it).
-    static std::string tempFolder(const std::string& name) { return uniqueTempDir("tarnhold-media-" + name + "-").string(); }
+    static std::string tempFolder(const std::string& name) {
+        return uniqueTempDir("tarnhold-media-" + name + "-").string();
+    }
 };
 
 /// Rows of a picture as characters, one per pixel, from a palette of

@@ -20,9 +20,7 @@ TEST(TrueTypeRasterizer, LinesAndWidthsKeepTheirPixelMetrics) {
     ASSERT_FALSE(font.empty()) << "needs fonts-dejavu-core";
     auto r = makeTrueTypeRasterizer();
     std::string error;
-    const struct {
-        int size, line, width;
-    } cases[] = {{12, 14, 156}, {32, 38, 421}, {64, 75, 845}};
+    const struct { int size, line, width; } cases[] = {{12, 14, 156}, {32, 38, 421}, {64, 75, 845}};
     for (const auto& c : cases) {
         EXPECT_EQ(r->lineHeight(font, c.size), c.line) << c.size;
         auto bmp = r->render({font, c.size, TextAlign::Left, 0, "Hello World, STARt 123"}, error);

@@ -33,8 +33,8 @@ TEST(FormUrlEncode, EncodesValuesAsHtmlFormsDo) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"abcXYZ019", "abcXYZ019"},    {"a b", "a+b"},          {"a&b=c", "a%26b%3Dc"}, {"*-._~", "*-._%7E"},
-        {"+%/?#", "%2B%25%2F%3F%23"}, {"\xC3\xBC", "%C3%BC"},  {"\r\n", "%0D%0A"},    {"", ""},
+        {"abcXYZ019", "abcXYZ019"},   {"a b", "a+b"},         {"a&b=c", "a%26b%3Dc"}, {"*-._~", "*-._%7E"},
+        {"+%/?#", "%2B%25%2F%3F%23"}, {"\xC3\xBC", "%C3%BC"}, {"\r\n", "%0D%0A"},     {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(formUrlEncode(c.in), c.out) << c.in;
     EXPECT_EQ(formUrlEncode(HttpFields{{"user name", "Ann & Bo"}, {"level", "3"}, {"empty", ""}}),
@@ -150,7 +150,8 @@ protected:
         test::pumpUntil(condition, [&] {
             auto start = std::chrono::steady_clock::now();
             client.poll();
-            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            slowest =
+                std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         });
         return slowest;
     }
@@ -230,16 +231,17 @@ class SelfSignedTlsServer {
 public:
     SelfSignedTlsServer() {
         dir_ = test::uniqueTempDir("tarnhold-tls-");
-        std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                           " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                           (dir_ / "key.pem").string() + "' -out '" + cert() + "' > /dev/null 2>&1";
+        std::string make =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+            " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+            (dir_ / "key.pem").string() + "' -out '" + cert() + "' > /dev/null 2>&1";
         if (std::system(make.c_str()) != 0) return;
         port_ = test::LoopbackHttpServer::refusingPort();
         std::string accept = "127.0.0.1:" + std::to_string(port_);
         std::string key = (dir_ / "key.pem").string();
         std::string certFile = cert();
-        const char* argv[] = {"openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(),
-                              "-cert", certFile.c_str(), "-key", key.c_str(), nullptr};
+        const char* argv[] = {"openssl", "s_server",       "-quiet", "-www",      "-accept", accept.c_str(),
+                              "-cert",   certFile.c_str(), "-key",   key.c_str(), nullptr};
         posix_spawn_file_actions_t io;
         posix_spawn_file_actions_init(&io);
         for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&io, fd, "/dev/null", O_RDWR, 0);

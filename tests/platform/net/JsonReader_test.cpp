@@ -32,11 +32,11 @@ TEST(JsonRecordReader, FillsFieldsOfTheSameNamesAndKeepsTheRest) {
         float ratio;
     } cases[] = {
         {R"({"success": true, "message": "hi", "count": 3, "ratio": 0.5})", true, "hi", 3, 0.5f},
-        {R"({"success": true})", true, "unset", -1, -1},                       // missing members keep their values
+        {R"({"success": true})", true, "unset", -1, -1},  // missing members keep their values
         {R"({"success": "true", "message": 7, "count": "3"})", false, "unset", -1, -1},  // other types too
-        {R"({"count": 2.5, "ratio": 2})", false, "unset", -1, 2},              // no fraction into an int
-        {R"({"count": 99999999999})", false, "unset", -1, -1},                 // out of range
-        {R"({"other": {"success": true}, "message": ""})", false, "", -1, -1}, // nested members are not ours
+        {R"({"count": 2.5, "ratio": 2})", false, "unset", -1, 2},                        // no fraction into an int
+        {R"({"count": 99999999999})", false, "unset", -1, -1},                           // out of range
+        {R"({"other": {"success": true}, "message": ""})", false, "", -1, -1},           // nested members are not ours
     };
     for (const auto& c : cases) {
         Record r;
@@ -78,9 +78,9 @@ TEST(JsonTree, MembersArraysAndTexts) {
     EXPECT_EQ(jsonMemberText(entry, "x"), "");
     EXPECT_EQ(jsonMemberText(entry, "missing"), "");
     EXPECT_EQ(jsonMember(entry, "missing"), nullptr);
-    EXPECT_TRUE(jsonArray(*tree, "n").empty());        // not an array
+    EXPECT_TRUE(jsonArray(*tree, "n").empty());  // not an array
     EXPECT_TRUE(jsonArray(*tree, "missing").empty());
-    EXPECT_TRUE(jsonArray(data, "data").empty());      // not an object
+    EXPECT_TRUE(jsonArray(data, "data").empty());  // not an object
     EXPECT_EQ(jsonMember(data, "data"), nullptr);
 }
 

@@ -41,15 +41,16 @@ public:
             return {};
         }
         bool hasHeader(const std::string& name) const {
-            return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return lower(h.first) == lower(name); });
+            return std::any_of(headers.begin(), headers.end(),
+                               [&](const auto& h) { return lower(h.first) == lower(name); });
         }
     };
 
     struct Reply {
         int status = 200;
         std::string body;
-        bool hold = false;        // answer only after release(); never without it
-        bool sendLength = true;   // false: no Content-Length, the body ends with the connection
+        bool hold = false;       // answer only after release(); never without it
+        bool sendLength = true;  // false: no Content-Length, the body ends with the connection
     };
 
     /// Called on the server thread for every complete request.
@@ -167,7 +168,8 @@ private:
     void run() {
         while (!stop_) {
             std::vector<pollfd> fds{{listen_, POLLIN, 0}};
-            for (auto& c : clients_) fds.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
+            for (auto& c : clients_)
+                fds.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
             ::poll(fds.data(), fds.size(), 5);
             if (int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK); fd >= 0) {
                 Client c;

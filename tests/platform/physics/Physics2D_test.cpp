@@ -84,9 +84,9 @@ const std::vector<Vec2> kEll{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
 // --- point queries ------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, PointQueriesOverAKnownLayout) {
-    box("wall", {0, 0}, {2, 2});                     // (-1,-1)-(1,1)
-    circle("buoy", {1, 0}, 1, 11);                   // overlaps the wall's right half
-    polygon("ell", {4, 0}, kEll, 11);                // (4,0)-(6,2) without (5,1)-(6,2)
+    box("wall", {0, 0}, {2, 2});       // (-1,-1)-(1,1)
+    circle("buoy", {1, 0}, 1, 11);     // overlaps the wall's right half
+    polygon("ell", {4, 0}, kEll, 11);  // (4,0)-(6,2) without (5,1)-(6,2)
     box("hidden", {0, 0}, {4, 4}, kIgnoreRaycastLayer);
     box("late", {0.5f, 0}, {0.5f, 0.5f});
 
@@ -99,12 +99,12 @@ TEST_F(PhysicsTest, PointQueriesOverAKnownLayout) {
         {{0.5f, 0}, kDefaultQueryLayers, {"wall", "buoy", "late"}},  // creation order
         {{0.5f, 0}, kAllLayers, {"wall", "buoy", "hidden", "late"}},
         {{0.5f, 0}, kObstacles, {"buoy"}},
-        {{-1, 1}, kDefaultQueryLayers, {"wall"}},     // a corner belongs to the box
-        {{2, 0}, kDefaultQueryLayers, {"buoy"}},      // so does the circle's rim
+        {{-1, 1}, kDefaultQueryLayers, {"wall"}},  // a corner belongs to the box
+        {{2, 0}, kDefaultQueryLayers, {"buoy"}},   // so does the circle's rim
         {{-1.5f, 0}, kDefaultQueryLayers, {}},
         {{-1.5f, 0}, kAllLayers, {"hidden"}},
         {{4.5f, 1.5f}, kObstacles, {"ell"}},
-        {{5.5f, 1.5f}, kObstacles, {}},               // the notch of the L
+        {{5.5f, 1.5f}, kObstacles, {}},  // the notch of the L
         {{5.5f, 0.5f}, kObstacles, {"ell"}},
         {{0.5f, 0}, 0, {}},
     };
@@ -146,9 +146,9 @@ TEST_F(PhysicsTest, OverlapPointOfOneCollider) {
 // --- ray casts ---------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, RayCastsOverAKnownLayout) {
-    box("near", {3, 0}, {2, 2});           // entered at x = 2
-    circle("far", {8, 0}, 1, 11);          // entered at x = 7
-    box("twinA", {12, 0}, {2, 2});         // twins entered together at x = 11
+    box("near", {3, 0}, {2, 2});    // entered at x = 2
+    circle("far", {8, 0}, 1, 11);   // entered at x = 7
+    box("twinA", {12, 0}, {2, 2});  // twins entered together at x = 11
     box("twinB", {12, 0}, {2, 2});
     box("ghost", {5, 0}, {1, 4}, kIgnoreRaycastLayer);
 
@@ -164,15 +164,15 @@ TEST_F(PhysicsTest, RayCastsOverAKnownLayout) {
         {{0, 0}, {1, 0}, inf, kDefaultQueryLayers, {"near", "far", "twinA", "twinB"}, {2, 7, 11, 11}},
         {{0, 0}, {5, 0}, inf, kAllLayers, {"near", "ghost", "far", "twinA", "twinB"}, {2, 4.5f, 7, 11, 11}},
         {{0, 0}, {1, 0}, inf, kObstacles, {"far"}, {7}},
-        {{0, 0}, {1, 0}, 6.9f, kDefaultQueryLayers, {"near"}, {2}},   // too short for "far"
+        {{0, 0}, {1, 0}, 6.9f, kDefaultQueryLayers, {"near"}, {2}},  // too short for "far"
         {{0, 0}, {1, 0}, 7.0f, kDefaultQueryLayers, {"near", "far"}, {2, 7}},
         {{0, 0}, {-1, 0}, inf, kAllLayers, {}, {}},
-        {{0, 5}, {1, 0}, inf, kAllLayers, {}, {}},                    // passes above everything
+        {{0, 5}, {1, 0}, inf, kAllLayers, {}, {}},  // passes above everything
         {{3, 0}, {1, 0}, inf, kDefaultQueryLayers, {"near", "far", "twinA", "twinB"}, {0, 4, 8, 8}},  // starts inside
-        {{3, 0}, {0, 0}, 1, kDefaultQueryLayers, {"near"}, {0}},      // zero-length probe
+        {{3, 0}, {0, 0}, 1, kDefaultQueryLayers, {"near"}, {0}},  // zero-length probe
         {{8, 0.5f}, {0, 0}, 1, kObstacles, {"far"}, {0}},
         {{8, 0.5f}, {0, 0}, 1, kDefaultQueryLayers & ~kObstacles, {}, {}},
-        {{3, 0}, {1, 0}, -1, kDefaultQueryLayers, {"near"}, {0}},     // negative length: a probe
+        {{3, 0}, {1, 0}, -1, kDefaultQueryLayers, {"near"}, {0}},  // negative length: a probe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ray from (" << c.origin.x << ", " << c.origin.y << ") along ("
@@ -217,8 +217,8 @@ TEST_F(PhysicsTest, RayHitPointNormalAndFraction) {
 // --- circle overlaps -------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, CircleOverlapsTouchingAndClear) {
-    circle("at14", {14, 0}, 0.5f);   // its edge 13.5 from the centre
-    box("at15", {15.6f, 0}, {1, 1}); // its edge 15.1 from the centre
+    circle("at14", {14, 0}, 0.5f);    // its edge 13.5 from the centre
+    box("at15", {15.6f, 0}, {1, 1});  // its edge 15.1 from the centre
     box("edge", {0, -10.5f}, {1, 1}, 11);
     box("ignored", {1, 1}, {1, 1}, kIgnoreRaycastLayer);
 
@@ -317,7 +317,7 @@ TEST_F(PhysicsTest, CollidersBuiltFromSceneData) {
     EXPECT_TRUE(boat->getComponent<CircleCollider2D>()->isTrigger);
 
     EXPECT_EQ(names(Physics2D::overlapPointAll({4.5f, 4.5f}, kObstacles)), Names{"Boat"});
-    EXPECT_EQ(Physics2D::overlapPointAll({5, 5}, kObstacles).size(), 2u);  // L corner and the circle
+    EXPECT_EQ(Physics2D::overlapPointAll({5, 5}, kObstacles).size(), 2u);        // L corner and the circle
     EXPECT_EQ(Physics2D::overlapPointAll({5.5f, 5.5f}, kObstacles).size(), 0u);  // notch; box disabled
     EXPECT_TRUE(Physics2D::overlapPointAll({4.5f, 4.5f}, kObstacles)[0].attachedToRigidBody);
 }
@@ -345,7 +345,8 @@ TEST_F(PhysicsTest, OddOutlines) {
     box("flat", {20, 0}, {0, 5});
     circle("dot", {20, 0}, 0);
     EXPECT_EQ(names(Physics2D::overlapPointAll({20.5f, 0})), Names{});
-    EXPECT_NE(Physics2D::describeColliders().find("\"line\" PolygonCollider2D layer 0 static empty"), std::string::npos);
+    EXPECT_NE(Physics2D::describeColliders().find("\"line\" PolygonCollider2D layer 0 static empty"),
+              std::string::npos);
 }
 
 TEST_F(PhysicsTest, DisabledInactiveAndDestroyedCollidersAreNotFound) {
@@ -481,8 +482,8 @@ TEST_F(PhysicsTest, DisablingInsideAReport) {
         first->setEnabled(false);
     };
     frame();
-    EXPECT_EQ(take(), (Names{"area:stay:first", "area:exit:second", "second:exit:area", "area:exit:first",
-                             "first:exit:area"}));
+    EXPECT_EQ(take(),
+              (Names{"area:stay:first", "area:exit:second", "second:exit:area", "area:exit:first", "first:exit:area"}));
     frame();
     EXPECT_TRUE(take().empty());
 

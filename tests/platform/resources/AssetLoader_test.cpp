@@ -34,7 +34,9 @@ struct CountingReader {
     }
 };
 
-std::string valueOf(const std::shared_ptr<const void>& v) { return v ? *static_cast<const std::string*>(v.get()) : "(none)"; }
+std::string valueOf(const std::shared_ptr<const void>& v) {
+    return v ? *static_cast<const std::string*>(v.get()) : "(none)";
+}
 
 TEST(AssetLoader, EveryFileIsReadOnceAheadOrOnTheSpot) {
     CountingReader counting;
@@ -56,7 +58,8 @@ TEST(AssetLoader, EveryFileIsReadOnceAheadOrOnTheSpot) {
             }
         }
         std::string error;
-        EXPECT_EQ(valueOf(loader.take("elsewhere", error)), "value of elsewhere") << "paths not read ahead are read on the spot";
+        EXPECT_EQ(valueOf(loader.take("elsewhere", error)), "value of elsewhere")
+            << "paths not read ahead are read on the spot";
         EXPECT_EQ(valueOf(loader.take("file1", error)), "value of file1") << "a second take reads again";
     }
     for (const auto& p : paths) EXPECT_EQ(counting.calls[p], p == "file1" ? 2 : 1) << p;

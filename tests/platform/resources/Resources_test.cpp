@@ -198,14 +198,16 @@ TEST_F(ResourcesTest, BrokenManifestsAreReportedAndSkipped) {
 
 TEST_F(ResourcesTest, ClipsAndAnimationSetsLoadByName) {
     // 16-bit mono, 4 samples at 8 kHz.
-    std::string wav = std::string("RIFF") + std::string("\x2c\0\0\0", 4) + "WAVEfmt " + std::string("\x10\0\0\0\x01\0\x01\0", 8) +
+    std::string wav = std::string("RIFF") + std::string("\x2c\0\0\0", 4) + "WAVEfmt " +
+                      std::string("\x10\0\0\0\x01\0\x01\0", 8) +
                       std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 12) + "data" + std::string("\x08\0\0\0", 4) +
                       std::string("\0\0\0\x40\0\xc0\xff\x7f", 8);
     write("sounds/beep.wav", wav);
     write("sounds/manifest.json", R"({"sounds": [{"name": "Beep", "file": "sounds/beep.wav", "seconds": 0.0005}]})");
     writePng("sprites/f.png", 2, 2, {9, 9, 9, 255});
     write("sprites/manifest.json", R"({"sprites": [{"name": "F0", "file": "sprites/f.png"}]})");
-    write("animations/Flag.json", R"({"name": "Flag", "states": [{"name": "Wave", "frames": ["F0", "F9"], "fps": 4}]})");
+    write("animations/Flag.json",
+          R"({"name": "Flag", "states": [{"name": "Wave", "frames": ["F0", "F9"], "fps": 4}]})");
     write("animations/Bad.json", R"({"name": "Bad", "states": [{"name": "A", "frames": [], "next": "Nowhere"}]})");
     const AudioClip* beep = Resources::clip("Beep");
     ASSERT_NE(beep, nullptr);

@@ -19,7 +19,8 @@ using ::testing::HasSubstr;
 
 std::vector<std::vector<std::uint8_t>> goldenStreams() {
     std::vector<std::vector<std::uint8_t>> out;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(TARNHOLD_TEST_DIR) + "/progress/mono/golden")) {
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::string(TARNHOLD_TEST_DIR) + "/progress/mono/golden")) {
         if (e.path().extension() == ".gd") out.push_back(th::test::readBytes(e.path().string()));
     }
     return out;
@@ -41,15 +42,15 @@ TEST(NrbfReader, ReadsRecordsInAnyOrderWithForwardReferences) {
     StreamBuilder s;
     s.header(7).library(100, "Lib");
     s.u8(5).i32(7).str("A").i32(4).str("s").str("o").str("arr").str("n").raw({1, 2, 5, 2}).i32(100);
-    s.u8(6).i32(9).str("hi");  // s: a string where first met
-    s.u8(9).i32(20);           // o: a forward reference
-    s.u8(9).i32(30);           // arr
-    s.u8(10);                  // n: null
-    s.u8(16).i32(30).i32(6);   // object array of 6
-    s.u8(8).u8(8).i32(5);      //   a typed Int32
-    s.u8(9).i32(9);            //   the string again
-    s.u8(13).u8(2);            //   two nulls
-    s.u8(9).i32(20);           //   the object again
+    s.u8(6).i32(9).str("hi");                                        // s: a string where first met
+    s.u8(9).i32(20);                                                 // o: a forward reference
+    s.u8(9).i32(30);                                                 // arr
+    s.u8(10);                                                        // n: null
+    s.u8(16).i32(30).i32(6);                                         // object array of 6
+    s.u8(8).u8(8).i32(5);                                            //   a typed Int32
+    s.u8(9).i32(9);                                                  //   the string again
+    s.u8(13).u8(2);                                                  //   two nulls
+    s.u8(9).i32(20);                                                 //   the object again
     s.library(101, "Other").u8(3).i32(41).str("B").i32(0).i32(101);  //   an inline object of a library defined in place
     s.u8(2).i32(20).str("System.Foo").i32(1).str("x").u8(8).u8(11).i32(0x3FC00000);  // untyped system class, x = 1.5f
     s.end();
@@ -82,13 +83,13 @@ TEST(NrbfReader, ReadsEveryPrimitiveTypeAndMultiDimensionalArrays) {
     s.raw({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
     s.raw({1, 2, 3, 5, 6, 7, 9, 10, 12, 14, 15, 8});  // additional info: the primitive types, then the array's
     s.i32(2);
-    s.u8(1).u8(200).raw({0xE2, 0x82, 0xAC}).str("-12.5");           // true, 200, euro sign, decimal
-    s.raw({0, 0, 0, 0, 0, 0, 0xF8, 0x3F});                            // 1.5
-    s.raw({0xFE, 0xFF});                                               // Int16 -2
-    s.raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});           // Int64 -1
+    s.u8(1).u8(200).raw({0xE2, 0x82, 0xAC}).str("-12.5");                // true, 200, euro sign, decimal
+    s.raw({0, 0, 0, 0, 0, 0, 0xF8, 0x3F});                               // 1.5
+    s.raw({0xFE, 0xFF});                                                 // Int16 -2
+    s.raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});             // Int64 -1
     s.u8(0x80).raw({1, 0, 0, 0, 0, 0, 0, 0}).raw({0xFF, 0xFF}).i32(-1);  // SByte -128, TimeSpan 1, 65535, 4294967295
     s.u8(9).i32(3);
-    s.u8(7).i32(3).u8(2).i32(2).i32(2).i32(3).u8(0).u8(8);           // rectangular 2 x 3 of Int32
+    s.u8(7).i32(3).u8(2).i32(2).i32(2).i32(3).u8(0).u8(8);  // rectangular 2 x 3 of Int32
     for (int v = 1; v <= 6; ++v) s.i32(v);
     s.end();
 
@@ -98,7 +99,8 @@ TEST(NrbfReader, ReadsEveryPrimitiveTypeAndMultiDimensionalArrays) {
     for (const auto& m : p.members) {
         if (m.value.kind == Value::Kind::Primitive) texts.push_back(m.value.primitive.toText());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"true", "200", "8364", "-12.5", "1.5", "-2", "-1", "-128", "1", "65535", "4294967295"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"true", "200", "8364", "-12.5", "1.5", "-2", "-1", "-128", "1", "65535",
+                                               "4294967295"}));
     const Node& grid = *p.findMember("grid")->value.node;
     EXPECT_EQ(grid.lengths, (std::vector<std::int32_t>{2, 3}));
     EXPECT_EQ(grid.elements.at(5).primitive.asInt32(), 6);
@@ -154,22 +156,30 @@ TEST(NrbfReader, RejectsDamagedStreamsWithAClearMessage) {
     } cases[] = {
         {"empty", {}, "the file is empty"},
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "no stream header"},
-        {"version 2.0", StreamBuilder().u8(0).i32(1).i32(-1).i32(2).i32(0).end().bytes, "unsupported format version 2.0"},
+        {"version 2.0", StreamBuilder().u8(0).i32(1).i32(-1).i32(2).i32(0).end().bytes,
+         "unsupported format version 2.0"},
         {"no message end", StreamBuilder().header().u8(6).i32(1).str("x").bytes, "ends early"},
         {"huge primitive array", StreamBuilder().header().u8(15).i32(1).i32(0x7FFFFFFF).u8(8).bytes, "over the limit"},
-        {"primitive array longer than the file", StreamBuilder().header().u8(15).i32(1).i32(100000).u8(8).i32(1).bytes, "ends early"},
+        {"primitive array longer than the file", StreamBuilder().header().u8(15).i32(1).i32(100000).u8(8).i32(1).bytes,
+         "ends early"},
         {"negative array length", StreamBuilder().header().u8(16).i32(1).i32(-5).bytes, "negative"},
-        {"huge member count", StreamBuilder().header().library(2, "L").u8(5).i32(1).str("R").i32(0x7FFFFFFF).bytes, "over the limit"},
-        {"string length over 31 bits", StreamBuilder().header().u8(6).i32(1).raw({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}).bytes, "does not fit 31 bits"},
-        {"string longer than the file", StreamBuilder().header().u8(6).i32(1).raw({0xC0, 0x84, 0x3D}).bytes, "ends early"},
-        {"string over the limit", StreamBuilder().header().u8(6).i32(1).raw({0xFF, 0xFF, 0xFF, 0xFF, 0x07}).bytes, "over the limit"},
-        {"null run past the array", StreamBuilder().header().u8(16).i32(1).i32(3).u8(13).u8(4).end().bytes, "passes the end"},
+        {"huge member count", StreamBuilder().header().library(2, "L").u8(5).i32(1).str("R").i32(0x7FFFFFFF).bytes,
+         "over the limit"},
+        {"string length over 31 bits", StreamBuilder().header().u8(6).i32(1).raw({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}).bytes,
+         "does not fit 31 bits"},
+        {"string longer than the file", StreamBuilder().header().u8(6).i32(1).raw({0xC0, 0x84, 0x3D}).bytes,
+         "ends early"},
+        {"string over the limit", StreamBuilder().header().u8(6).i32(1).raw({0xFF, 0xFF, 0xFF, 0xFF, 0x07}).bytes,
+         "over the limit"},
+        {"null run past the array", StreamBuilder().header().u8(16).i32(1).i32(3).u8(13).u8(4).end().bytes,
+         "passes the end"},
         {"empty null run", StreamBuilder().header().u8(16).i32(1).i32(3).u8(13).u8(0).end().bytes, "empty run"},
         {"null run in a member", rootWith({13, 2}).end().bytes, "only arrays"},
         {"undefined reference", rootWith({9, 99, 0, 0, 0}).end().bytes, "object id 99"},
         {"id defined twice", rootWith({6, 1, 0, 0, 0, 0}).end().bytes, "defined twice"},
         {"undefined library", StreamBuilder().header().u8(5).i32(1).str("R").i32(0).i32(7).end().bytes, "library id 7"},
-        {"library defined twice", StreamBuilder().header().library(2, "L").library(2, "M").end().bytes, "defined twice"},
+        {"library defined twice", StreamBuilder().header().library(2, "L").library(2, "M").end().bytes,
+         "defined twice"},
         {"unknown class layout", StreamBuilder().header().u8(1).i32(1).i32(5).end().bytes, "class layout id 5"},
         {"undefined root", StreamBuilder().header(3).u8(6).i32(1).str("x").end().bytes, "root object id 3"},
         {"remoting call", StreamBuilder().header().u8(21).end().bytes, "cannot stand at the top level"},
@@ -177,7 +187,8 @@ TEST(NrbfReader, RejectsDamagedStreamsWithAClearMessage) {
         {"primitive type 4", rootWith({}, 0, {4}).end().bytes, "invalid primitive type 4"},
         {"member type 9", rootWith({}, 9).end().bytes, "invalid member type 9"},
         {"rank 2 single array", StreamBuilder().header().u8(7).i32(1).u8(0).i32(2).bytes, "does not fit its kind"},
-        {"rectangular array too big", StreamBuilder().header().u8(7).i32(1).u8(2).i32(2).i32(1 << 20).i32(1 << 20).bytes, "more than"},
+        {"rectangular array too big",
+         StreamBuilder().header().u8(7).i32(1).u8(2).i32(2).i32(1 << 20).i32(1 << 20).bytes, "more than"},
         {"broken UTF-8 char", rootWith({8, 3, 0xC3, 0x41}).end().bytes, "invalid UTF-8"},
         {"nesting bomb", deep(), "nested deeper than 64"},
     };

@@ -16,7 +16,8 @@ struct StreamBuilder {
         return *this;
     }
     StreamBuilder& i32(std::int64_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
         return *this;
     }
     StreamBuilder& raw(std::initializer_list<int> v) {

@@ -17,7 +17,8 @@ using namespace th::nrbf;
 // spare list capacity, null runs, shared empty arrays and all.
 TEST(NrbfWriter, WritesBackEveryMonoFileByteForByte) {
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(TARNHOLD_TEST_DIR) + "/progress/mono/golden")) {
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::string(TARNHOLD_TEST_DIR) + "/progress/mono/golden")) {
         if (e.path().extension() != ".gd") continue;
         SCOPED_TRACE(e.path().filename().string());
         auto bytes = th::test::readBytes(e.path().string());
@@ -32,11 +33,7 @@ TEST(NrbfWriter, WritesNullRunsByTheirLength) {
         std::size_t nulls;
         std::vector<std::uint8_t> records;
     } cases[] = {
-        {1, {10}},
-        {2, {13, 2}},
-        {255, {13, 255}},
-        {256, {14, 0, 1, 0, 0}},
-        {70000, {14, 0x70, 0x11, 0x01, 0}},
+        {1, {10}}, {2, {13, 2}}, {255, {13, 255}}, {256, {14, 0, 1, 0, 0}}, {70000, {14, 0x70, 0x11, 0x01, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nulls);
@@ -57,7 +54,8 @@ TEST(NrbfWriter, WritesNullRunsByTheirLength) {
 
 std::size_t occurrences(const std::vector<std::uint8_t>& bytes, const std::string& text) {
     std::size_t n = 0;
-    for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), text.begin(), text.end())) != bytes.end(); ++it) ++n;
+    for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), text.begin(), text.end())) != bytes.end(); ++it)
+        ++n;
     return n;
 }
 
@@ -75,7 +73,8 @@ TEST(NrbfWriter, RepeatsOnlyTheFirstLayoutOfAClassAndWritesStringsOnce) {
     };
     for (bool extra : {false, false, true, false}) {
         Node& n = item(extra);
-        root.addMember("i" + std::to_string(root.members.size()), TypeInfo{BinaryType::Class, PrimitiveType::Null, n.className, "Lib"}, Value::ref(n));
+        root.addMember("i" + std::to_string(root.members.size()),
+                       TypeInfo{BinaryType::Class, PrimitiveType::Null, n.className, "Lib"}, Value::ref(n));
     }
     auto bytes = write(doc);
     // Items 1, 2 and 4 share one layout; item 3 differs and is written in full.

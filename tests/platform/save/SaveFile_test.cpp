@@ -87,7 +87,8 @@ TEST_F(SaveFileTest, OneProcessAtATimeHoldsTheFolderAndClearsWhatKilledCopiesLef
     // Locks belong to open files, so a second lock in this process stands for a second copy of the game.
     th::FolderLock second;
     EXPECT_EQ(second.acquire(folder, message), th::FolderLock::Result::Busy);
-    EXPECT_THAT(message, HasSubstr("in use by another running copy of the game (process " + std::to_string(::getpid()) + ")"));
+    EXPECT_THAT(message,
+                HasSubstr("in use by another running copy of the game (process " + std::to_string(::getpid()) + ")"));
     EXPECT_THAT(message, HasSubstr("--save-dir"));
     first.reset();
     EXPECT_EQ(second.acquire(folder, message), th::FolderLock::Result::Held);

@@ -22,7 +22,9 @@ public:
 };
 
 TH_COMPONENT(UiTestReceiver) {
-    type.method("NewGame", &UiTestReceiver::NewGame).method("Ping", &UiTestReceiver::Ping).method("Value", &UiTestReceiver::Value);
+    type.method("NewGame", &UiTestReceiver::NewGame)
+        .method("Ping", &UiTestReceiver::Ping)
+        .method("Value", &UiTestReceiver::Value);
 }
 
 namespace {
@@ -88,7 +90,8 @@ TEST_F(ControlsTest, BadBindingsNameTheFileAndPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         Json scene = Json::parse(R"({"objects": [{"name": "GM", "id": "gm", "components": [{"type": "UiTestReceiver"}]},
-            {"name": "B", "components": [{"type": "Button", "fields": {"onClick": [)" + std::string(c.call) + "]}}]}]}");
+            {"name": "B", "components": [{"type": "Button", "fields": {"onClick": [)" +
+                                 std::string(c.call) + "]}}]}]}");
         BuildOptions options;
         options.file = "inline.json";
         try {
@@ -228,12 +231,12 @@ TEST_F(ControlsTest, InputFieldsFollowTheOrderOfKeysWithinAFrame) {
         const char* text;
         bool ended;
     } cases[] = {
-        {"", {"Marlowe\r"}, "Marlowe", true},                    // the last letter and Return together
+        {"", {"Marlowe\r"}, "Marlowe", true},                                    // the last letter and Return together
         {"Ysolde", {std::string(24, '\b') + "M", "arlowe\r"}, "Marlowe", true},  // erased, then typed
         {"ab", {"\bc\b\bd"}, "d", false},
-        {"", {"Anne\rBonny"}, "Anne", true},                     // typed after Return goes nowhere
-        {"", {"Captain Kidd\r"}, "Captain ", true},              // the limit of 8 still holds
-        {"", {"\xc3\xa9t\xc3\xa9\b"}, "\xc3\xa9t", false},           // Backspace erases a whole character
+        {"", {"Anne\rBonny"}, "Anne", true},                // typed after Return goes nowhere
+        {"", {"Captain Kidd\r"}, "Captain ", true},         // the limit of 8 still holds
+        {"", {"\xc3\xa9t\xc3\xa9\b"}, "\xc3\xa9t", false},  // Backspace erases a whole character
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::PrintToString(k.frames));
