@@ -51,6 +51,7 @@ struct NamedFiles {
 
 struct Store {
     bool indexed = false;
+    std::vector<std::string> indexedFolders;  // the data search path the index was made from
     std::map<std::string, SpriteEntry, std::less<>> sprites;
     std::map<std::string, ClipEntry, std::less<>> clips;
     std::map<std::string, std::unique_ptr<AnimationSet>, std::less<>> animations;  // null: broken
@@ -288,8 +289,12 @@ void startReadingAhead(Store& s, const std::string& first, bool rest) {
 
 Store& indexed() {
     Store& s = store();
-    if (s.indexed) return s;
+    if (s.indexed && s.indexedFolders == dataSearchPath()) return s;
+    // Other data folders than the index was made from (a new run in the same
+    // process, as in tests): what was indexed and read belongs to the old ones.
+    if (s.indexed) s = Store{};
     s.indexed = true;
+    s.indexedFolders = dataSearchPath();
     for (const std::string& root : dataSearchPath()) {
         for (const auto& m : manifestsIn(root, "sprites")) indexSprites(s, m);
         for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, m);
