@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LevelTestSupport.h"
+#include "level/InGameScreen.h"
 #include "level/MenuInGame.h"
 #include "level/NPCWaveSpawner.h"
 #include "platform/resources/Resources.h"
@@ -39,7 +40,7 @@ TEST(MenuInGameTexts, LevelWaveAndTimeTexts) {
                  {4.99f, "GET READY 1"}};
     for (const Case& c : cases) EXPECT_EQ(MenuInGame::waveText(true, 5, 100 + c.elapsed, 100, 2), c.text) << c.elapsed;
     EXPECT_EQ(MenuInGame::waveText(true, 2.5f, 10, 10, 1), "GET READY 2.5") << "a pause that is not whole seconds";
-    EXPECT_EQ(MenuInGame::timeText(12.9f), "Time: 12 secs.");
+    EXPECT_EQ(screen::timeText(12.9f), "Time: 12 secs.");
 }
 
 TEST(MenuInGameTexts, TreasureGradeByRatingOfTheLevelsTopScore) {
