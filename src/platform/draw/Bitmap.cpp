@@ -22,6 +22,22 @@ void Bitmap::fill(Rgba8 c) {
     touch();
 }
 
+std::shared_ptr<const Bitmap> Bitmap::withoutPixels(const Bitmap& full, Reload reload) {
+    auto out = std::make_shared<Bitmap>();
+    out->width_ = full.width_;
+    out->height_ = full.height_;
+    out->id_ = full.id_;  // the texture made from `full` serves it
+    out->reload_ = std::move(reload);
+    return out;
+}
+
+std::shared_ptr<const Bitmap> withPixels(const std::shared_ptr<const Bitmap>& bitmap) {
+    if (!bitmap || bitmap->hasPixels()) return bitmap;
+    auto read = bitmap->reload_ ? bitmap->reload_() : nullptr;
+    if (!read || read->width() != bitmap->width() || read->height() != bitmap->height()) return nullptr;
+    return read;
+}
+
 std::uint64_t Bitmap::nextId() {
     // Pictures are decoded and captures rasterised on worker threads too.
     static std::atomic<std::uint64_t> next{0};

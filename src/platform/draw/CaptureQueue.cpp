@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <utility>
 
 #include "platform/headless/SoftwareRenderer.h"
@@ -20,11 +21,24 @@ namespace th {
 namespace {
 
 // Rasterises and encodes one capture into `file`; false with `error` set.
-bool writeCapture(const std::string& file, const DrawList& list, int scale, std::string& error) {
+bool writeCapture(const std::string& file, DrawList& list, int scale, std::string& error) {
+    restorePixels(list);
     return savePng(file, rasterize(list, scale), error);
 }
 
 }  // namespace
+
+void restorePixels(DrawList& list) {
+    // One read per picture, however many commands draw it.
+    std::map<const Bitmap*, std::shared_ptr<const Bitmap>> read;
+    for (DrawCommand& cmd : list.commands) {
+        if (!cmd.texture || cmd.texture->hasPixels()) continue;
+        auto [it, fresh] = read.try_emplace(cmd.texture.get());
+        if (fresh) it->second = withPixels(cmd.texture);
+        if (it->second) cmd.texture = it->second;
+        else cmd.vertexCount = 0;
+    }
+}
 
 #ifdef TARNHOLD_CAPTURE_THREADS
 

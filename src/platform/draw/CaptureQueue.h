@@ -19,6 +19,11 @@
 
 namespace th {
 
+/// Gives every texture of `list` that has no pixels (a picture kept only as a
+/// window texture) its pixels again, read from its file, for rasterising in
+/// software. Such textures that cannot be read again are drawn as nothing.
+void restorePixels(DrawList& list);
+
 class CaptureQueue {
 public:
     /// `workers` 0: a number that suits the machine (none without threads).

@@ -1,5 +1,7 @@
 #include "platform/draw/MediaSystem.h"
 
+#include "platform/draw/CaptureQueue.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -126,7 +128,9 @@ Bitmap MediaSystem::capture(int scale) {
     if (scale == 1) {
         if (const Bitmap* f = backend_->frame()) return *f;
     }
-    return rasterize(list_, scale);
+    DrawList list = list_;
+    restorePixels(list);  // the window may hold some pictures only as textures
+    return rasterize(list, scale);
 }
 
 std::string MediaSystem::captureFolder() const {

@@ -57,6 +57,7 @@ struct Store {
     std::map<std::string, std::unique_ptr<AnimationSet>, std::less<>> animations;  // null: broken
     std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts;
     std::map<std::string, std::shared_ptr<const Bitmap>> textures;  // by file on disk
+    std::map<std::uint64_t, std::string> texturePaths;              // bitmap id -> file, for uploaded()
     std::vector<std::shared_ptr<const void>> retired;               // replaced assets stay alive for their holders
     std::set<std::string> reported;
     std::map<std::string, NamedFiles, std::less<>> named;  // by data file
@@ -313,6 +314,7 @@ std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const
     auto tex = std::static_pointer_cast<const Bitmap>(s.pictures->take(path, error));
     if (!tex) reportOnce("file:" + path, manifest + ": " + error);
     s.textures[path] = tex;
+    if (tex) s.texturePaths[tex->id()] = path;
     return tex;
 }
 
@@ -335,6 +337,14 @@ bool pngSize(const std::string& path, int& width, int& height) {
     return true;
 }
 
+PictureRef::Loader spriteLoader(const std::string& path, const std::string& manifest) {
+    return [path, manifest] { return pictureAt(store(), path, manifest); };
+}
+
+// Whether pictures keep their pixels once uploaded (see keepPixelsAfterUpload);
+// outside the store, which a change of data folders replaces.
+bool keepPixels = true;
+
 void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     e.loaded = true;
     auto sp = std::make_unique<Sprite>();
@@ -347,7 +357,7 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
         reportOnce("file:" + e.file, e.manifest + ": picture \"" + e.file + "\" not found");
     } else {
         e.path = path;
-        auto reload = [path, manifest = e.manifest] { return pictureAt(store(), path, manifest); };
+        auto reload = spriteLoader(path, e.manifest);
         auto known = s.textures.find(path);  // a failed read is not tried again
         if (known == s.textures.end() && pngSize(path, whole.w, whole.h)) {
             // The picture is decoded on its first use (a draw), taken from
@@ -554,6 +564,7 @@ std::vector<std::string> Resources::spriteNames() {
 
 namespace {
 std::size_t pictureBytes(const Bitmap& b) {
+    if (!b.hasPixels()) return 0;
     return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8);
 }
 }  // namespace
@@ -579,7 +590,10 @@ std::size_t Resources::releaseUnused(const std::string& keep) {
             ++it;
             continue;
         }
-        if (it->second) bytes += pictureBytes(*it->second);
+        if (it->second) {
+            bytes += pictureBytes(*it->second);
+            s.texturePaths.erase(it->second->id());
+        }
         it = s.textures.erase(it);
     }
     return bytes;
@@ -598,6 +612,34 @@ std::size_t Resources::residentPictureBytes() {
         if (tex) bytes += pictureBytes(*tex);
     }
     return bytes;
+}
+
+void Resources::keepPixelsAfterUpload(bool keep) { keepPixels = keep; }
+
+void Resources::uploaded(const Bitmap& picture) {
+    if (keepPixels || !picture.hasPixels()) return;
+    Store& s = store();
+    auto named = s.texturePaths.find(picture.id());
+    if (named == s.texturePaths.end()) return;  // not a picture of the store (a text, a capture)
+    const std::string path = named->second;
+    auto held = s.textures.find(path);
+    if (held == s.textures.end() || !held->second || held->second->id() != picture.id()) {
+        s.texturePaths.erase(named);  // that picture was released since
+        return;
+    }
+    // The file is read again wherever pixels are wanted, on any thread: a
+    // plain decode, outside the store.
+    auto shell = Bitmap::withoutPixels(*held->second, [path] {
+        std::string error;
+        return std::static_pointer_cast<const Bitmap>(readPicture(path, error));
+    });
+    held->second = shell;
+    for (auto& [name, e] : s.sprites) {
+        if (!e.sprite || e.path != path || !e.sprite->texture.resident()) continue;
+        const bool used = e.sprite->texture.used();
+        e.sprite->texture = PictureRef(shell, spriteLoader(path, e.manifest));
+        if (used) (void)e.sprite->texture.get();  // still counts as used by this scene
+    }
 }
 
 void Resources::readAhead(const std::string& first, bool rest) { startReadingAhead(indexed(), first, rest); }

@@ -92,6 +92,15 @@ public:
     /// its scene names and what is looked up or drawn from now on. The
     /// engine calls it when a scene replaces the loaded one.
     static void forgetUses();
+    /// Whether the store keeps a picture's pixels once a window backend has
+    /// copied it into a texture (true, the default, as headless runs need).
+    /// With false, uploaded() swaps such a picture for one of the same size
+    /// and id without pixels (Bitmap::withoutPixels): draws find the texture
+    /// by its id, and whatever needs the pixels on the CPU (captures, a
+    /// texture made again) reads them again from the file (withPixels).
+    static void keepPixelsAfterUpload(bool keep);
+    /// Told by the window backend once `picture` is a texture.
+    static void uploaded(const Bitmap& picture);
     /// Bytes of the decoded pictures the store holds now.
     static std::size_t residentPictureBytes();
     /// Forgets everything (tests that switch data folders). Pointers handed

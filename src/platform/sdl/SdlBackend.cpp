@@ -13,6 +13,7 @@
 #include "platform/draw/WindowBackend.h"
 #include "platform/input/Input.h"
 #include "platform/input/TouchTracker.h"
+#include "platform/resources/Resources.h"
 #include "platform/sdl/SdlDrawer.h"
 #include "platform/sound/Mixer.h"
 
@@ -59,6 +60,7 @@ int mouseIndex(Uint8 button) {
 class SdlWindowBackend final : public MediaBackend {
 public:
     ~SdlWindowBackend() override {
+        if (drawer_) Resources::keepPixelsAfterUpload(true);  // pictures read from now on have no texture
         drawer_.reset();  // its textures belong to the renderer
         if (audio_) SDL_CloseAudioDevice(audio_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -90,7 +92,10 @@ public:
             error = std::string("cannot create a renderer: ") + SDL_GetError();
             return false;
         }
-        drawer_ = std::make_unique<SdlDrawer>(renderer_);
+        // The GPU holds every picture once it is a texture: the store need
+        // not keep its pixels too (they are read again where needed).
+        Resources::keepPixelsAfterUpload(false);
+        drawer_ = std::make_unique<SdlDrawer>(renderer_, true);
         updateSize();
         openAudio();
         SDL_StartTextInput();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/resources/Resources.h"
 #include "platform/sdl/SdlOffscreen.h"
 
 namespace th {
@@ -60,6 +61,12 @@ void SdlDrawer::draw(const DrawList& list, int width, int height) {
 SDL_Texture* SdlDrawer::textureFor(const std::shared_ptr<const Bitmap>& bmp) {
     auto it = textures_.find(bmp->id());
     if (it == textures_.end()) {
+        const std::shared_ptr<const Bitmap> pixels = withPixels(bmp);
+        if (!pixels) {
+            if (!failureLogged_) logError("cannot read a picture again for its texture");
+            failureLogged_ = true;
+            return nullptr;
+        }
         SDL_Texture* t =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bmp->width(), bmp->height());
         if (!t) {
@@ -67,10 +74,13 @@ SDL_Texture* SdlDrawer::textureFor(const std::shared_ptr<const Bitmap>& bmp) {
             failureLogged_ = true;
             return nullptr;
         }
-        SDL_UpdateTexture(t, nullptr, bmp->data(), bmp->width() * 4);
+        SDL_UpdateTexture(t, nullptr, pixels->data(), bmp->width() * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         it = textures_.emplace(bmp->id(), CachedTexture{t, bmp, 0}).first;
+        if (reportUploads_) Resources::uploaded(*bmp);
+    } else if (it->second.source.expired()) {
+        it->second.source = bmp;  // the picture's stand-in without pixels, once the store swapped it
     }
     it->second.lastUsed = frame_;
     return it->second.texture;

@@ -1,5 +1,7 @@
 // SdlDrawer (internal to platform/sdl): draws a DrawList with an SDL
-// renderer, keeping a texture per bitmap it has seen. Used by the window
+// renderer, keeping a texture per bitmap it has seen (by id: a bitmap
+// without pixels finds the texture of the picture it stands for, and has
+// its pixels read again only when that texture is gone). Used by the window
 // backend and by drawWithSdlSoftware().
 #pragma once
 
@@ -15,7 +17,10 @@ namespace th {
 
 class SdlDrawer {
 public:
-    explicit SdlDrawer(SDL_Renderer* renderer) : renderer_(renderer) {}
+    /// With `reportUploads`, every bitmap made into a texture is reported to
+    /// the resource store (Resources::uploaded), which may let go of its pixels.
+    explicit SdlDrawer(SDL_Renderer* renderer, bool reportUploads = false)
+        : renderer_(renderer), reportUploads_(reportUploads) {}
     ~SdlDrawer();
     SdlDrawer(const SdlDrawer&) = delete;
     SdlDrawer& operator=(const SdlDrawer&) = delete;
@@ -27,7 +32,7 @@ public:
 private:
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
-        std::weak_ptr<const Bitmap> source;
+        std::weak_ptr<const Bitmap> source;  // the bitmap last drawn with this id
         std::uint64_t lastUsed = 0;
     };
     SDL_Texture* textureFor(const std::shared_ptr<const Bitmap>& bmp);
@@ -36,6 +41,7 @@ private:
     SDL_Renderer* renderer_;
     std::unordered_map<std::uint64_t, CachedTexture> textures_;
     std::uint64_t frame_ = 0;
+    bool reportUploads_;
     bool failureLogged_ = false;
 };
 

@@ -8,7 +8,12 @@
 #include "platform/core/World.h"
 #include "platform/draw/MediaTestSupport.h"
 #include "platform/draw/SpriteRenderer.h"
+#include "platform/draw/CaptureQueue.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/headless/SoftwareRenderer.h"
+#ifdef TARNHOLD_HAS_SDL
+#include "platform/sdl/SdlOffscreen.h"
+#endif
 #include "platform/sound/AudioClip.h"
 
 namespace th {
@@ -25,6 +30,7 @@ protected:
         Resources::reset();
     }
     void TearDown() override {
+        Resources::keepPixelsAfterUpload(true);
         MediaTest::TearDown();
         std::filesystem::remove_all(dir_);
     }
@@ -103,6 +109,81 @@ TEST_F(ResourcesTest, UnusedPicturesAreReleasedAndReadAgainOnUse) {
     EXPECT_EQ(left->texture, Resources::sprite("Right")->texture) << "sprites of one picture share it again";
     EXPECT_EQ(left->rect, (PixelRect{0, 0, 4, 4}));
     EXPECT_EQ(Resources::sprite("Right")->texture->at(7, 3), (Rgba8{10, 20, 30, 255}));
+}
+
+// A 3 x 2 list drawing `picture` over the whole target, once per texture given.
+DrawList listDrawing(std::initializer_list<std::shared_ptr<const Bitmap>> pictures) {
+    DrawList list;
+    list.reset(3, 2, Color::black());
+    for (const auto& p : pictures) list.addQuad(p, Color::white(), {{0, 0}, {3, 0}, {3, 2}, {0, 2}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    return list;
+}
+
+// In a window a picture lives on as a texture: once uploaded the store keeps
+// only its size and id, and captures (and a texture made again) read its
+// pixels from the file, the same as before. Headless runs keep the pixels.
+TEST_F(ResourcesTest, UploadedPicturesLetGoOfTheirPixelsOnlyInAWindowAndReadThemAgainWhereNeeded) {
+    Bitmap picture(3, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) picture.at(x, y) = Rgba8{std::uint8_t(40 + 80 * x), std::uint8_t(30 + 150 * y), 7, 255};
+    }
+    std::string error;
+    ASSERT_TRUE(savePng(dir_ + "/sprites/boat.png", picture, error)) << error;
+    write("sprites/manifest.json", R"({"sprites": [
+        {"name": "Boat", "file": "sprites/boat.png"},
+        {"name": "Mast", "file": "sprites/boat.png", "rect": [0, 0, 1, 2]}]})");
+    const Sprite* boat = Resources::sprite("Boat");
+    const Sprite* mast = Resources::sprite("Mast");
+    ASSERT_TRUE(boat && mast && boat->texture && mast->texture);
+    const std::shared_ptr<const Bitmap> full = boat->texture;
+    const Bitmap expected = rasterize(listDrawing({full}));
+
+    Resources::uploaded(*full);
+    EXPECT_TRUE(boat->texture->hasPixels()) << "headless by default: the pixels stay";
+    EXPECT_EQ(Resources::residentPictureBytes(), 3u * 2u * 4u);
+
+    Resources::keepPixelsAfterUpload(false);
+    Resources::uploaded(*full);
+    const std::shared_ptr<const Bitmap> shell = boat->texture;
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->hasPixels());
+    EXPECT_EQ(shell->id(), full->id()) << "draws find the texture by the picture's id";
+    EXPECT_EQ(shell->width(), 3);
+    EXPECT_EQ(shell->height(), 2);
+    EXPECT_EQ(mast->texture.get(), shell) << "every sprite of the picture lets go";
+    EXPECT_EQ(mast->rect, (PixelRect{0, 0, 1, 2}));
+    EXPECT_EQ(Resources::sprite("Boat")->texture.get(), shell) << "a look-up does not read it again";
+    EXPECT_EQ(Resources::residentPictureBytes(), 0u);
+
+    const std::shared_ptr<const Bitmap> again = withPixels(shell);
+    ASSERT_TRUE(again && again->hasPixels());
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(again->at(x, y), picture.at(x, y)) << x << "," << y;
+    }
+    DrawList capture = listDrawing({shell, shell});
+    restorePixels(capture);
+    ASSERT_EQ(capture.commands.size(), 2u);
+    EXPECT_EQ(capture.commands[0].texture, capture.commands[1].texture) << "read once per capture";
+    const Bitmap captured = rasterize(capture);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(captured.at(x, y), expected.at(x, y)) << x << "," << y;
+    }
+#ifdef TARNHOLD_HAS_SDL
+    // The SDL drawer makes a texture for a bitmap without pixels from the file.
+    const Bitmap viaSdl = drawWithSdlSoftware(listDrawing({shell}), error);
+    const Bitmap viaSdlFull = drawWithSdlSoftware(listDrawing({full}), error);
+    ASSERT_EQ(viaSdl.width(), 3) << error;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(viaSdl.at(x, y), viaSdlFull.at(x, y)) << x << "," << y;
+    }
+#endif
+
+    // A file gone since: nothing is drawn, nothing breaks.
+    std::filesystem::remove(dir_ + "/sprites/boat.png");
+    DrawList lost = listDrawing({shell});
+    restorePixels(lost);
+    EXPECT_EQ(lost.commands[0].vertexCount, 0u);
+    EXPECT_EQ(withPixels(shell), nullptr);
 }
 
 // Scene loads through the engine: after the new scene's first frame the
