@@ -61,7 +61,7 @@ class SdlWindowBackend final : public MediaBackend {
 public:
     ~SdlWindowBackend() override {
         if (drawer_) Resources::keepPixelsAfterUpload(true);  // pictures read from now on have no texture
-        drawer_.reset();  // its textures belong to the renderer
+        drawer_.reset();                                      // its textures belong to the renderer
         if (audio_) SDL_CloseAudioDevice(audio_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);

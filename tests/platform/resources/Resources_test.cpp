@@ -115,7 +115,8 @@ TEST_F(ResourcesTest, UnusedPicturesAreReleasedAndReadAgainOnUse) {
 DrawList listDrawing(std::initializer_list<std::shared_ptr<const Bitmap>> pictures) {
     DrawList list;
     list.reset(3, 2, Color::black());
-    for (const auto& p : pictures) list.addQuad(p, Color::white(), {{0, 0}, {3, 0}, {3, 2}, {0, 2}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    for (const auto& p : pictures)
+        list.addQuad(p, Color::white(), {{0, 0}, {3, 0}, {3, 2}, {0, 2}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     return list;
 }
 
@@ -125,7 +126,8 @@ DrawList listDrawing(std::initializer_list<std::shared_ptr<const Bitmap>> pictur
 TEST_F(ResourcesTest, UploadedPicturesLetGoOfTheirPixelsOnlyInAWindowAndReadThemAgainWhereNeeded) {
     Bitmap picture(3, 2);
     for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 3; ++x) picture.at(x, y) = Rgba8{std::uint8_t(40 + 80 * x), std::uint8_t(30 + 150 * y), 7, 255};
+        for (int x = 0; x < 3; ++x)
+            picture.at(x, y) = Rgba8{std::uint8_t(40 + 80 * x), std::uint8_t(30 + 150 * y), 7, 255};
     }
     std::string error;
     ASSERT_TRUE(savePng(dir_ + "/sprites/boat.png", picture, error)) << error;
