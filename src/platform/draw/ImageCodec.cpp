@@ -62,6 +62,20 @@ bool decodePicture(const std::uint8_t* bytes, std::size_t size, const std::strin
     return true;
 }
 
+bool pictureSize(const std::string& path, int& width, int& height) {
+    // A PNG's size is in its first 24 bytes; other formats may need more.
+    std::uint8_t head[256];
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const auto got = static_cast<int>(in.gcount());
+    int w = 0, h = 0, channels = 0;
+    if (got <= 0 || !stbi_info_from_memory(head, got, &w, &h, &channels)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 bool loadPicture(const std::string& path, Bitmap& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -17,6 +17,10 @@ namespace th {
 /// Returns false with `error` naming the file and the fault.
 bool loadPicture(const std::string& path, Bitmap& out, std::string& error);
 
+/// The size of the picture in `path` from its file header, without decoding
+/// it; false when the header cannot be read or gives a size we do not draw.
+bool pictureSize(const std::string& path, int& width, int& height);
+
 /// The same from bytes in memory; `name` only appears in the error.
 bool decodePicture(const std::uint8_t* bytes, std::size_t size, const std::string& name, Bitmap& out,
                    std::string& error);

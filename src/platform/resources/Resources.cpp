@@ -318,25 +318,6 @@ std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const
     return tex;
 }
 
-// The size a PNG file's header gives, without decoding the picture; false
-// for any other file (or a header that makes no sense).
-bool pngSize(const std::string& path, int& width, int& height) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[24];
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!std::equal(kSignature, kSignature + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return false;
-    auto word = [&](int at) {
-        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) |
-               h[at + 3];
-    };
-    const std::uint32_t w = word(16), hh = word(20);
-    if (w == 0 || hh == 0 || w > 1u << 15 || hh > 1u << 15) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(hh);
-    return true;
-}
-
 PictureRef::Loader spriteLoader(const std::string& path, const std::string& manifest) {
     return [path, manifest] { return pictureAt(store(), path, manifest); };
 }
@@ -359,7 +340,7 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
         e.path = path;
         auto reload = spriteLoader(path, e.manifest);
         auto known = s.textures.find(path);  // a failed read is not tried again
-        if (known == s.textures.end() && pngSize(path, whole.w, whole.h)) {
+        if (known == s.textures.end() && pictureSize(path, whole.w, whole.h)) {
             // The picture is decoded on its first use (a draw), taken from
             // the read-ahead by then as a rule: a scene's load does not wait
             // for pictures its first frames do not show.
