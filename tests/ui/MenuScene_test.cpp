@@ -4,12 +4,17 @@
 // scoreboards; Escape walks back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "../platform/net/LoopbackHttpServer.h"
 #include "MenuTestSupport.h"
 #include "level/GameManager.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/TextRasterizer.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
@@ -318,6 +323,35 @@ TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
         EXPECT_LT(total.max.x, row.max.x - 15);
         EXPECT_LT(header.max.x, row.max.x - 15);
         EXPECT_GE(total.size().x, 150);
+    }
+}
+
+// Every label drawn across a button of a menu screen keeps to the button's
+// straight middle (its ends are rounded), on the game's menu and on the
+// legacy one; measured as one line, as the text is drawn when it fits.
+TEST_F(MenuSceneTest, ButtonLabelsKeepInsideTheirButtons) {
+    for (const char* scene : {"scenes/menu.json", "scenes/legacy_menu.json"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(world().loadSceneFileNow(scene));
+        frames(2);
+        int labels = 0;
+        for (Button* b : findObjectsOfType<Button>(true)) {
+            const UiRect box = b->gameObject()->getComponent<RectLayout>()->screenRect();
+            for (UiText* t : b->gameObject()->getComponentsInChildren<UiText>(true)) {
+                const UiRect r = t->gameObject()->getComponent<RectLayout>()->screenRect();
+                if (t->text.empty() || r.size().x < 0.9f * box.size().x) continue;  // not a label across it
+                const Font* f = t->font ? t->font : Resources::font(Font::kDefaultFile, 32);
+                const float units = static_cast<float>(t->fontSize > 0 ? t->fontSize : f->size);
+                const Canvas* canvas = t->gameObject()->getComponentInParent<Canvas>();
+                const int px = static_cast<int>(std::lround(units * canvas->scaleFactor()));
+                const auto picture = TextCache::instance().get({f->path, px, TextAlign::Center, 0, t->text});
+                ASSERT_NE(picture, nullptr);
+                EXPECT_LE(static_cast<float>(picture->width()), 0.85f * box.size().x) << t->text;
+                ++labels;
+            }
+        }
+        EXPECT_GE(labels, 4);
+        logs.clear();  // the offline service's notes
     }
 }
 
