@@ -26,6 +26,7 @@
 #include "platform/draw/Sprite.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "level/NPCWaveSpawner.h"
+#include "level/PlayerController.h"
 #include "progress/GameApi.h"
 #include "progress/MenuReturn.h"
 #include "progress/PlayerProfile.h"
@@ -142,6 +143,10 @@ TEST_F(MenuSceneTest, TheScoreboardsOpenFromTheLevelSelectAndEscapeWalksBack) {
 TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads) {
     using P = PlayerAvatar::PartType;
     loadMenuScene();
+    // At the first start's hair value the stubble is a hair colour, not pure red.
+    const PlayerAvatar* figure = findObjectOfType<PlayerAvatar>();
+    EXPECT_EQ(figure->partSprite(P::Beard)->color, figure->hairColor);
+    EXPECT_GT(figure->hairColor.g, 0.3f) << "the beard stubble is pure red";
     click("MainMenu/Panel/Avatar");
     auto* avatarMenu = screen<MenuAvatar>("MenuAvatar");
     EXPECT_TRUE(avatarMenu->isCurrentMenu());
@@ -184,22 +189,32 @@ TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads)
 }
 
 TEST_F(MenuSceneTest, AfterAWonLevelMenuLandsOnTheLocalBoardWithTheNewRowPulsing) {
+    SaveData::CorvaneTutorial noTutorial;  // its messages would freeze the level
+    noTutorial.corvaneTutorialEnabled = false;
+    ASSERT_TRUE(SaveData::SaveLoadCorvaneTutorial::Save(noTutorial));
     ASSERT_TRUE(world().loadSceneNow(2));
+    runFor(2.1);
+    click("MenuInGame/Intro Menu/Intro Panel/Start");
     runFor(0.5);
     logs.clear();
-    MenuCorvaneMyScores::latestScore() = 0;  // what the level's score keeping leaves
     auto* spawner = findObjectOfType<NPCWaveSpawner>();
     ASSERT_NE(spawner, nullptr);
-    spawner->EndGame();  // the last wave is beaten
+    GameManager::instance()->player->score = 5000;  // a passing score
+    spawner->EndGame();                             // the last wave is beaten
     EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::LocalScoreboard);
-    GameManager::instance()->ExitToMenu();  // the end screen's MENU button
+    runFor(3.0);  // the end screen slides in and counts the tally
+    click("MenuInGame/Level Complete Menu/Complete Panel/Menu");
     runFor(2.1);
     ASSERT_EQ(world().activeSceneBuildIndex(), 1);
     runFor(0.8);
     auto* board = screen<MenuCorvaneMyScores>("MyScoresMenu");
     EXPECT_TRUE(board->isCurrentMenu());
     EXPECT_TRUE(board->panel()->isInView());
+    // The game just played is the table's only row, and pulses.
     EXPECT_TRUE(board->scoresList[0]->getComponent<Scaler>()->enabled());
+    EXPECT_FALSE(board->scoresList[1]->getComponent<Scaler>()->enabled());
+    EXPECT_GE(std::stoi(menu_ui::textOf(board->scoresList[0].get(), "CollectiveScore")->text), 5000)
+        << "the score and the end bonus";
     EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::Main);  // spent
     // Back goes to the level select, then the title screen.
     releaseEscape();
@@ -207,6 +222,28 @@ TEST_F(MenuSceneTest, AfterAWonLevelMenuLandsOnTheLocalBoardWithTheNewRowPulsing
     settle();
     releaseEscape();
     EXPECT_TRUE(screen<MenuMain>("MainMenu")->isCurrentMenu());
+}
+
+TEST_F(MenuSceneTest, AfterOpenWatersEndsMenuLandsOnTheWorldBoard) {
+    ASSERT_TRUE(world().loadSceneNow(7));
+    runFor(2.1);
+    click("MenuInGame/Intro Menu/Intro Panel/Start");
+    // Nobody fires: a pirate reaches the treasure, which ends open waters
+    // with its score.
+    const auto over = [] { return GameManager::instance()->mode == GameMode::LevelComplete; };
+    for (int i = 0; i < 3000 && !over(); ++i) frame(0.05);
+    ASSERT_TRUE(over());
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::GlobalScoreboard);
+    logs.clear();
+    runFor(3.0);  // the end screen slides in and counts the tally
+    click("MenuInGame/Level Complete Menu/Complete Panel/Menu");
+    runFor(2.1);
+    ASSERT_EQ(world().activeSceneBuildIndex(), 1);
+    runFor(0.8);
+    auto* board = screen<MenuGlobalScoreboard>("GlobalScoresMenu");
+    EXPECT_TRUE(board->isCurrentMenu());
+    EXPECT_TRUE(board->panel()->isInView());
+    logs.clear();  // the offline service's notes
 }
 
 TEST_F(MenuSceneTest, ARequestIsDroppedWhenAnotherLevelIsPlayedFirst) {
