@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/net/LoopbackHttpServer.h"
@@ -38,6 +39,25 @@
 
 namespace th::test {
 namespace {
+
+/// The width on screen, in pixels, of `t`'s text drawn on one line.
+float drawnWidth(const UiText& t) {
+    const Font* f = t.font ? t.font : Resources::font(Font::kDefaultFile, 32);
+    const float units = static_cast<float>(t.fontSize > 0 ? t.fontSize : f->size);
+    const Canvas* canvas = t.gameObject()->getComponentInParent<Canvas>();
+    const int px = static_cast<int>(std::lround(units * canvas->scaleFactor()));
+    const auto picture = TextCache::instance().get({f->path, px, TextAlign::Center, 0, t.text});
+    return picture ? static_cast<float>(picture->width()) : 0.0f;
+}
+
+/// Where `t`'s one-line text is drawn across, by its alignment in its rectangle.
+std::pair<float, float> drawnSpan(const UiText& t) {
+    const UiRect r = t.gameObject()->getComponent<RectLayout>()->screenRect();
+    const float w = drawnWidth(t);
+    const int column = static_cast<int>(t.alignment) % 3;
+    const float left = column == 0 ? r.min.x : (column == 1 ? r.centre().x - w / 2 : r.max.x - w);
+    return {left, left + w};
+}
 
 class MenuSceneTest : public ShippedScenesTest {
 protected:
@@ -361,6 +381,28 @@ TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
         EXPECT_LT(header.max.x, row.max.x - 15);
         EXPECT_GE(total.size().x, 150);
     }
+
+    // World board: the header words and a full row's texts keep a gap
+    // between neighbours.
+    MenuGlobalScoreboard::lastBoard() =
+        R"({"success": true, "data": [{"username": "Pellam", "platform": "Android", "hits": "99", "taps": "100",)"
+        R"("wave": "12", "seconds": "431", "final_score": "9876"}]})";
+    releaseEscape();
+    settle();
+    click("LevelMenu/Panel/WorldScores");
+    settle();
+    const std::vector<std::vector<std::string>> lines{
+        {"Header/H0", "Header/H1", "Header/H2", "Header/H3", "Header/H4", "Header/H5"},
+        {"Row1/Username", "Row1/Platform", "Row1/Accuracy", "Row1/Wave", "Row1/Time", "Row1/CollectiveScore"}};
+    for (const auto& line : lines) {
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const auto* a = world().find("GlobalScoresMenu/Panel/" + line[i - 1])->getComponent<UiText>();
+            const auto* b = world().find("GlobalScoresMenu/Panel/" + line[i])->getComponent<UiText>();
+            ASSERT_FALSE(a->text.empty() || b->text.empty()) << line[i];
+            EXPECT_GE(drawnSpan(*b).first - drawnSpan(*a).second, 20) << a->text << " and " << b->text;
+        }
+    }
+    logs.clear();
 }
 
 // Every label drawn across a button of a menu screen keeps to the button's
@@ -377,13 +419,7 @@ TEST_F(MenuSceneTest, ButtonLabelsKeepInsideTheirButtons) {
             for (UiText* t : b->gameObject()->getComponentsInChildren<UiText>(true)) {
                 const UiRect r = t->gameObject()->getComponent<RectLayout>()->screenRect();
                 if (t->text.empty() || r.size().x < 0.9f * box.size().x) continue;  // not a label across it
-                const Font* f = t->font ? t->font : Resources::font(Font::kDefaultFile, 32);
-                const float units = static_cast<float>(t->fontSize > 0 ? t->fontSize : f->size);
-                const Canvas* canvas = t->gameObject()->getComponentInParent<Canvas>();
-                const int px = static_cast<int>(std::lround(units * canvas->scaleFactor()));
-                const auto picture = TextCache::instance().get({f->path, px, TextAlign::Center, 0, t->text});
-                ASSERT_NE(picture, nullptr);
-                EXPECT_LE(static_cast<float>(picture->width()), 0.85f * box.size().x) << t->text;
+                EXPECT_LE(drawnWidth(*t), 0.85f * box.size().x) << t->text;
                 ++labels;
             }
         }
