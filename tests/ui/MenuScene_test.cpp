@@ -188,8 +188,11 @@ TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads)
     EXPECT_EQ(label->text, "Hair");
     ASSERT_GE(items->options.size(), 3u);
     click("MenuAvatarSelectItem/PanelSelectItem/Content/Next");  // one page step
-    click("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
     auto* avatar = findObjectOfType<PlayerAvatar>();
+    const auto* option = world().find("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
+    EXPECT_EQ(option->getComponentInChildren<UiImage>(true)->color, avatar->hairColor)
+        << "hair options show in the figure's hair colour";
+    click("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
     const Sprite* picked = avatar->partSprite(P::Hair)->sprite;
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked, items->options[2]);
