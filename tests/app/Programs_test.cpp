@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "platform/save/NrbfDocument.h"
 #include "platform/save/NrbfWriter.h"
+#include "platform/save/SaveFile.h"
 
 namespace {
 
@@ -135,6 +136,23 @@ TEST_F(ProgramsTest, TheToolEscapesBytesFromTheFileAndRefusesAFifo) {
     ASSERT_EQ(::mkfifo((dir / "D/CorvaneScores3.gd").c_str(), 0644), 0);
     EXPECT_EQ(run("tarnhold-tool", "save dump D/CorvaneScores3.gd", out), 1);
     EXPECT_NE(out.find("not a regular file"), std::string::npos) << out;
+}
+
+TEST_F(ProgramsTest, TheToolWritesNoSaveIntoAFolderARunningGameOwns) {
+    if (!fs::exists(program("tarnhold-tool"))) GTEST_SKIP() << "the tool is not built";
+    const std::string args =
+        "save write CorvaneTutorial D/CorvaneTutorial3.gd '{\"corvaneTutorialMessageAt\": 2, \"corvaneTutorialEnabled\": true}'";
+    std::string out;
+    {
+        th::FolderLock game;  // this process stands in for the running game
+        std::string message;
+        ASSERT_EQ(game.acquire((dir / "D").string(), message), th::FolderLock::Result::Held) << message;
+        EXPECT_EQ(run("tarnhold-tool", args, out), 1);
+        EXPECT_NE(out.find("in use by a running copy of the game"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(dir / "D/CorvaneTutorial3.gd"));
+    }
+    EXPECT_EQ(run("tarnhold-tool", args, out), 0) << out;
+    EXPECT_TRUE(fs::exists(dir / "D/CorvaneTutorial3.gd"));
 }
 
 TEST_F(ProgramsTest, TheToolListsComponentTypesAndOneTypesFieldsWithTheirHints) {
