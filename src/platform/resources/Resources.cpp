@@ -80,6 +80,14 @@ std::shared_ptr<const void> readSound(const std::string& path, std::string& erro
     return clip;
 }
 
+// The most decoded pictures the read-ahead holds that nothing has taken yet.
+constexpr std::size_t kPictureReadAheadBytes = 16u << 20;
+
+std::size_t pictureBytes(const Bitmap& b) {
+    if (!b.hasPixels()) return 0;
+    return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8);
+}
+
 Store& store() {
     static Store s;
     return s;
@@ -301,6 +309,11 @@ Store& indexed() {
         for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, m);
     }
     s.pictures = std::make_unique<AssetLoader>(readPicture);
+    // Pictures read ahead wait decoded until their first draw, some (a
+    // wave's pirates) for minutes: no more than this waits at a time, the
+    // rest is read as those are taken (or, when drawn first, on the spot).
+    s.pictures->setHoldLimit(kPictureReadAheadBytes,
+                             [](const void* value) { return pictureBytes(*static_cast<const Bitmap*>(value)); });
     s.sounds = std::make_unique<AssetLoader>(readSound);
     return s;
 }
@@ -542,13 +555,6 @@ std::vector<std::string> Resources::spriteNames() {
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
     return out;
 }
-
-namespace {
-std::size_t pictureBytes(const Bitmap& b) {
-    if (!b.hasPixels()) return 0;
-    return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8);
-}
-}  // namespace
 
 std::size_t Resources::releaseUnused(const std::string& keep) {
     Store& s = indexed();
