@@ -31,3 +31,29 @@ target_compile_definitions(tarnhold_tests PRIVATE
 if(TARGET bench_service)
   target_link_libraries(bench_service PRIVATE tarnhold_service)
 endif()
+
+# The PostgreSQL tests get a server of their own from ctest: a fixture runs
+# scripts/test-postgres before the first of them and again after the last,
+# which stops the server and removes its folder. When TARNHOLD_TEST_POSTGRES
+# names a server already, that one is used and none is started. This file is
+# read by ctest after the test program's discovered tests, whose names it
+# looks through.
+string(MD5 TARNHOLD_TEST_PG_HASH "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${TARNHOLD_TEST_PG_HASH}" 0 12 TARNHOLD_TEST_PG_HASH)
+set(TARNHOLD_TEST_PG_DIR "/tmp/tarnhold-pg-${TARNHOLD_TEST_PG_HASH}")
+set(TARNHOLD_TEST_PG_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/test-postgres")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/service_postgres_tests.cmake @ONLY CONTENT [=[
+if(NOT DEFINED ENV{TARNHOLD_TEST_POSTGRES})
+  add_test(service.postgres_start "@TARNHOLD_TEST_PG_SCRIPT@" start "@TARNHOLD_TEST_PG_DIR@")
+  set_tests_properties(service.postgres_start PROPERTIES FIXTURES_SETUP tarnhold_postgres)
+  add_test(service.postgres_stop "@TARNHOLD_TEST_PG_SCRIPT@" stop "@TARNHOLD_TEST_PG_DIR@")
+  set_tests_properties(service.postgres_stop PROPERTIES FIXTURES_CLEANUP tarnhold_postgres)
+  foreach(test IN LISTS tarnhold_tests_TESTS)
+    if(test MATCHES "Postgres")
+      set_tests_properties("${test}" PROPERTIES FIXTURES_REQUIRED tarnhold_postgres ENVIRONMENT_MODIFICATION
+        "TARNHOLD_TEST_POSTGRES=set:postgresql://postgres@/postgres?host=@TARNHOLD_TEST_PG_DIR@")
+    endif()
+  endforeach()
+endif()
+]=])
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/service_postgres_tests.cmake)

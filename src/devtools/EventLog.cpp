@@ -9,6 +9,7 @@
 #include "level/GameManager.h"
 #include "level/ItemCrate.h"
 #include "level/LevelSettings.h"
+#include "level/MusicPlayer.h"
 #include "level/NPCWaveSpawner.h"
 #include "level/PlayerController.h"
 #include "pirates/NPCBugger.h"
@@ -114,6 +115,7 @@ void GameEventWatcher::reset() {
     taps_ = 0;
     gun_ = Gun::Default;
     upgradeStart_ = 0;
+    music_ = -1;
     pirates_.clear();
     crates_.clear();
 }
@@ -126,6 +128,7 @@ void GameEventWatcher::observe() {
         // player's tally has been reset by the scene change.
         sceneHandle_ = handle;
         wave_ = -1;
+        music_ = -1;
         PlayerController* p = levelPlayer();
         taps_ = p ? p->totalTaps : 0;
     }
@@ -135,6 +138,7 @@ void GameEventWatcher::observe() {
     observeShots();
     observeCrates();
     observeGun();
+    observeMusic();
 }
 
 void GameEventWatcher::observeMode() {
@@ -266,6 +270,13 @@ void GameEventWatcher::observeGun() {
     }
     gun_ = p->gunType;
     upgradeStart_ = p->gunUpgradeStartTime;
+}
+
+void GameEventWatcher::observeMusic() {
+    const MusicPlayer* music = th::findObjectOfType<MusicPlayer>();
+    if (!music || music->currentIntensity == music_) return;
+    music_ = music->currentIntensity;
+    EventLog::write("music", {{"track", music_}});
 }
 
 // --- wiring ---------------------------------------------------------------------------

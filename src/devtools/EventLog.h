@@ -21,6 +21,7 @@
 //   crate_reward {id, type, reward}            "upgrade" (cannon crate) or "explosion"
 //   upgrade      {gun}                         the player's gun went up
 //   downgrade    {gun}                         the upgrade ran out
+//   music        {track}                       the level's music plays this track (from 0)
 //   game_end     {result, score, bonus, final_score, coins, wave, taps, hits, level, scene}
 //
 // Events found in one frame are written in the order above; several hits
@@ -91,6 +92,7 @@ private:
     void observeShots();
     void observeCrates();
     void observeGun();
+    void observeMusic();
 
     bool modeSeen_ = false;
     GameMode mode_ = GameMode::Neutral;
@@ -99,6 +101,7 @@ private:
     int taps_ = 0;
     Gun gun_ = Gun::Default;
     float upgradeStart_ = 0;
+    int music_ = -1;  // track last written
     int nextId_ = 1;
     std::map<std::uint64_t, Pirate> pirates_;  // by packed object id
     std::map<std::uint64_t, Crate> crates_;

@@ -16,7 +16,7 @@ TH_COMPONENT(NPCSpawnPoint) {
         .field("target", &NPCSpawnPoint::target)
         .field("NPCs", &NPCSpawnPoint::NPCs)
         .field("randomRadius", &NPCSpawnPoint::randomRadius)
-        .atLeast(0)
+        .range(0, NPCSpawnPoint::kMaxRandomRadius)
         .unit("world units")
         .field("count", &NPCSpawnPoint::count)
         .field("lastSpawned", &NPCSpawnPoint::lastSpawned)

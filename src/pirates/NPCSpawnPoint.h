@@ -25,6 +25,10 @@ public:
     int count = 0;                          // pirates spawned since the last Reset
     th::Ref<NPCBase> lastSpawned;           // the pirate spawned last, or none
 
+    /// Largest randomRadius data may ask for, far beyond any map (near a float's
+    /// limit the square's side overflows and pirates appear at infinity).
+    static constexpr float kMaxRandomRadius = 1000;
+
     // --- operations ------------------------------------------------------------
     /// Copies `npc_template` within the square around the point (pulled into
     /// the 1.1 x screen box when `first`), gives the player one experience

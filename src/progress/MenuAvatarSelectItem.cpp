@@ -80,15 +80,34 @@ void MenuAvatarSelectItem::PartsPrevious() {
     ShowPart(static_cast<PlayerAvatar::PartType>((static_cast<int>(partType) - 1 + n) % n));
 }
 
+namespace {
+
+// The tint the figure gives a part: its skin or hair colour, or none. The
+// option pictures are drawn white where the figure tints them, so the list
+// shows them as they will look.
+th::Color figureTint(PlayerAvatar::PartType part) {
+    const PlayerAvatar* avatar = th::findObjectOfType<PlayerAvatar>();
+    if (!avatar) return th::Color::white();
+    const auto has = [part](const auto& parts) { return std::find(parts.begin(), parts.end(), part) != parts.end(); };
+    if (has(PlayerAvatar::colorableHairParts)) return avatar->hairColor;
+    if (has(PlayerAvatar::colorableSkinParts)) return avatar->skinColor;
+    return th::Color::white();
+}
+
+}  // namespace
+
 void MenuAvatarSelectItem::DisplayOptions() {
     const int buttons = std::min(numVisibleOptionButtons, static_cast<int>(optionButtons.size()));
+    const th::Color tint = figureTint(partType);
     for (int i = 0; i < buttons; ++i) {
         // 64-bit: the offset is unbounded.
         const std::int64_t j = static_cast<std::int64_t>(i) + optionsOffset;
         if (j < 0 || j >= static_cast<std::int64_t>(options.size())) continue;
         th::GameObject* button = optionButtons[static_cast<std::size_t>(i)].get();
         th::UiImage* image = button ? button->getComponentInChildren<th::UiImage>(true) : nullptr;
-        if (image) image->overrideSprite = options[static_cast<std::size_t>(j)];
+        if (!image) continue;
+        image->overrideSprite = options[static_cast<std::size_t>(j)];
+        image->color = tint;
     }
 }
 

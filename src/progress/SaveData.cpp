@@ -185,13 +185,11 @@ void keepAside(const std::string& path, const std::string& problem) {
                  ", starting with a new record");
 }
 
-constexpr const char* kSaveFailureHint = "see the log";
-
 // A failed save is logged and shown to the player, who would otherwise
 // believe the progress kept.
 void saveFailed(const std::string& message) {
     th::logError(message);
-    th::postPlayerNotice("Progress could not be saved (" + std::string(kSaveFailureHint) + ")");
+    th::postPlayerNotice("Progress could not be saved");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "platform/save/NrbfDocument.h"
 #include "platform/save/NrbfWriter.h"
+#include "platform/save/SaveFile.h"
 
 namespace {
 
@@ -48,16 +49,30 @@ protected:
 
 TEST_F(ProgramsTest, TheGameEndsEveryOddRunWithAClearMessage) {
     if (!fs::exists(program("tarnhold"))) GTEST_SKIP() << "the game program is not built";
-    // A copy of the data with a scene object named by a number.
+    // A copy of the data with a mistake in each of five scenes: objects named
+    // by a number (one in the menu the intro moves on to), a spawn square
+    // wider than floats reach, objects nested 40,000 deep and a defence map
+    // of 10^10 cells.
     fs::copy(fs::path(TARNHOLD_TEST_DIR).parent_path() / "data", dir / "data", fs::copy_options::recursive);
-    {
-        std::ifstream in(dir / "data/scenes/level1.json");
+    const auto edit = [&](const char* scene, const std::string& from, const std::string& to) {
+        const fs::path file = dir / "data/scenes" / scene;
+        std::ifstream in(file);
         std::string text(std::istreambuf_iterator<char>(in), {});
-        const auto at = text.find("\"name\": \"Sea\"");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, 13, "\"name\": 5");
-        std::ofstream(dir / "data/scenes/level1.json") << text;
-    }
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << scene << ": " << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(file) << text;
+    };
+    edit("level1.json", "\"name\": \"Sea\"", "\"name\": 5");
+    edit("menu.json", "\"name\": \"GameApi\"", "\"name\": 5");
+    edit("level2.json", "\"randomRadius\": 0.6", "\"randomRadius\": 3e38");
+    constexpr int kDeep = 40000;
+    std::string deep;
+    for (int i = 0; i < kDeep; ++i) deep += "{\"children\": [";
+    deep += "{}";
+    for (int i = 0; i < kDeep; ++i) deep += "]}";
+    edit("level3.json", "{ \"objects\": [", "{ \"objects\": [" + deep + ",");
+    edit("tarnhold.json", "\"mapSize\": 128", "\"mapSize\": 100000");
     write("r.jsonl", "{\"scene\":2,\"seed\":\"x\",\"tarnhold-record\":1}\n{\"dt\":0.016,\"input\":{}}\n");
     write("v.jsonl", "{\"scene\":2,\"seed\":1,\"tarnhold-record\":\"x\"}\n");
     fs::create_directories(dir / "F");
@@ -69,6 +84,12 @@ TEST_F(ProgramsTest, TheGameEndsEveryOddRunWithAClearMessage) {
         std::string message;
     } cases[] = {
         {"--headless --data data --scene 2 --frames 10 --save-dir D", 1, "/name: expected a string (in object 5)"},
+        {"--headless --data data --scene 0 --frames 600 --fixed-dt 0.016 --save-dir D", 0,
+         "the next scene did not load; uncovering scene \"intro\" again"},
+        {"--headless --data data --scene 3 --frames 10 --save-dir D", 1,
+         "field \"randomRadius\" of NPCSpawnPoint takes 0 to 1000 world units, not 3e+38"},
+        {"--headless --data data --scene 4 --frames 10 --save-dir D", 1, "objects nested more than 64 deep"},
+        {"--headless --data data --scene 8 --frames 10 --save-dir D", 0, "mapSize 100000 must be from 1 to 1024"},
         {"--headless --replay r.jsonl --save-dir D", 1, "\"seed\" must be a whole number"},
         {"--headless --replay v.jsonl --save-dir D", 1, "recording version \"x\" is not the version this game reads"},
         {"--headless --fixed-dt nan --frames 5 --save-dir D", 2, "--fixed-dt needs seconds above 0"},
@@ -90,6 +111,8 @@ TEST_F(ProgramsTest, TheGameEndsEveryOddRunWithAClearMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
+        fs::remove_all(dir / "D");  // a fresh save folder for each run
+        fs::create_directories(dir / "D");
         std::string out;
         EXPECT_EQ(run("tarnhold", c.args, out), c.code) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
@@ -113,6 +136,23 @@ TEST_F(ProgramsTest, TheToolEscapesBytesFromTheFileAndRefusesAFifo) {
     ASSERT_EQ(::mkfifo((dir / "D/CorvaneScores3.gd").c_str(), 0644), 0);
     EXPECT_EQ(run("tarnhold-tool", "save dump D/CorvaneScores3.gd", out), 1);
     EXPECT_NE(out.find("not a regular file"), std::string::npos) << out;
+}
+
+TEST_F(ProgramsTest, TheToolWritesNoSaveIntoAFolderARunningGameOwns) {
+    if (!fs::exists(program("tarnhold-tool"))) GTEST_SKIP() << "the tool is not built";
+    const std::string args =
+        "save write CorvaneTutorial D/CorvaneTutorial3.gd '{\"corvaneTutorialMessageAt\": 2, \"corvaneTutorialEnabled\": true}'";
+    std::string out;
+    {
+        th::FolderLock game;  // this process stands in for the running game
+        std::string message;
+        ASSERT_EQ(game.acquire((dir / "D").string(), message), th::FolderLock::Result::Held) << message;
+        EXPECT_EQ(run("tarnhold-tool", args, out), 1);
+        EXPECT_NE(out.find("in use by a running copy of the game"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(dir / "D/CorvaneTutorial3.gd"));
+    }
+    EXPECT_EQ(run("tarnhold-tool", args, out), 0) << out;
+    EXPECT_TRUE(fs::exists(dir / "D/CorvaneTutorial3.gd"));
 }
 
 TEST_F(ProgramsTest, TheToolListsComponentTypesAndOneTypesFieldsWithTheirHints) {

@@ -10,6 +10,7 @@
 #include "DevtoolsTestSupport.h"
 #include "TempDir.h"
 #include "devtools/EventLog.h"
+#include "level/MusicPlayer.h"
 #include "level/LevelTestSupport.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -70,7 +71,7 @@ TEST_F(EventLogTest, LinesCarryFrameTimeAndEventFirst) {
     EXPECT_LT(last.find("\"b\""), last.find("\"a\"")) << "fields keep the caller's order";
 }
 
-TEST_F(EventLogTest, WatcherWritesModeChangesShotsAndUpgrades) {
+TEST_F(EventLogTest, WatcherWritesModeChangesShotsUpgradesAndMusic) {
     frame(0.02);
     gm->SetMode(GameMode::Paused);
     frame(0.02);
@@ -106,6 +107,17 @@ TEST_F(EventLogTest, WatcherWritesModeChangesShotsAndUpgrades) {
     EXPECT_EQ(end[0]["final_score"], 410.0);
     EXPECT_EQ(end[0]["coins"], 0);
     EXPECT_EQ(end[0]["taps"], 2);
+
+    // The music's track: once when first seen, then at every change.
+    MusicPlayer* music = world().create("Music")->addComponent<MusicPlayer>();
+    frame(0.02);
+    music->currentIntensity = 2;
+    frame(0.02);
+    frame(0.02);
+    auto tracks = events("music");
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]["track"], 0);
+    EXPECT_EQ(tracks[1]["track"], 2);
 }
 
 }  // namespace

@@ -27,18 +27,29 @@ std::string form(const FormFields& fields) {
     return out;
 }
 
-/// Sends `raw` as it stands and returns what came back (for requests no
-/// HTTP client would send).
-std::string sendRaw(int port, const std::string& raw) {
+/// A plain TCP connection to the service, whose reads give up after
+/// `waitSeconds`; -1 when it cannot connect.
+int connectRaw(int port, int waitSeconds) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval wait{8, 0};  // an oversized body is refused after the read time-out
+    timeval wait{waitSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Sends `raw` as it stands and returns what came back (for requests no
+/// HTTP client would send).
+std::string sendRaw(int port, const std::string& raw) {
+    int fd = connectRaw(port, 8);  // an oversized body is refused after the read time-out
     std::string got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    if (fd >= 0) {
         ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
         // The connection may stay open: read one whole reply.
         char buf[4096];
@@ -51,8 +62,8 @@ std::string sendRaw(int port, const std::string& raw) {
                 break;
             }
         }
+        ::close(fd);
     }
-    ::close(fd);
     return got;
 }
 
@@ -386,6 +397,74 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(get("username", caller(2))["data"], "Webber");
+}
+
+class GameServiceTimeoutTest : public GameServiceTest {
+protected:
+    ServiceConfig config() override {
+        ServiceConfig c = GameServiceTest::config();
+        c.readTimeoutSeconds = c.keepAliveSeconds = 1;
+        return c;
+    }
+};
+
+TEST_F(GameServiceTimeoutTest, ClientsThatStopSendingAreCutOffWhileOthersAreServed) {
+    const std::string body = form(gameFields(device(1), "Ahab", 7, 2000, 0));
+    const std::string head =
+        "POST /service/corvaneGame HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(kProtocolCookie) +
+        "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    const std::string stalls[] = {
+        "GET /service/hints?platform=Linux&game_sid=tarnhold HTTP/1.1\r\nHost: x\r\n",              // headers never end
+        head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 20),  // body stops
+        "",  // connects and never sends
+    };
+    int fds[std::size(stalls)];
+    for (std::size_t i = 0; i < std::size(stalls); ++i) {
+        fds[i] = connectRaw(service->port(), 10);  // ten times the service's time-out
+        ASSERT_GE(fds[i], 0);
+        ::send(fds[i], stalls[i].data(), stalls[i].size(), MSG_NOSIGNAL);
+    }
+    EXPECT_EQ(client->Get("/health")->status, 200) << "stalled clients hold nobody else up";
+    for (std::size_t i = 0; i < std::size(stalls); ++i) {
+        SCOPED_TRACE(i);
+        // The service closes the connection (perhaps after a refusal); a
+        // read that times out here means it kept waiting.
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fds[i], buf, sizeof buf, 0)) > 0) {}
+        EXPECT_EQ(n, 0) << "the connection was still open after 10 s";
+        ::close(fds[i]);
+    }
+    EXPECT_EQ(storage->counts()->games, 0) << "half a game is not a game";
+}
+
+TEST(GameServiceTls, ServesHttpsWithTheGivenCertificate) {
+    TempDir dir;
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a test certificate";
+    TestDatabase db(EngineKind::Sqlite);
+    auto storage = db.open();
+    ServiceConfig c;
+    c.tlsCert = cert;
+    c.tlsKey = key;
+    RunningService service(*storage, c);
+
+    httplib::SSLClient tls("127.0.0.1", service.port());
+    tls.set_ca_cert_path(cert.c_str());
+    tls.enable_server_certificate_verification(true);
+    auto r = tls.Get("/service/hints?platform=Linux&game_sid=tarnhold", {{"Cookie", std::string(kProtocolCookie)}});
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->body.find("Aim low."), std::string::npos) << r->body;
+
+    httplib::Client plain("127.0.0.1", service.port());
+    plain.set_read_timeout(3, 0);
+    auto p = plain.Get("/health");
+    EXPECT_TRUE(!p || p->status != 200) << "plain http is not served on the HTTPS port";
 }
 
 TEST(GameServiceBind, PlainHttpOnlyOnLoopback) {

@@ -24,7 +24,7 @@
 namespace th::service::test {
 
 /// The environment variable that names the PostgreSQL server for the tests
-/// (scripts/test starts one and sets it).
+/// (ctest starts one for them and sets it; see scripts/test-postgres).
 inline constexpr const char* kPostgresEnv = "TARNHOLD_TEST_POSTGRES";
 
 inline std::string postgresUrl() {
@@ -107,7 +107,7 @@ private:
 #define TH_SKIP_UNLESS_AVAILABLE(db)                                                           \
     if (!(db).available()) {                                                                   \
         GTEST_SKIP() << "no PostgreSQL for the tests: set " << th::service::test::kPostgresEnv \
-                     << " to a server address (scripts/test starts one)";                      \
+                     << " to a server address (ctest starts one)";                             \
     }
 
 /// A well-formed game post's fields; tests change single fields of it.

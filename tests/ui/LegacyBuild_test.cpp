@@ -9,6 +9,7 @@
 #include "MenuTestSupport.h"
 #include "level/GameManager.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/SaveData.h"
@@ -51,6 +52,10 @@ TEST_F(LegacyBuildTest, TheLegacyMenuIsSceneZeroAndWorksThroughALevelAndBack) {
     EXPECT_TRUE(button("Level3")->getComponent<Button>()->interactable);
     EXPECT_TRUE(button("Level3")->getComponent<ScalerHover>()->focus);
     EXPECT_FALSE(button("Level4")->getComponent<Button>()->interactable);
+    const auto rectOf = [this](const std::string& name) {
+        return button(name)->getComponent<RectLayout>()->screenRect();
+    };
+    EXPECT_GT(rectOf("Level5/Score").min.y, rectOf("Back").max.y + 20) << "level 5's score sits on BACK";
 
     click(std::string(kRoot) + "LegacyMain/Panel/Play");
     runFor(0.7);

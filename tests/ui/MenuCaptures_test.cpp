@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../platform/net/LoopbackHttpServer.h"
 #include "MenuTestSupport.h"
 #include "platform/core/Settings.h"
 #include "platform/draw/ScreenCapture.h"
+#include "progress/GameApi.h"
 #include "progress/HighScores.h"
 #include "progress/MenuCorvaneMyScores.h"
 #include "progress/MenuGlobalScoreboard.h"
@@ -43,6 +45,10 @@ std::string captureDir() {
     }();
     return dir;
 }
+
+constexpr const char* kBoard =
+    R"({"success":true,"data":[{"username":"Pellam","platform":"Linux","hits":"70","taps":"90","wave":"12","seconds":"431","final_score":"9876"},)"
+    R"({"username":"Ysolde","platform":"Android","hits":"7","taps":"9","wave":"8","seconds":"95","final_score":"1234"}]})";
 
 class MenuCaptures : public MenuTest, public ::testing::WithParamInterface<CaptureSize> {
 protected:
@@ -81,15 +87,18 @@ TEST_P(MenuCaptures, DISABLED_MainMenuScreens) {
     click("MainMenu/Panel/Play");
     settle();
     shoot("levels");
-    MenuCorvaneMyScores::latestScore() = 0;
+    MenuCorvaneMyScores::latestScore() = 1;  // as a game just ended leaves it: that row pulses
     click("LevelMenu/Panel/MyScores");
     settle();
-    shoot("my_scores");
+    shoot("my_scores_highlight");
     releaseEscape();
     settle();
-    MenuGlobalScoreboard::lastBoard() =
-        R"({"success":true,"data":[{"username":"Pellam","platform":"Linux","hits":"70","taps":"90","wave":"12","seconds":"431","final_score":"9876"},)"
-        R"({"username":"Ysolde","platform":"Android","hits":"7","taps":"9","wave":"8","seconds":"95","final_score":"1234"}]})";
+    click("LevelMenu/Panel/WorldScores");
+    settle();
+    shoot("world_scores_unreachable");
+    releaseEscape();
+    settle();
+    MenuGlobalScoreboard::lastBoard() = kBoard;
     click("LevelMenu/Panel/WorldScores");
     settle();
     shoot("world_scores_old");
@@ -103,6 +112,39 @@ TEST_P(MenuCaptures, DISABLED_MainMenuScreens) {
     click("MenuAvatar/Panel/Content/Items");
     settle();
     shoot("items");
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/PartNext");
+    click("MenuAvatarSelectItem/PanelSelectItem/Content/Next");
+    settle();
+    shoot("items_hair_paged");
+}
+
+// The world board from a service that answers, the player's own row among
+// the entries (it pulses in the highlight colour).
+TEST_P(MenuCaptures, DISABLED_WorldBoardFromAService) {
+    const std::string platform = GameApi::getPlatform();
+    LoopbackHttpServer service([platform](const LoopbackHttpServer::Request& r) {
+        if (r.target.find("gameData") != std::string::npos) {
+            std::string board = kBoard;
+            const std::string own = R"({"username":"Ysolde","platform":")" + platform +
+                                    R"(","hits":"41","taps":"50","wave":"10","seconds":"380","final_score":"8420"},)";
+            board.insert(board.find('[') + 1, own);
+            return LoopbackHttpServer::Reply{200, board};
+        }
+        return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "", "data": "Ysolde"})"};
+    });
+    Settings::set("service.baseUrl", service.url("/service"));
+    ASSERT_TRUE(world().loadBuildList());
+    ASSERT_TRUE(world().loadSceneNow(1));
+    runFor(2.1);
+    click("MainMenu/Panel/Play");
+    settle();
+    click("LevelMenu/Panel/WorldScores");
+    auto* board = world().find("GlobalScoresMenu")->getComponent<MenuGlobalScoreboard>();
+    for (int i = 0; i < 200 && board->loadingText->activeSelf(); ++i) frame(0.02);
+    settle();
+    shoot("world_scores_service");
+    destroyImmediate(GameApi::instance()->gameObject());  // its address goes with the server
+    logs.clear();
 }
 
 TEST_P(MenuCaptures, DISABLED_LegacyMenuScreens) {
@@ -118,6 +160,13 @@ TEST_P(MenuCaptures, DISABLED_LegacyMenuScreens) {
     click("LegacyMenuRoot/LegacyMenu/LegacyMode/Panel/Corvane");
     settle();
     shoot("legacy_levels");
+    releaseEscape();
+    settle();
+    releaseEscape();
+    settle();
+    click("LegacyMenuRoot/LegacyMenu/LegacyMain/Panel/Avatar");
+    settle();
+    shoot("legacy_avatar");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MenuCaptures,

@@ -4,12 +4,18 @@
 // scoreboards; Escape walks back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/net/LoopbackHttpServer.h"
 #include "MenuTestSupport.h"
 #include "level/GameManager.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/TextRasterizer.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
@@ -21,6 +27,7 @@
 #include "platform/draw/Sprite.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "level/NPCWaveSpawner.h"
+#include "level/PlayerController.h"
 #include "progress/GameApi.h"
 #include "progress/MenuReturn.h"
 #include "progress/PlayerProfile.h"
@@ -32,6 +39,25 @@
 
 namespace th::test {
 namespace {
+
+/// The width on screen, in pixels, of `t`'s text drawn on one line.
+float drawnWidth(const UiText& t) {
+    const Font* f = t.font ? t.font : Resources::font(Font::kDefaultFile, 32);
+    const float units = static_cast<float>(t.fontSize > 0 ? t.fontSize : f->size);
+    const Canvas* canvas = t.gameObject()->getComponentInParent<Canvas>();
+    const int px = static_cast<int>(std::lround(units * canvas->scaleFactor()));
+    const auto picture = TextCache::instance().get({f->path, px, TextAlign::Center, 0, t.text});
+    return picture ? static_cast<float>(picture->width()) : 0.0f;
+}
+
+/// Where `t`'s one-line text is drawn across, by its alignment in its rectangle.
+std::pair<float, float> drawnSpan(const UiText& t) {
+    const UiRect r = t.gameObject()->getComponent<RectLayout>()->screenRect();
+    const float w = drawnWidth(t);
+    const int column = static_cast<int>(t.alignment) % 3;
+    const float left = column == 0 ? r.min.x : (column == 1 ? r.centre().x - w / 2 : r.max.x - w);
+    return {left, left + w};
+}
 
 class MenuSceneTest : public ShippedScenesTest {
 protected:
@@ -137,6 +163,10 @@ TEST_F(MenuSceneTest, TheScoreboardsOpenFromTheLevelSelectAndEscapeWalksBack) {
 TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads) {
     using P = PlayerAvatar::PartType;
     loadMenuScene();
+    // At the first start's hair value the stubble is a hair colour, not pure red.
+    const PlayerAvatar* figure = findObjectOfType<PlayerAvatar>();
+    EXPECT_EQ(figure->partSprite(P::Beard)->color, figure->hairColor);
+    EXPECT_GT(figure->hairColor.g, 0.3f) << "the beard stubble is pure red";
     click("MainMenu/Panel/Avatar");
     auto* avatarMenu = screen<MenuAvatar>("MenuAvatar");
     EXPECT_TRUE(avatarMenu->isCurrentMenu());
@@ -158,8 +188,11 @@ TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads)
     EXPECT_EQ(label->text, "Hair");
     ASSERT_GE(items->options.size(), 3u);
     click("MenuAvatarSelectItem/PanelSelectItem/Content/Next");  // one page step
-    click("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
     auto* avatar = findObjectOfType<PlayerAvatar>();
+    const auto* option = world().find("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
+    EXPECT_EQ(option->getComponentInChildren<UiImage>(true)->color, avatar->hairColor)
+        << "hair options show in the figure's hair colour";
+    click("MenuAvatarSelectItem/PanelSelectItem/Items/Options/Option1");
     const Sprite* picked = avatar->partSprite(P::Hair)->sprite;
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked, items->options[2]);
@@ -179,22 +212,32 @@ TEST_F(MenuSceneTest, MoreOpensTheItemListWhosePicksDressTheFigureAcrossReloads)
 }
 
 TEST_F(MenuSceneTest, AfterAWonLevelMenuLandsOnTheLocalBoardWithTheNewRowPulsing) {
+    SaveData::CorvaneTutorial noTutorial;  // its messages would freeze the level
+    noTutorial.corvaneTutorialEnabled = false;
+    ASSERT_TRUE(SaveData::SaveLoadCorvaneTutorial::Save(noTutorial));
     ASSERT_TRUE(world().loadSceneNow(2));
+    runFor(2.1);
+    click("MenuInGame/Intro Menu/Intro Panel/Start");
     runFor(0.5);
     logs.clear();
-    MenuCorvaneMyScores::latestScore() = 0;  // what the level's score keeping leaves
     auto* spawner = findObjectOfType<NPCWaveSpawner>();
     ASSERT_NE(spawner, nullptr);
-    spawner->EndGame();  // the last wave is beaten
+    GameManager::instance()->player->score = 5000;  // a passing score
+    spawner->EndGame();                             // the last wave is beaten
     EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::LocalScoreboard);
-    GameManager::instance()->ExitToMenu();  // the end screen's MENU button
+    runFor(3.0);  // the end screen slides in and counts the tally
+    click("MenuInGame/Level Complete Menu/Complete Panel/Menu");
     runFor(2.1);
     ASSERT_EQ(world().activeSceneBuildIndex(), 1);
     runFor(0.8);
     auto* board = screen<MenuCorvaneMyScores>("MyScoresMenu");
     EXPECT_TRUE(board->isCurrentMenu());
     EXPECT_TRUE(board->panel()->isInView());
+    // The game just played is the table's only row, and pulses.
     EXPECT_TRUE(board->scoresList[0]->getComponent<Scaler>()->enabled());
+    EXPECT_FALSE(board->scoresList[1]->getComponent<Scaler>()->enabled());
+    EXPECT_GE(std::stoi(menu_ui::textOf(board->scoresList[0].get(), "CollectiveScore")->text), 5000)
+        << "the score and the end bonus";
     EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::Main);  // spent
     // Back goes to the level select, then the title screen.
     releaseEscape();
@@ -202,6 +245,28 @@ TEST_F(MenuSceneTest, AfterAWonLevelMenuLandsOnTheLocalBoardWithTheNewRowPulsing
     settle();
     releaseEscape();
     EXPECT_TRUE(screen<MenuMain>("MainMenu")->isCurrentMenu());
+}
+
+TEST_F(MenuSceneTest, AfterOpenWatersEndsMenuLandsOnTheWorldBoard) {
+    ASSERT_TRUE(world().loadSceneNow(7));
+    runFor(2.1);
+    click("MenuInGame/Intro Menu/Intro Panel/Start");
+    // Nobody fires: a pirate reaches the treasure, which ends open waters
+    // with its score.
+    const auto over = [] { return GameManager::instance()->mode == GameMode::LevelComplete; };
+    for (int i = 0; i < 3000 && !over(); ++i) frame(0.05);
+    ASSERT_TRUE(over());
+    EXPECT_EQ(GameManager::instance()->menuOnReturn, MenuOnReturn::GlobalScoreboard);
+    logs.clear();
+    runFor(3.0);  // the end screen slides in and counts the tally
+    click("MenuInGame/Level Complete Menu/Complete Panel/Menu");
+    runFor(2.1);
+    ASSERT_EQ(world().activeSceneBuildIndex(), 1);
+    runFor(0.8);
+    auto* board = screen<MenuGlobalScoreboard>("GlobalScoresMenu");
+    EXPECT_TRUE(board->isCurrentMenu());
+    EXPECT_TRUE(board->panel()->isInView());
+    logs.clear();  // the offline service's notes
 }
 
 TEST_F(MenuSceneTest, ARequestIsDroppedWhenAnotherLevelIsPlayedFirst) {
@@ -318,6 +383,51 @@ TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
         EXPECT_LT(total.max.x, row.max.x - 15);
         EXPECT_LT(header.max.x, row.max.x - 15);
         EXPECT_GE(total.size().x, 150);
+    }
+
+    // World board: the header words and a full row's texts keep a gap
+    // between neighbours.
+    MenuGlobalScoreboard::lastBoard() =
+        R"({"success": true, "data": [{"username": "Pellam", "platform": "Android", "hits": "99", "taps": "100",)"
+        R"("wave": "12", "seconds": "431", "final_score": "9876"}]})";
+    releaseEscape();
+    settle();
+    click("LevelMenu/Panel/WorldScores");
+    settle();
+    const std::vector<std::vector<std::string>> lines{
+        {"Header/H0", "Header/H1", "Header/H2", "Header/H3", "Header/H4", "Header/H5"},
+        {"Row1/Username", "Row1/Platform", "Row1/Accuracy", "Row1/Wave", "Row1/Time", "Row1/CollectiveScore"}};
+    for (const auto& line : lines) {
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const auto* a = world().find("GlobalScoresMenu/Panel/" + line[i - 1])->getComponent<UiText>();
+            const auto* b = world().find("GlobalScoresMenu/Panel/" + line[i])->getComponent<UiText>();
+            ASSERT_FALSE(a->text.empty() || b->text.empty()) << line[i];
+            EXPECT_GE(drawnSpan(*b).first - drawnSpan(*a).second, 20) << a->text << " and " << b->text;
+        }
+    }
+    logs.clear();
+}
+
+// Every label drawn across a button of a menu screen keeps to the button's
+// straight middle (its ends are rounded), on the game's menu and on the
+// legacy one; measured as one line, as the text is drawn when it fits.
+TEST_F(MenuSceneTest, ButtonLabelsKeepInsideTheirButtons) {
+    for (const char* scene : {"scenes/menu.json", "scenes/legacy_menu.json"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(world().loadSceneFileNow(scene));
+        frames(2);
+        int labels = 0;
+        for (Button* b : findObjectsOfType<Button>(true)) {
+            const UiRect box = b->gameObject()->getComponent<RectLayout>()->screenRect();
+            for (UiText* t : b->gameObject()->getComponentsInChildren<UiText>(true)) {
+                const UiRect r = t->gameObject()->getComponent<RectLayout>()->screenRect();
+                if (t->text.empty() || r.size().x < 0.9f * box.size().x) continue;  // not a label across it
+                EXPECT_LE(drawnWidth(*t), 0.85f * box.size().x) << t->text;
+                ++labels;
+            }
+        }
+        EXPECT_GE(labels, 4);
+        logs.clear();  // the offline service's notes
     }
 }
 

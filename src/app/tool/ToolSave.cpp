@@ -8,6 +8,7 @@
 #include "progress/SaveData.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <set>
@@ -140,6 +141,16 @@ int write(const std::vector<std::string>& args) {
         record = SaveData::fromJson(kind, j);
     } catch (const std::invalid_argument& e) {
         return fail(kind + ": " + e.what());
+    }
+    // A running game owns its save folder: writing under it would be
+    // overwritten by the game's next save, and a game starting meanwhile
+    // clears temporary files, this one's too.
+    th::FolderLock lock;
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (lock.acquire(folder, error) == th::FolderLock::Result::Busy) {
+        return fail("cannot write " + path + ": the save folder " + folder +
+                    " is in use by a running copy of the game; close it first");
     }
     bool ok = std::visit([&](const auto& r) { return SaveData::writeRecordFile(path, r, error); }, record);
     if (!ok) return fail(error);

@@ -122,8 +122,15 @@ bool Settings::load(const std::string& file) {
         logWarning(error + "; using the defaults");
         return false;
     }
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // a syntax error, a cut-off file or a number beyond a double's range (1e999)
+        logWarning(path + ": not valid JSON (" + e.what() + "); using the defaults");
+        return false;
+    }
+    if (!j.is_object()) {
         logWarning(path + ": not a JSON object of settings; using the defaults");
         return false;
     }

@@ -19,7 +19,10 @@ public:
     /// pixels, top left, wrapped to the width). Call from onGui().
     static void label(const GuiRect& rect, const std::string& text);
     static inline Color color = Color::white();  // colour of the following labels
-    static inline int fontSize = 14;             // pixels
+    /// Colour of a band drawn behind the following labels (the text's size
+    /// plus a small margin); fully transparent draws none.
+    static inline Color backing = {0, 0, 0, 0};
+    static inline int fontSize = 14;  // pixels
 };
 
 }  // namespace th

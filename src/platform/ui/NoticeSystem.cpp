@@ -1,6 +1,6 @@
 // Shows the engine's notice for the player (Engine::postNotice) as one GUI
-// label across the top of the screen, above every canvas, for as long as the
-// notice lasts.
+// label on a dark band across the top of the screen, above every canvas, for
+// as long as the notice lasts.
 #include "platform/core/Engine.h"
 #include "platform/draw/Screen.h"
 #include "platform/ui/Gui.h"
@@ -13,12 +13,15 @@ public:
     void gui() override {
         Engine* e = Engine::current();
         if (!e || e->notice().empty()) return;
-        const Color previousColor = Gui::color;
+        const Color previousColor = Gui::color, previousBacking = Gui::backing;
         const int previousSize = Gui::fontSize;
+        // Light text on a dark band, readable over any scene.
         Gui::color = {1.0f, 0.85f, 0.3f, 1.0f};
-        Gui::fontSize = 16;
-        Gui::label({8, 8, static_cast<float>(Screen::width() - 16), 40}, e->notice());
+        Gui::backing = {0.0f, 0.0f, 0.0f, 0.75f};
+        Gui::fontSize = 18;
+        Gui::label({14, 14, static_cast<float>(Screen::width() - 28), 40}, e->notice());
         Gui::color = previousColor;
+        Gui::backing = previousBacking;
         Gui::fontSize = previousSize;
     }
 };

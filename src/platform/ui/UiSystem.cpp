@@ -229,8 +229,8 @@ void UiSystem::processInput(const InputFrame& input) {
     if (GameObject* s = selected_.get(); s && (!s->activeInHierarchy() || s->destroyPending())) setSelected(nullptr);
 }
 
-void UiSystem::addLabel(const GuiRect& rect, const std::string& text, Color color, int fontSize) {
-    labels_.push_back({rect, text, color, fontSize});
+void UiSystem::addLabel(const GuiRect& rect, const std::string& text, Color color, int fontSize, Color backing) {
+    labels_.push_back({rect, text, color, fontSize, backing});
 }
 
 void UiSystem::draw(DrawList& list, int, int height) {
@@ -253,6 +253,13 @@ void UiSystem::draw(DrawList& list, int, int height) {
         Vec2 pos[4] = {
             {l.rect.x, l.rect.y}, {l.rect.x + w, l.rect.y}, {l.rect.x + w, l.rect.y + h}, {l.rect.x, l.rect.y + h}};
         Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        if (l.backing.a > 0) {
+            constexpr float kMargin = 6;
+            const float x0 = l.rect.x - kMargin, y0 = l.rect.y - kMargin;
+            const float x1 = l.rect.x + w + kMargin, y1 = l.rect.y + h + kMargin;
+            Vec2 band[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            list.addQuad(nullptr, l.backing, band, uv);
+        }
         list.addQuad(bmp, l.color, pos, uv);
     }
     labels_.clear();
@@ -275,7 +282,7 @@ void EventSystem::setSelectedGameObject(GameObject* object) {
 }
 
 void Gui::label(const GuiRect& rect, const std::string& text) {
-    if (MediaSystem* m = MediaSystem::current()) m->ui().addLabel(rect, text, color, fontSize);
+    if (MediaSystem* m = MediaSystem::current()) m->ui().addLabel(rect, text, color, fontSize, backing);
 }
 
 }  // namespace th

@@ -38,7 +38,7 @@ public:
     bool isPointerOverGameObject(int pointerId) const;
     GameObject* selected() const { return selected_.get(); }
     void setSelected(GameObject* object);
-    void addLabel(const GuiRect& rect, const std::string& text, Color color, int fontSize);
+    void addLabel(const GuiRect& rect, const std::string& text, Color color, int fontSize, Color backing);
 
 private:
     struct Node {
@@ -59,6 +59,7 @@ private:
         std::string text;
         Color color;
         int fontSize;
+        Color backing;
     };
 
     void layoutNode(GameObject& object, const UiRect& parentRect, float scale);

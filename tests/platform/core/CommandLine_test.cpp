@@ -260,6 +260,15 @@ TEST_F(RunTest, SettingsWarnAboutUnknownKeysAndRefuseValuesTheyCannotTake) {
     EXPECT_TRUE(Settings::set("my.own=1"));
     EXPECT_TRUE(logged("--set: unknown setting \"my.own\""));
 
+    // A number no double holds and a cut-off file are not JSON, which the warning says.
+    for (const char* text : {R"({"sound.volume": 1e999})", R"({"sound.volume": 0.)"}) {
+        SCOPED_TRACE(text);
+        logs.clear();
+        EXPECT_FALSE(Settings::load(write("bad.json", text)));
+        EXPECT_TRUE(logged("bad.json: not valid JSON (")) << (logs.empty() ? "(nothing logged)" : logs.back());
+        EXPECT_FLOAT_EQ(Settings::getFloat("sound.volume"), 0.25f);
+    }
+
     // A FIFO in place of the file is refused at once.
     ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0644), 0);
     EXPECT_FALSE(Settings::load((dir / "fifo.json").string()));

@@ -1,5 +1,8 @@
-// A notice for the player shows across the top of the screen while it lasts.
+// A notice for the player shows across the top of the screen, on a dark band
+// that keeps it readable over a light scene, while it lasts.
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "platform/core/Notice.h"
 #include "platform/draw/MediaTestSupport.h"
@@ -9,30 +12,34 @@ namespace {
 
 class NoticeTest : public MediaTest {
 protected:
-    /// Pixels of the drawn frame's top band that are not the black background.
-    int litInTopBand() {
+    /// Pixels of the drawn frame's top band that differ from the white
+    /// background: {darker than it, drawn in the notice's yellow}.
+    std::pair<int, int> topBand() {
         Bitmap b = frameImage();
-        int lit = 0;
+        int dark = 0, yellow = 0;
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < b.width(); ++x) {
                 const Rgba8 p = b.at(x, y);
-                lit += (p.r | p.g | p.b) != 0;
+                dark += p.r < 80 && p.g < 80 && p.b < 80;
+                yellow += p.r > 200 && p.g > 150 && p.b < 120;
             }
         }
-        return lit;
+        return {dark, yellow};
     }
 };
 
 TEST_F(NoticeTest, APostedNoticeIsDrawnOnTopUntilItRunsOut) {
     if (!haveFonts()) GTEST_SKIP() << "no fonts installed";
-    makeCamera(5);
+    makeCamera(5, {0, 0}, Color::white());
     frame(0.1);
-    EXPECT_EQ(litInTopBand(), 0);
+    EXPECT_EQ(topBand(), std::make_pair(0, 0));
     postPlayerNotice("Progress could not be saved", 2);
     frame(0.1);
-    EXPECT_GT(litInTopBand(), 100);
+    const auto [dark, yellow] = topBand();
+    EXPECT_GT(dark, 2000);  // the band behind the text
+    EXPECT_GT(yellow, 100);
     frames(30, 0.1);  // three seconds
-    EXPECT_EQ(litInTopBand(), 0);
+    EXPECT_EQ(topBand(), std::make_pair(0, 0));
 }
 
 }  // namespace
