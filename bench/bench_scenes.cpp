@@ -18,8 +18,9 @@
 //   BM_HeadlessTour    scenes 0 -> 1 -> 2 -> 1 -> 8, four seconds each at 60
 //                      frames a second, each next scene prepared for two
 //                      seconds before its load (as the fader does): the peak
-//                      of the game's own heap (no display driver in the
-//                      process), of the decoded pictures the store holds,
+//                      of malloc's heap and of the game's own (BenchGameHeap.h;
+//                      no display driver in the process), of the decoded
+//                      pictures the store holds,
 //                      peak RSS, and the longest frame
 // Every iteration starts from an empty resource store, as a new run does.
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "pirates/TarnholdLevel.h"
+#include "BenchGameHeap.h"
 #include "BenchMemory.h"
 #include "BenchQuiet.h"
 #include "platform/core/Engine.h"
@@ -197,6 +199,7 @@ void BM_HeadlessTour(benchmark::State& state) {
     Quiet quiet("scenes");
     double peakHeap = 0, peakPictures = 0, worst = 0;
     const std::vector<int> tour{0, 1, 2, 1, 8};
+    bench::resetGameHeapPeak();
     for (auto _ : state) {
         auto engine = startAt(tour.front());
         if (!engine) {
@@ -222,6 +225,7 @@ void BM_HeadlessTour(benchmark::State& state) {
         th::Resources::reset();
     }
     state.counters["heap_peak_MB"] = peakHeap / 1e6;
+    state.counters["game_heap_peak_MB"] = bench::gameHeapPeakBytes() / 1e6;
     state.counters["pictures_peak_MB"] = peakPictures / 1e6;
     state.counters["rss_peak_MB"] = bench::peakRssBytes() / 1e6;  // the process's: run this benchmark alone
 }

@@ -6,8 +6,10 @@
 //
 //   BM_WindowTour      scenes 0 -> 1 -> 2 -> 1 -> 8, `stay` frames each:
 //                      mean frames per second, frame intervals (p50, p99.9,
-//                      max), the longest frame at a scene change, peak heap
-//                      (the game's own allocations) and peak RSS; each next
+//                      max), the longest frame at a scene change, the peak
+//                      of malloc's heap (the whole process, with the GL
+//                      driver), of the game's own heap (BenchGameHeap.h) and
+//                      peak RSS, and on stderr the frames over 20 ms; each next
 //                      scene is prepared for two seconds before its load
 //                      (Resources::prepareScene), as the scene fader does
 //                      while it fades out
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchGameHeap.h"
 #include "BenchMemory.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
@@ -50,6 +53,14 @@ struct Recorded {
     std::vector<double> changeFrames;  // ms of each frame that loaded a scene
     double firstFrameMs = 0;           // from the call of runGame to the end of the first frame
     double peakHeap = 0;
+    double peakGameHeap = 0;
+    // Frames over 20 ms: which scene of the run (0 the first), its frame there, ms.
+    struct Slow {
+        std::size_t scene;
+        int frame;
+        double ms;
+    };
+    std::vector<Slow> slow;
 };
 
 // Runs the game with `options`, `schedule` scenes after the first, `stay`
@@ -66,6 +77,7 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
 
     th::RunHooks& hooks = th::runHooks();
     const th::RunHooks saved = hooks;
+    bench::resetGameHeapPeak();
     const auto begin = Clock::now();
     auto last = begin;
     int framesHere = 0;
@@ -78,8 +90,12 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
     hooks.afterFrame = [&](th::Engine& engine) {
         if (saved.afterFrame) saved.afterFrame(engine);
         const auto now = Clock::now();
-        if (r.firstFrameMs == 0) r.firstFrameMs = ms(now - begin);
-        else r.intervals.push_back(ms(now - last));
+        if (r.firstFrameMs == 0) {
+            r.firstFrameMs = ms(now - begin);
+        } else {
+            r.intervals.push_back(ms(now - last));
+            if (r.intervals.back() > 20.0) r.slow.push_back({next, framesHere, r.intervals.back()});
+        }
         if (loading) r.changeFrames.push_back(ms(now - last));
         loading = false;
         last = now;
@@ -99,6 +115,7 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
         }
     };
     th::runGame(options);
+    r.peakGameHeap = bench::gameHeapPeakBytes();
     hooks = saved;
     th::Resources::reset();
     std::filesystem::remove_all(save);
@@ -119,8 +136,16 @@ void report(benchmark::State& state, const Recorded& r) {
         r.changeFrames.empty() ? 0 : *std::max_element(r.changeFrames.begin(), r.changeFrames.end());
     state.counters["first_frame_ms"] = r.firstFrameMs;
     state.counters["heap_peak_MB"] = r.peakHeap / 1e6;
+    state.counters["game_heap_peak_MB"] = r.peakGameHeap / 1e6;
     state.counters["rss_peak_MB"] = bench::peakRssBytes() / 1e6;
     state.counters["frames"] = static_cast<double>(r.intervals.size() + 1);
+    // Where the slowest frames were, for finding their cause (frame 0 loaded the scene).
+    std::vector<Recorded::Slow> slow = r.slow;
+    std::sort(slow.begin(), slow.end(), [](const Recorded::Slow& a, const Recorded::Slow& b) { return a.ms > b.ms; });
+    std::fprintf(stderr, "%zu frames over 20 ms\n", slow.size());
+    for (std::size_t i = 0; i < slow.size() && i < 20; ++i) {
+        std::fprintf(stderr, "  scene %zu of the run, frame %d: %.1f ms\n", slow[i].scene, slow[i].frame, slow[i].ms);
+    }
 }
 
 void BM_WindowTour(benchmark::State& state) {

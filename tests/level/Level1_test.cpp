@@ -2,8 +2,10 @@
 // keeps tapping the pirate nearest the treasure, lost by one who never taps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "LevelTestSupport.h"
 #include "level/GameManager.h"
@@ -47,10 +49,15 @@ protected:
 
     /// Plays until the game ends or `seconds` of frames have run; with
     /// `shoot`, taps the living pirate nearest the treasure on every other frame.
+    /// Notes the kinds of pirate that sailed and the highest pirate level.
     GameMode play(bool shoot, double seconds) {
         Treasure* treasure = findObjectOfType<Treasure>();
         bool down = false;
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            for (NPCBugger* p : findObjectsOfType<NPCBugger>()) {
+                kindsSeen.insert(p->npcType);
+                highestPirateLevel = std::max(highestPirateLevel, p->level);
+            }
             GameMode m = GameManager::instance()->mode;
             if (m == GameMode::LevelComplete || m == GameMode::GameOver) return m;
             InputFrame in;
@@ -77,6 +84,9 @@ protected:
         }
         return GameManager::instance()->mode;
     }
+
+    std::set<NPCType> kindsSeen;
+    float highestPirateLevel = 0;
 };
 
 TEST_F(Level1Test, WonByBeatingTheLastWave) {
@@ -96,6 +106,12 @@ TEST_F(Level1Test, WonByBeatingTheLastWave) {
     HighScores stored;
     stored.Load();
     EXPECT_EQ(stored.GetScore(0), finalScore) << "the new best of level 1 is kept";
+    // The tutorial's second lesson points at a master 1; and no pirate reaches
+    // the level that drops cannon crates, whose fast cannon would take hits
+    // (and their points) out of the game by chance rather than by the player's play.
+    EXPECT_TRUE(kindsSeen.count(NPCType::Medium)) << "a master 1 sails in level 1";
+    EXPECT_TRUE(kindsSeen.count(NPCType::Low));
+    EXPECT_LT(highestPirateLevel, 6);
 }
 
 TEST_F(Level1Test, LostWhenAPirateReachesTheTreasure) {

@@ -30,7 +30,7 @@ protected:
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             tracks[i].name = "track" + std::to_string(i);
             tracks[i].sampleRate = 1000;
-            tracks[i].samples.assign(2000, 0.1f);  // 2 s each
+            tracks[i].samples.assign(2000, AudioClip::toSample(0.1f));  // 2 s each
         }
         spawner = world().create("NPCWaveSpawner")->addComponent<NPCWaveSpawner>();
         spawner->setEnabled(false);  // waves are set by hand

@@ -169,7 +169,7 @@ TEST_F(NPCBaseTest, PlayingDeathSoundHoldsTheRemovalBack) {
     th::AudioClip longClip;
     longClip.name = "LongDeath";
     longClip.sampleRate = 8000;
-    longClip.samples.assign(8000 * 8, 0.1f);  // 8 s, longer than removeGibAfter
+    longClip.samples.assign(8000 * 8, th::AudioClip::toSample(0.1f));  // 8 s, longer than removeGibAfter
 
     th::GameObject* o = make("Dying");
     auto* source = o->addComponent<th::SoundSource>();

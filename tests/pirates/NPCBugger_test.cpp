@@ -209,7 +209,7 @@ TEST_F(NPCBuggerTest, SunkPirateFadesRedAndIsRemovedOnlyOnceItsSoundEnds) {
     th::AudioClip cry;
     cry.name = "LongCry";
     cry.sampleRate = 8000;
-    cry.samples.assign(8000 * 7, 0.1f);  // 7 s: outlasts removeGibAfter
+    cry.samples.assign(8000 * 7, th::AudioClip::toSample(0.1f));  // 7 s: outlasts removeGibAfter
     const th::Template* sparks = makeTemplate(R"({ "name": "Sparks" })", "sparks");
 
     th::GameObject* o = make("Pirate");

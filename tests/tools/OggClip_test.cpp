@@ -74,7 +74,7 @@ TEST_F(OggClip, EngineReadsTheEncodedClipWithItsExactLength) {
     double signal = 0, noise = 0;
     for (size_t i = 0; i < tone_.size(); ++i) {
         signal += double(tone_[i]) * tone_[i];
-        noise += std::pow(double(clip.samples[i]) - tone_[i], 2);
+        noise += std::pow(double(clip.level(i)) - tone_[i], 2);
     }
     EXPECT_GT(10 * std::log10(signal / noise), 25.0) << "decoded tone is far from the one encoded";
 
@@ -83,7 +83,7 @@ TEST_F(OggClip, EngineReadsTheEncodedClipWithItsExactLength) {
     ASSERT_TRUE(assetgen::readClip(dir_ / "tone.ogg", tools, error)) << error;
     ASSERT_EQ(tools.samples.size(), clip.samples.size());
     for (size_t i = 0; i < clip.samples.size(); i += 97)
-        ASSERT_NEAR(tools.samples[i] / 32767.0, clip.samples[i], 2e-3) << "sample " << i;
+        ASSERT_NEAR(tools.samples[i] / 32767.0, clip.level(i), 2e-3) << "sample " << i;
 }
 
 TEST_F(OggClip, DamagedFilesAreRefusedWithAReason) {

@@ -1,14 +1,43 @@
 #include "platform/draw/ImageCodec.h"
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 
 // The stb codecs are compiled into this file alone, with internal linkage,
 // so no other object (or library) can clash with their symbols.
+// stb_image allocates through operator new (as the rest of the engine does),
+// so whatever counts or limits the game's allocations sees the decoder's
+// buffers too. Each block keeps its size in front, for the realloc.
+namespace {
+constexpr std::size_t kStbHeader = alignof(std::max_align_t);
+void* stbMalloc(std::size_t size) {
+    auto* block = static_cast<unsigned char*>(::operator new(size + kStbHeader, std::nothrow));
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return block + kStbHeader;
+}
+void stbFree(void* p) {
+    if (p != nullptr) ::operator delete(static_cast<unsigned char*>(p) - kStbHeader);
+}
+void* stbRealloc(void* p, std::size_t size) {
+    void* out = stbMalloc(size);
+    if (out == nullptr || p == nullptr) return out;
+    std::size_t old = 0;
+    std::memcpy(&old, static_cast<unsigned char*>(p) - kStbHeader, sizeof old);
+    std::memcpy(out, p, old < size ? old : size);
+    stbFree(p);
+    return out;
+}
+}  // namespace
+#define STBI_MALLOC(size) stbMalloc(size)
+#define STBI_REALLOC(p, size) stbRealloc(p, size)
+#define STBI_FREE(p) stbFree(p)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO

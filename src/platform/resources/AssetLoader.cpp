@@ -20,15 +20,21 @@ struct AssetLoader::State {
         bool reading = false;
         bool ready = false;
         bool taken = false;
+        bool skip = false;      // queued, then discarded before a worker came to it
+        std::size_t bytes = 0;  // of the value, while ready and not taken
         std::shared_ptr<const void> value;
         std::string error;
     };
 
     Reader reader;
+    Sizer sizer;
+    std::size_t holdLimit = static_cast<std::size_t>(-1);
+    std::size_t held = 0;  // bytes of the values ready and not taken
     std::map<std::string, Slot, std::less<>> slots;
 #ifdef TARNHOLD_ASSET_THREADS
     std::mutex mutex;
     std::condition_variable ready;
+    std::condition_variable room;   // the held bytes went down, or stopping
     std::deque<std::string> queue;  // grows while workers hold references into it
     std::size_t next = 0;
     int running = 0;  // workers not yet at the end of the queue
@@ -46,6 +52,8 @@ struct AssetLoader::State {
         slot.value = std::move(value);
         slot.error = std::move(error);
         slot.ready = true;
+        slot.bytes = slot.value && sizer ? sizer(slot.value.get()) : 0;
+        held += slot.bytes;
 #ifdef TARNHOLD_ASSET_THREADS
         ready.notify_all();
 #endif
@@ -55,13 +63,14 @@ struct AssetLoader::State {
     void run() {
         for (;;) {
             std::unique_lock lock(mutex);
+            room.wait(lock, [&] { return stopping || next >= queue.size() || held < holdLimit; });
             if (stopping || next >= queue.size()) {
                 --running;
                 return;
             }
             const std::string& path = queue[next++];
             Slot& slot = slots[path];  // map nodes stay put: safe to use unlocked
-            if (slot.reading) continue;
+            if (slot.reading || slot.skip) continue;
             slot.reading = true;
             lock.unlock();
             read(path, slot);
@@ -72,9 +81,24 @@ struct AssetLoader::State {
 
 AssetLoader::AssetLoader(Reader reader) : state_(std::make_shared<State>()) { state_->reader = std::move(reader); }
 
+void AssetLoader::setHoldLimit(std::size_t bytes, Sizer sizer) {
+#ifdef TARNHOLD_ASSET_THREADS
+    std::lock_guard lock(state_->mutex);
+#endif
+    state_->holdLimit = bytes;
+    state_->sizer = std::move(sizer);
+#ifdef TARNHOLD_ASSET_THREADS
+    state_->room.notify_all();
+#endif
+}
+
 AssetLoader::~AssetLoader() {
 #ifdef TARNHOLD_ASSET_THREADS
-    state_->stopping = true;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->room.notify_all();
     for (auto& t : state_->threads) t.join();
 #endif
 }
@@ -88,6 +112,7 @@ void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
         for (auto& p : paths) {
             State::Slot& slot = s.slots[p];
             if (slot.taken) slot = State::Slot{};  // handed over earlier: read it again
+            slot.skip = false;
             s.queue.push_back(std::move(p));
         }
         if (s.running == 0) {
@@ -112,9 +137,18 @@ void AssetLoader::discard(const std::function<bool(const std::string&)>& keep) {
     std::lock_guard lock(s.mutex);
 #endif
     for (auto& [path, slot] : s.slots) {
+        if (slot.taken || keep(path)) continue;
         // Only finished reads: a worker still writes into a slot in hand.
-        if (slot.ready && !slot.taken && !keep(path)) slot = State::Slot{};
+        if (slot.ready) {
+            s.held -= slot.bytes;
+            slot = State::Slot{};
+        } else if (!slot.reading) {
+            slot.skip = true;
+        }
     }
+#ifdef TARNHOLD_ASSET_THREADS
+    s.room.notify_all();
+#endif
 }
 
 std::shared_ptr<const void> AssetLoader::take(const std::string& path, std::string& error) {
@@ -142,6 +176,11 @@ std::shared_ptr<const void> AssetLoader::take(const std::string& path, std::stri
     if (slot.taken) return s.reader(path, error);
 #endif
     slot.taken = true;
+    s.held -= slot.bytes;
+    slot.bytes = 0;
+#ifdef TARNHOLD_ASSET_THREADS
+    s.room.notify_all();
+#endif
     error = std::move(slot.error);
     return std::move(slot.value);
 }

@@ -5,12 +5,15 @@
 // come to it yet. Either way a file is read exactly once and gives the
 // same result, so the game runs the same frames whatever the timing.
 // Messages of failed reads go back to the caller, never to the log from
-// a worker.
+// a worker. With a hold limit the workers stop reading while the values
+// read and not yet taken come to that many bytes, and go on as values are
+// taken or discarded: reading ahead never holds more than about that much.
 //
 // Without threads (TARNHOLD_NO_THREADS, set for the web build) nothing is
 // read ahead: every file is read when first asked for.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +26,13 @@ public:
     /// A reader turns a path into a value (null with `error` set on failure).
     using Reader = std::function<std::shared_ptr<const void>(const std::string& path, std::string& error)>;
 
+    /// The bytes a value holds, for the hold limit.
+    using Sizer = std::function<std::size_t(const void* value)>;
+
     explicit AssetLoader(Reader reader);
+    /// Workers read no further while values not yet taken hold `bytes` or
+    /// more (as `sizer` counts them); unlimited by default.
+    void setHoldLimit(std::size_t bytes, Sizer sizer);
     /// Waits for the files in hand, skips the rest.
     ~AssetLoader();
 
@@ -40,7 +49,8 @@ public:
     /// a later readAhead).
     std::shared_ptr<const void> take(const std::string& path, std::string& error);
     /// Drops the values read ahead and not yet taken of every path `keep`
-    /// refuses; a later take reads such a path again.
+    /// refuses, and skips such paths still waiting in the queue; a later
+    /// take (or readAhead) reads such a path again.
     void discard(const std::function<bool(const std::string&)>& keep);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <set>
@@ -78,6 +79,14 @@ std::shared_ptr<const void> readSound(const std::string& path, std::string& erro
     auto clip = std::make_shared<AudioClip>();
     if (!readSoundFile(path, *clip, error)) return nullptr;
     return clip;
+}
+
+// The most decoded pictures the read-ahead holds that nothing has taken yet.
+constexpr std::size_t kPictureReadAheadBytes = 16u << 20;
+
+std::size_t pictureBytes(const Bitmap& b) {
+    if (!b.hasPixels()) return 0;
+    return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8);
 }
 
 Store& store() {
@@ -203,36 +212,44 @@ void indexClips(Store& s, const std::string& manifest) {
 // Files named, directly or through the templates and animation sets it
 // names, by the data file `file`: every string that is a sprite or clip
 // name (or a sprite folder), every "*.json" data file, every animation set.
-void collectNamed(const Store& s, const std::string& file, std::set<std::string>& visited,
-                  std::vector<const SpriteEntry*>& sprites, std::vector<const ClipEntry*>& clips) {
-    if (!visited.insert(file).second) return;
-    const std::string path = findDataFile(file);
-    if (path.empty()) return;
-    std::ifstream in(path);
-    const Json j = Json::parse(in, nullptr, false);
-    if (j.is_discarded()) return;
-    std::vector<const Json*> stack{&j};
-    while (!stack.empty()) {
-        const Json& v = *stack.back();
-        stack.pop_back();
-        if (v.is_structured()) {
-            for (const Json& child : v) stack.push_back(&child);
-            continue;
+// Breadth first: what the file names itself (drawn as soon as it loads)
+// comes before what its templates name, and those before what theirs name,
+// so reading ahead in this order has the first frame's pictures ready first.
+void collectNamed(const Store& s, const std::string& file, std::vector<const SpriteEntry*>& sprites,
+                  std::vector<const ClipEntry*>& clips) {
+    std::set<std::string> visited;  // holds misses too: each candidate file is looked for once
+    std::deque<std::string> files{file};
+    visited.insert(file);
+    auto visit = [&](std::string next) {
+        if (visited.insert(next).second) files.push_back(std::move(next));
+    };
+    while (!files.empty()) {
+        const std::string path = findDataFile(files.front());
+        files.pop_front();
+        if (path.empty()) continue;
+        std::ifstream in(path);
+        const Json j = Json::parse(in, nullptr, false);
+        if (j.is_discarded()) continue;
+        std::vector<const Json*> stack{&j};
+        while (!stack.empty()) {
+            const Json& v = *stack.back();
+            stack.pop_back();
+            if (v.is_structured()) {
+                for (const Json& child : v) stack.push_back(&child);
+                continue;
+            }
+            if (!v.is_string()) continue;
+            const std::string& str = v.get_ref<const std::string&>();
+            if (str.empty()) continue;
+            if (auto it = s.clips.find(str); it != s.clips.end()) clips.push_back(&it->second);
+            const std::string folder = str.back() == '/' ? str : str + "/";
+            for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
+                if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
+                sprites.push_back(&it->second);
+            }
+            if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0) visit(str);
+            else if (str.find('.') == std::string::npos) visit("animations/" + str + ".json");
         }
-        if (!v.is_string()) continue;
-        const std::string& str = v.get_ref<const std::string&>();
-        if (str.empty()) continue;
-        if (auto it = s.clips.find(str); it != s.clips.end()) clips.push_back(&it->second);
-        const std::string folder = str.back() == '/' ? str : str + "/";
-        for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
-            if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
-            sprites.push_back(&it->second);
-        }
-        // Each candidate file is looked for once (visited holds misses too).
-        if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0)
-            collectNamed(s, str, visited, sprites, clips);
-        else if (str.find('.') == std::string::npos)
-            collectNamed(s, "animations/" + str + ".json", visited, sprites, clips);
     }
 }
 
@@ -242,8 +259,7 @@ const NamedFiles& namedBy(Store& s, const std::string& file) {
     if (auto it = s.named.find(file); it != s.named.end()) return it->second;
     std::vector<const SpriteEntry*> sprites;
     std::vector<const ClipEntry*> clips;
-    std::set<std::string> visited;
-    collectNamed(s, file, visited, sprites, clips);
+    collectNamed(s, file, sprites, clips);
     NamedFiles out;
     std::set<std::string> seen;
     for (const SpriteEntry* e : sprites) {
@@ -276,6 +292,8 @@ void startReadingAhead(Store& s, const std::string& first, bool rest) {
     std::set<std::string> seen;
     for (std::string& path : pictureOrder) {
         auto held = s.textures.find(path);
+            std::fprintf(stderr, "READAHEAD boundary held=%d hasPixels=%d\n", held != s.textures.end() && held->second,
+                         held != s.textures.end() && held->second && held->second->hasPixels());
         if (held != s.textures.end() && held->second) continue;
         if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
     }
@@ -301,6 +319,11 @@ Store& indexed() {
         for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, m);
     }
     s.pictures = std::make_unique<AssetLoader>(readPicture);
+    // Pictures read ahead wait decoded until their first draw, some (a
+    // wave's pirates) for minutes: no more than this waits at a time, the
+    // rest is read as those are taken (or, when drawn first, on the spot).
+    s.pictures->setHoldLimit(kPictureReadAheadBytes,
+                             [](const void* value) { return pictureBytes(*static_cast<const Bitmap*>(value)); });
     s.sounds = std::make_unique<AssetLoader>(readSound);
     return s;
 }
@@ -542,13 +565,6 @@ std::vector<std::string> Resources::spriteNames() {
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
     return out;
 }
-
-namespace {
-std::size_t pictureBytes(const Bitmap& b) {
-    if (!b.hasPixels()) return 0;
-    return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8);
-}
-}  // namespace
 
 std::size_t Resources::releaseUnused(const std::string& keep) {
     Store& s = indexed();

@@ -85,13 +85,13 @@ bool readWav(const std::vector<unsigned char>& b, const std::string& name, Audio
     const std::size_t frameBytes = bytesPerSample * static_cast<std::size_t>(channels);
     const std::size_t frames = dataSize / frameBytes;
     clip.sampleRate = rate;
-    clip.samples.assign(frames, 0.0f);
+    clip.samples.assign(frames, 0);
     for (std::size_t i = 0; i < frames; ++i) {
         float sum = 0;
         for (int c = 0; c < channels; ++c) {
             sum += sampleAt(data + i * frameBytes + static_cast<std::size_t>(c) * bytesPerSample, bits, isFloat);
         }
-        clip.samples[i] = sum / static_cast<float>(channels);
+        clip.samples[i] = AudioClip::toSample(sum / static_cast<float>(channels));
     }
     return true;
 }

@@ -1,9 +1,14 @@
-// AudioClip: a sound in memory, as mono float samples at its own rate. Read
+// AudioClip: a sound in memory, as mono 16-bit samples at its own rate (half
+// the memory of floats; the mixer converts while it mixes). Read
 // from WAV files (PCM 8/16/24/32-bit or 32-bit float) or Ogg Vorbis files,
 // mono or more channels (mixed down), and kept in the resource store for the
 // whole run.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,9 +17,19 @@
 namespace th {
 
 struct AudioClip {
-    std::string name;            // store name, e.g. "CannonShot"
-    int sampleRate = 44100;      // samples per second
-    std::vector<float> samples;  // mono, full scale = 1
+    static constexpr float kFullScale = 32768.0f;  // a sample of this size is full scale (1)
+
+    std::string name;                   // store name, e.g. "CannonShot"
+    int sampleRate = 44100;             // samples per second
+    std::vector<std::int16_t> samples;  // mono, full scale = kFullScale
+
+    /// A level (full scale = 1) as a sample, rounded, clipped to full scale.
+    static std::int16_t toSample(float level) {
+        const float v = std::round(std::clamp(level, -1.0f, 1.0f) * kFullScale);
+        return static_cast<std::int16_t>(std::min(v, kFullScale - 1));
+    }
+    /// Sample `i` as a level (full scale = 1).
+    float level(std::size_t i) const { return static_cast<float>(samples[i]) / kFullScale; }
 
     /// Length in seconds.
     float length() const {

@@ -102,7 +102,7 @@ bool readOggVorbis(const std::vector<unsigned char>& b, const std::string& name,
     const int rate = static_cast<int>(info.sample_rate);
     if (channels < 1 || channels > 8) return fail("unsupported channel count " + std::to_string(channels));
     if (rate < 1000 || rate > 384000) return fail("unsupported sample rate " + std::to_string(rate));
-    std::vector<float> samples;
+    std::vector<std::int16_t> samples;
     for (;;) {
         int got = 0;
         float** out = nullptr;
@@ -113,7 +113,7 @@ bool readOggVorbis(const std::vector<unsigned char>& b, const std::string& name,
         for (int i = 0; i < n; ++i) {
             float sum = 0;
             for (int c = 0; c < got; ++c) sum += out[c][i];
-            samples[at + static_cast<std::size_t>(i)] = sum / static_cast<float>(got);
+            samples[at + static_cast<std::size_t>(i)] = AudioClip::toSample(sum / static_cast<float>(got));
         }
     }
     const int err = stb_vorbis_get_error(v.get());

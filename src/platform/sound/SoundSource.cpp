@@ -67,18 +67,18 @@ void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float 
         i = wait;
     }
     if (pitch <= 0) return;
-    const std::vector<float>& s = clip->samples;
+    const std::vector<std::int16_t>& s = clip->samples;
     const double n = static_cast<double>(s.size());
     const double step = static_cast<double>(pitch) * clip->sampleRate / outputRate;
-    const float g = mute ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f);
+    const float g = mute ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f) / AudioClip::kFullScale;
     for (; i < frames; ++i) {
         if (out && g > 0) {
             // Linear interpolation between neighbouring samples: the
             // resampling that makes pitch work.
             auto k = static_cast<std::size_t>(position_);
             float frac = static_cast<float>(position_ - static_cast<double>(k));
-            float a = s[k];
-            float b = k + 1 < s.size() ? s[k + 1] : (loop ? s[0] : 0.0f);
+            float a = static_cast<float>(s[k]);
+            float b = static_cast<float>(k + 1 < s.size() ? s[k + 1] : (loop ? s[0] : std::int16_t{0}));
             out[i] += (a + (b - a) * frac) * g;
         }
         position_ += step;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace th {
@@ -32,7 +35,22 @@ struct CountingReader {
             return std::make_shared<const std::string>("value of " + path);
         };
     }
+    std::size_t readSoFar() {
+        std::lock_guard lock(mutex);
+        std::size_t n = 0;
+        for (const auto& [path, count] : calls) n += static_cast<std::size_t>(count);
+        return n;
+    }
 };
+
+// Polls `done` for up to five seconds (workers run at their own pace).
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 std::string valueOf(const std::shared_ptr<const void>& v) {
     return v ? *static_cast<const std::string*>(v.get()) : "(none)";
@@ -86,6 +104,41 @@ TEST(AssetLoader, LaterBatchesAndDiscardedValuesAreReadAgain) {
     EXPECT_EQ(counting.calls["d"], 1);
     EXPECT_GE(counting.calls["c"], 1);
     EXPECT_LE(counting.calls["c"], 2) << "read again only when its value had been read ahead and discarded";
+}
+
+// With a hold limit the workers pause while the values not yet taken come to
+// it, go on as values are taken, and skip queued paths that were discarded.
+TEST(AssetLoader, ReadsAheadNoMoreThanTheHoldLimit) {
+    CountingReader counting;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) paths.push_back("file" + std::to_string(i));
+    {
+        AssetLoader loader(counting.reader());
+        loader.setHoldLimit(3, [](const void*) { return std::size_t{1}; });
+        loader.readAhead(paths, 2);
+        // Each worker looks at the limit before it starts a read: at most
+        // one read per worker past it.
+        ASSERT_TRUE(eventually([&] { return counting.readSoFar() >= 3; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_LE(counting.readSoFar(), 4u) << "workers went on past the hold limit";
+        std::string error;
+        EXPECT_EQ(valueOf(loader.take("file0", error)), "value of file0");
+        EXPECT_EQ(valueOf(loader.take("file1", error)), "value of file1");
+        EXPECT_TRUE(eventually([&] { return counting.readSoFar() >= 5; })) << "taking values makes room";
+        // Everything still queued but file9 is dropped: the workers skip it.
+        loader.discard([](const std::string& p) { return p == "file9"; });
+        EXPECT_TRUE(eventually([&] {
+            std::lock_guard lock(counting.mutex);
+            return counting.calls.count("file9") > 0;
+        }));
+        EXPECT_EQ(valueOf(loader.take("file9", error)), "value of file9");
+        for (const auto& p : paths) EXPECT_EQ(valueOf(loader.take(p, error)), "value of " + p) << "read on the spot";
+    }
+    for (const auto& p : paths) EXPECT_LE(counting.calls[p], 2) << p;
+    // At most six reads had started by the discard (two taken, three held,
+    // one in hand): file8 was still queued, skipped, and read once, on the spot.
+    EXPECT_EQ(counting.calls["file8"], 1);
+    EXPECT_EQ(counting.calls["file9"], 2) << "read ahead once, then again after its value was taken";
 }
 
 TEST(AssetLoader, StopsReadingAheadWhenDestroyed) {

@@ -295,7 +295,7 @@ TEST_F(ResourcesTest, ClipsAndAnimationSetsLoadByName) {
     const AudioClip* beep = Resources::clip("Beep");
     ASSERT_NE(beep, nullptr);
     EXPECT_EQ(beep->sampleRate, 8000);
-    EXPECT_EQ(beep->samples, (std::vector<float>{0.0f, 0.5f, -0.5f, 32767.0f / 32768.0f}));
+    EXPECT_EQ(beep->samples, (std::vector<std::int16_t>{0, 16384, -16384, 32767})) << "16-bit PCM is kept exactly";
     const AnimationSet* flag = Resources::animation("Flag");
     ASSERT_NE(flag, nullptr);
     ASSERT_EQ(flag->states.size(), 1u);

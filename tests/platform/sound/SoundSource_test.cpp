@@ -15,7 +15,7 @@ protected:
     static const AudioClip* clip(const std::string& name, double seconds, float level = 0.5f) {
         AudioClip c;
         c.name = name;
-        c.samples.assign(static_cast<std::size_t>(seconds * 44100 + 0.5), level);
+        c.samples.assign(static_cast<std::size_t>(seconds * 44100 + 0.5), AudioClip::toSample(level));
         return Resources::addClip(std::move(c));
     }
     SoundSource* source(const AudioClip* c) {
@@ -143,7 +143,7 @@ TEST_F(SoundSourceTest, WavReaderTakesPcmVariantsAndRejectsDamage) {
     std::string error;
     ASSERT_TRUE(readWav(riff(stereo16, std::string("\0\x40\0\0\0\xc0\0\xc0", 8)), "s.wav", clip, error)) << error;
     EXPECT_EQ(clip.sampleRate, 22050);
-    EXPECT_EQ(clip.samples, (std::vector<float>{0.25f, -0.5f})) << "stereo is mixed down";
+    EXPECT_EQ(clip.samples, (std::vector<std::int16_t>{8192, -16384})) << "stereo is mixed down (0.25, -0.5)";
 
     struct Bad {
         std::vector<unsigned char> bytes;
