@@ -1,5 +1,7 @@
 #include "platform/draw/ImageCodec.h"
 
+#include "platform/core/Files.h"
+
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +62,8 @@ struct StbFree {
 
 // Pictures larger than this on a side are refused before decoding.
 constexpr int kMaxSide = 16384;
+// Larger picture files are refused before they are read.
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{256} << 20;
 
 }  // namespace
 
@@ -106,14 +110,10 @@ bool pictureSize(const std::string& path, int& width, int& height) {
 }
 
 bool loadPicture(const std::string& path, Bitmap& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read picture (cannot open the file)";
-        return false;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": cannot read picture (read error)";
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!readRegularFile(path, bytes, why, kMaxPictureFileBytes)) {
+        error = path + ": cannot read picture (" + why + ")";
         return false;
     }
     return decodePicture(bytes.data(), bytes.size(), path, out, error);

@@ -13,8 +13,13 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
+#include "platform/core/Files.h"
+
 namespace th {
 namespace {
+
+// Larger font files are refused before they are read.
+constexpr std::size_t kMaxFontFileBytes = std::size_t{64} << 20;
 
 // Decodes UTF-8; malformed bytes become U+FFFD, one per byte.
 std::vector<int> codepoints(const std::string& s) {
@@ -166,10 +171,10 @@ private:
         if (path.empty()) {
             f->error = "no font file";
         } else {
-            std::ifstream in(path, std::ios::binary);
-            if (in) f->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::string why;
+            const bool read = readRegularFile(path, f->bytes, why, kMaxFontFileBytes);
             const int offset = f->bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(f->bytes.data(), 0);
-            if (!in && f->bytes.empty()) f->error = "cannot read the file";
+            if (!read) f->error = why;
             else if (offset < 0 || !stbtt_InitFont(&f->info, f->bytes.data(), offset)) f->error = "not a TrueType font";
             else f->ok = true;
         }

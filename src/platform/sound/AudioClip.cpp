@@ -5,10 +5,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/Files.h"
 #include "platform/resources/Resources.h"
 
 namespace th {
 namespace {
+
+// Larger sound files are refused before they are read.
+constexpr std::size_t kMaxSoundFileBytes = std::size_t{256} << 20;
 
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -97,14 +101,10 @@ bool readWav(const std::vector<unsigned char>& b, const std::string& name, Audio
 }
 
 bool readSoundFile(const std::string& path, AudioClip& clip, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open";
-        return false;
-    }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": cannot read";
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!readRegularFile(path, bytes, why, kMaxSoundFileBytes)) {
+        error = path + ": " + why;
         return false;
     }
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return readOggVorbis(bytes, path, clip, error);
