@@ -1,25 +1,51 @@
 // Figures for the web build (not a test; nothing is asserted):
-//   node tests/web/bench.js [FRAMES]
+//   node tests/web/bench.js [FRAMES] [--runs N] [--profile FILE]
 // - page load to first frame in headless Chromium (with the files served from this machine),
 // - CPU time per frame of a seeded autoplay run of level 1 in the browser and natively headless
-//   (build-web/native/tarnhold, the same options), and their ratio. Both sides build the frame's
-//   draw list; the browser also hands it to WebGL (the pixels are drawn by the GPU process,
-//   which neither figure counts), natively headless it is only kept. The browser figure is the
-//   time inside the game's frames (performance.now() around each, so it grows when the machine
-//   is busy); beside it, the CPU time of the page's main thread over the run, which also holds
-//   what the browser does per frame outside the game (animation frames, handing the canvas on),
+//   (build-web/native/tarnhold, the same options and the browser's drawing-buffer size), and
+//   their ratio. Both sides build the frame's draw list; the browser also hands it to WebGL
+//   (the pixels are drawn by the GPU process, which neither figure counts), natively headless
+//   it is only kept.
+//   * browser: the thread CPU time of the page's animation-frame callbacks, read from a
+//     Chromium trace (FireAnimationFrame's thread duration): the game's frame with the
+//     emscripten main loop around it and the request for the next frame. Time the thread
+//     spends waiting (for the GPU process, or for a core on a busy machine) is not CPU time.
+//     Beside it, the wall time inside the game's frames (performance.now() around each),
+//     which grows when the machine is busy, and the CPU time of the page's main thread over
+//     the run, which also holds what the browser does per frame outside the game (style,
+//     paint, handing the canvas to the compositor).
+//   * native: the process's user + system CPU time for FRAMES frames less that of a run of
+//     one frame (start-up, scene load and the first frame), over FRAMES - 1; the median of
+//     --runs runs (default 3).
+//   Both sides then cover frames 2 to FRAMES of one run: the browser's trace starts after the
+//   first frame. A second pair of runs with --events checks that it is the same run: the two
+//   event logs (every shot, hit, wave and sinking, by frame) must be identical.
 // - the download: .wasm + .data + .js, gzip'd.
+// --profile FILE also writes a V8 CPU profile of the timed browser run (for DevTools or
+// speedscope; build with `--profiling-funcs` in the link options for function names).
 'use strict';
 const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
 
 const repo = path.resolve(__dirname, '../..');
-const site = path.join(repo, 'build-web/site');
-const frames = Number(process.argv[2] || 1200);
+const site = process.env.TARNHOLD_WEB_SITE || path.join(repo, 'build-web/site');
+const argv = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = argv.indexOf(name);
+  if (i < 0) return fallback;
+  const value = argv[i + 1];
+  argv.splice(i, 2);
+  return value;
+};
+const runs = Number(option('--runs', 3));
+const profileFile = option('--profile', '');
+const frames = Number(argv[0] || 1200);
 const runArgs = ['--scene', '2', '--autoplay=0.7', '--seed', '5', '--fixed-dt', '0.0166667', '--frames', String(frames)];
+const eventsFile = '/tmp/bench-events.jsonl';
 
 function serve() {
   return new Promise((resolve) => {
@@ -29,20 +55,39 @@ function serve() {
   });
 }
 
-function nativeMsPerFrame(origin, size) {
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[s.length >> 1]; };
+
+function native(origin, size) {
   const exe = path.join(repo, 'build-web/native/tarnhold');
-  const save = fs.mkdtempSync('/tmp/tarnhold-bench-');
+  const save = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnhold-bench-'));
+  const args = (n, extra = []) => [...runArgs.slice(0, -1), String(n), '--headless', '--save-dir', save,
+    '--set', `service.baseUrl=${origin}/api`, '--set', `window.width=${size[0]}`, '--set', `window.height=${size[1]}`, ...extra];
   const cpu = (n) => {
-    // The browser's drawing buffer size, so both lay out and draw text alike.
-    const args = [...runArgs.slice(0, -1), String(n), '--headless', '--save-dir', save, '--set', `service.baseUrl=${origin}/api`,
-                  '--set', `window.width=${size[0]}`, '--set', `window.height=${size[1]}`];
-    const out = execFileSync('bash', ['-c', 'TIMEFORMAT=%U+%S; { time "$0" "$@" >/dev/null 2>&1; } 2>&1', exe, ...args], { encoding: 'utf8' });
+    // A fresh save folder each time, as the browser's page starts with empty storage.
+    fs.rmSync(save, { recursive: true, force: true });
+    fs.mkdirSync(save);
+    const out = execFileSync('bash', ['-c', 'TIMEFORMAT=%U+%S; { time "$0" "$@" >/dev/null 2>&1; } 2>&1', exe, ...args(n)], { encoding: 'utf8' });
     return out.trim().split('\n').pop().split('+').reduce((a, b) => a + Number(b), 0) * 1000;
   };
-  const setup = cpu(1);
-  const total = cpu(frames);
+  const perFrame = [];
+  for (let i = 0; i < runs; i++) perFrame.push((cpu(frames) - cpu(1)) / (frames - 1));
   fs.rmSync(save, { recursive: true, force: true });
-  return (total - setup) / (frames - 1);
+  fs.mkdirSync(save);
+  const log = path.join(save, 'events.jsonl');
+  execFileSync(exe, args(frames, ['--events', log]), { stdio: 'ignore' });
+  const events = fs.readFileSync(log, 'utf8');
+  fs.rmSync(save, { recursive: true, force: true });
+  return { ms: median(perFrame), all: perFrame, events };
+}
+
+// Thread CPU time of the renderer main thread's animation-frame callbacks in a trace.
+function animationFrameCpu(trace) {
+  const events = JSON.parse(trace).traceEvents;
+  const mainThreads = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain')
+    .map((e) => `${e.pid}:${e.tid}`));
+  const fired = events.filter((e) => e.ph === 'X' && e.name === 'FireAnimationFrame' && mainThreads.has(`${e.pid}:${e.tid}`));
+  return { count: fired.length, cpuMs: fired.reduce((a, e) => a + (e.tdur || 0), 0) / 1000,
+           wallMs: fired.reduce((a, e) => a + (e.dur || 0), 0) / 1000 };
 }
 
 (async () => {
@@ -51,8 +96,12 @@ function nativeMsPerFrame(origin, size) {
   const browser = await chromium.launch({ executablePath: chromiumPath, headless: true,
     args: ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  const page = await context.newPage();
+  // A phone; every run gets a context of its own, so each starts with empty storage as the native runs do.
+  const newPage = async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    return { context, page: await context.newPage() };
+  };
+  let { context, page } = await newPage();
   const url = (args) => `${origin}/?nogate&nosw&args=${encodeURIComponent([...args, '--set', `service.baseUrl=${origin}/api`].join(' '))}`;
 
   const loads = [];
@@ -62,22 +111,45 @@ function nativeMsPerFrame(origin, size) {
     loads.push(await page.evaluate(() => window.tarnholdTiming.firstFrame));
   }
 
+  await context.close();
+  ({ context, page } = await newPage());
   // Polled slowly: a check on every animation frame would add to the main thread's time.
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   const threadSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
   const webStats = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
-  await page.goto(url(runArgs));
-  await page.waitForFunction(() => window.tarnholdTiming.firstFrame !== null, null, { timeout: 60000, polling: 20 });
+  const run = async (args) => {
+    await page.goto(url(args));
+    await page.waitForFunction(() => window.tarnholdTiming.firstFrame !== null, null, { timeout: 60000, polling: 20 });
+  };
+  const finished = () => page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000, polling: 250 });
+
+  await run(runArgs);
+  await browser.startTracing(page, { categories: ['devtools.timeline'] });
+  if (profileFile) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+    await cdp.send('Profiler.start');
+  }
   const [startThread, startStats] = [await threadSeconds(), await webStats()];
-  await page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000, polling: 250 });
+  await finished();
   const [endThread, stats] = [await threadSeconds(), await webStats()];
-  const webMs = stats.stepMs / stats.frames;
-  const threadMs = (endThread - startThread) * 1000 / (stats.frames - startStats.frames);
+  if (profileFile) fs.writeFileSync(profileFile, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+  const fired = animationFrameCpu((await browser.stopTracing()).toString());
+  const timed = stats.frames - startStats.frames;
+  const webCpuMs = fired.cpuMs / fired.count;
+  const webWallMs = (stats.stepMs - startStats.stepMs) / timed;
+  const threadMs = (endThread - startThread) * 1000 / timed;
   const bufferSize = await page.evaluate(() => [canvas.width, canvas.height]);
+
+  await context.close();
+  ({ context, page } = await newPage());
+  await run([...runArgs, '--events', eventsFile]);
+  await finished();
+  const webEvents = await page.evaluate((f) => FS.readFile(f, { encoding: 'utf8' }), eventsFile);
   await browser.close();
 
-  const nativeMs = nativeMsPerFrame(origin, bufferSize);
+  const nat = native(origin, bufferSize);
   child.kill('SIGTERM');
 
   const gz = ['tarnhold.wasm', 'tarnhold.data', 'tarnhold.js'].map((f) => {
@@ -85,9 +157,16 @@ function nativeMsPerFrame(origin, size) {
     return [f, raw.length, zlib.gzipSync(raw, { level: 9 }).length];
   });
   const mb = (n) => (n / 1048576).toFixed(2) + ' MiB';
+  const ms = (x) => x.toFixed(3) + ' ms';
+  const lines = (s) => s.split('\n').filter(Boolean).length;
+  console.log(`load average: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
   console.log(`load to first frame: ${loads.map((t) => t.toFixed(0) + ' ms').join(', ')}`);
-  console.log(`CPU per frame, ${stats.frames} frames of seeded autoplay: browser ${webMs.toFixed(3)} ms, native headless ${nativeMs.toFixed(3)} ms, ratio ${(webMs / nativeMs).toFixed(2)}`);
-  console.log(`browser main thread CPU per frame (game and browser): ${threadMs.toFixed(3)} ms, ratio ${(threadMs / nativeMs).toFixed(2)}`);
+  console.log(`seeded autoplay, frames 2-${stats.frames}, ${bufferSize[0]}x${bufferSize[1]}; same run both sides: ` +
+              (webEvents === nat.events ? `yes (${lines(webEvents)} events alike)` : `NO (event logs differ: ${lines(webEvents)} and ${lines(nat.events)} lines)`));
+  console.log(`CPU per frame: browser ${ms(webCpuMs)} (${fired.count} animation frames), native headless ${ms(nat.ms)} ` +
+              `(runs ${nat.all.map((x) => x.toFixed(3)).join(', ')}), ratio ${(webCpuMs / nat.ms).toFixed(2)}`);
+  console.log(`browser wall time inside the game's frames: ${ms(webWallMs)}, ratio ${(webWallMs / nat.ms).toFixed(2)}`);
+  console.log(`browser main thread CPU per frame (game and browser): ${ms(threadMs)}, ratio ${(threadMs / nat.ms).toFixed(2)}`);
   for (const [f, raw, z] of gz) console.log(`${f}: ${mb(raw)}, gzip'd ${mb(z)}`);
   console.log(`download gzip'd: ${mb(gz.reduce((a, g) => a + g[2], 0))}`);
 })();
