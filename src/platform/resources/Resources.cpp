@@ -292,8 +292,6 @@ void startReadingAhead(Store& s, const std::string& first, bool rest) {
     std::set<std::string> seen;
     for (std::string& path : pictureOrder) {
         auto held = s.textures.find(path);
-        std::fprintf(stderr, "READAHEAD boundary held=%d hasPixels=%d\n", held != s.textures.end() && held->second,
-                     held != s.textures.end() && held->second && held->second->hasPixels());
         if (held != s.textures.end() && held->second) continue;
         if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
     }
