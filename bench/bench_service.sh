@@ -14,13 +14,12 @@ cmake --build "$build" -j "$(nproc)" --target tarnhold-service >/dev/null
 
 work="$(mktemp -d /tmp/tarnhold-bench.XXXXXX)"
 pids=()
-pg_bin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
-as_pg=()
-if [ "$(id -u)" -eq 0 ]; then chown postgres "$work"; as_pg=(runuser -u postgres --); fi
+# The PostgreSQL server runs as postgres when this runs as root: it must reach its folder.
+if [ "$(id -u)" -eq 0 ]; then chown postgres "$work"; fi
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null 2>&1 || true
+  scripts/test-postgres stop "$work/tarnhold-pg" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -74,10 +73,7 @@ printf '%-28s' "SQLite, 1 instance, board"
 run_wrk board "$port"
 stop_services
 
-"${as_pg[@]}" "$pg_bin/initdb" -D "$work/pg" -U postgres -A trust >/dev/null
-"${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w \
-  -o "-k $work -c listen_addresses= -c max_connections=300 -c shared_buffers=512MB ${BENCH_PG_OPTIONS:-}" start >/dev/null
-db="postgresql://postgres@/postgres?host=$work"
+db="$(TARNHOLD_PG_OPTIONS="-c shared_buffers=512MB ${BENCH_PG_OPTIONS:-}" scripts/test-postgres start "$work/tarnhold-pg")"
 
 printf '%-28s' "PostgreSQL, 1 instance, posts"
 start_service pg1 "$db"
