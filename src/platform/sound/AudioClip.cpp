@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/Files.h"
 #include "platform/resources/Resources.h"
