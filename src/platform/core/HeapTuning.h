@@ -1,0 +1,18 @@
+// How the C library's allocator is set up for a long-running game process,
+// and a way to hand the heap's free pages back to the system.
+#pragma once
+
+namespace th {
+
+/// Sets the allocator's options for the game (a fixed count of arenas, a
+/// fixed size from which blocks are mapped on their own, a fixed trim
+/// threshold). Call at the start of main, before any thread starts; later
+/// calls do nothing. Does nothing where the C library is not glibc (the web
+/// build, other systems). Returns whether the options were set by this call.
+bool tuneHeap();
+
+/// Gives the heap's free pages back to the system (after a scene's pictures
+/// and textures went). Does nothing where the C library is not glibc.
+void releaseFreeHeap();
+
+}  // namespace th
