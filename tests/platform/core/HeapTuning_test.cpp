@@ -34,10 +34,13 @@ TEST(HeapTuning, ABlockFreedAfterALargerOneIsStillMappedOnItsOwn) {
         std::memset(p, 1, n);
         return p;
     };
-    std::free(touch(std::size_t{16} << 20));  // by default this would raise the limit to 16 MB
+    // By default freeing this raises the limit to 24 MB. (A block is carved
+    // from a free chunk of an arena when one is large enough, whatever the
+    // limit: the sizes are above any such chunk this process may hold.)
+    std::free(touch(std::size_t{24} << 20));
     const std::size_t before = mallinfo2().hblkhd;
-    void* picture = touch(std::size_t{1} << 20);
-    EXPECT_GE(mallinfo2().hblkhd, before + (std::size_t{1} << 20)) << "a 1 MB picture came from an arena";
+    void* picture = touch(std::size_t{16} << 20);
+    EXPECT_GE(mallinfo2().hblkhd, before + (std::size_t{16} << 20)) << "a 16 MB picture came from an arena";
     std::free(picture);
     EXPECT_EQ(mallinfo2().hblkhd, before) << "its pages went back to the system";
     th::releaseFreeHeap();
