@@ -48,10 +48,4 @@ bool tuneHeap() {
 #endif
 }
 
-void releaseFreeHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 }  // namespace th

@@ -1,5 +1,4 @@
-// How the C library's allocator is set up for a long-running game process,
-// and a way to hand the heap's free pages back to the system.
+// How the C library's allocator is set up for a long-running game process.
 #pragma once
 
 namespace th {
@@ -10,9 +9,5 @@ namespace th {
 /// calls do nothing. Does nothing where the C library is not glibc (the web
 /// build, other systems). Returns whether the options were set by this call.
 bool tuneHeap();
-
-/// Gives the heap's free pages back to the system (after a scene's pictures
-/// and textures went). Does nothing where the C library is not glibc.
-void releaseFreeHeap();
 
 }  // namespace th

@@ -43,7 +43,6 @@ TEST(HeapTuning, ABlockFreedAfterALargerOneIsStillMappedOnItsOwn) {
     EXPECT_GE(mallinfo2().hblkhd, before + (std::size_t{16} << 20)) << "a 16 MB picture came from an arena";
     std::free(picture);
     EXPECT_EQ(mallinfo2().hblkhd, before) << "its pages went back to the system";
-    th::releaseFreeHeap();
 #endif
 }
 
