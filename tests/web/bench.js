@@ -11,8 +11,7 @@
 //     emscripten main loop around it and the request for the next frame. Time the thread
 //     spends waiting (for the GPU process, or for a core on a busy machine) is not CPU time.
 //     Beside it, the wall time inside the game's frames (performance.now() around each),
-//     which grows when the machine is busy (their median less so: frames of the run
-//     after the first, which loads the scene), and the CPU time of the page's main thread over
+//     which grows when the machine is busy, and the CPU time of the page's main thread over
 //     the run, which also holds what the browser does per frame outside the game (style,
 //     paint, handing the canvas to the compositor).
 //   * native: the process's user + system CPU time for FRAMES frames less that of a run of
@@ -166,8 +165,7 @@ function animationFrameCpu(trace) {
               (webEvents === nat.events ? `yes (${lines(webEvents)} events alike)` : `NO (event logs differ: ${lines(webEvents)} and ${lines(nat.events)} lines)`));
   console.log(`CPU per frame: browser ${ms(webCpuMs)} (${fired.count} animation frames), native headless ${ms(nat.ms)} ` +
               `(runs ${nat.all.map((x) => x.toFixed(3)).join(', ')}), ratio ${(webCpuMs / nat.ms).toFixed(2)}`);
-  console.log(`browser wall time inside the game's frames: ${ms(webWallMs)}, ratio ${(webWallMs / nat.ms).toFixed(2)}; ` +
-              `median frame ${ms(stats.stepMedianMs)}, ratio ${(stats.stepMedianMs / nat.ms).toFixed(2)}`);
+  console.log(`browser wall time inside the game's frames: ${ms(webWallMs)}, ratio ${(webWallMs / nat.ms).toFixed(2)}`);
   console.log(`browser main thread CPU per frame (game and browser): ${ms(threadMs)}, ratio ${(threadMs / nat.ms).toFixed(2)}`);
   for (const [f, raw, z] of gz) console.log(`${f}: ${mb(raw)}, gzip'd ${mb(z)}`);
   console.log(`download gzip'd: ${mb(gz.reduce((a, g) => a + g[2], 0))}`);

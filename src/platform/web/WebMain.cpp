@@ -8,11 +8,10 @@
 //
 // For the page and its tests: th_web_unlock_audio() (from a user gesture),
 // th_web_state(), th_web_component(type) and th_web_ui_rect(path) (JSON),
-// th_web_stats() (frame times: the sum and the median), and Module.onGameStarted / onFirstFrame / onGameOver if set.
+// th_web_stats() (frame times), and Module.onGameStarted / onFirstFrame / onGameOver if set.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,8 +38,7 @@ namespace {
 struct WebRun {
     std::unique_ptr<th::GameRun> game;
     std::int64_t frames = 0;
-    double stepMs = 0;             // time spent inside the frames, all of them
-    std::vector<float> stepTimes;  // of the frames after the first, for the median (kTimedFrames of them)
+    double stepMs = 0;  // time spent inside the frames, all of them
     double firstFrameAt = 0;
     std::string reply;          // the last JSON handed to the page
     bool readingAhead = false;  // a read-ahead task is waiting for its turn
@@ -49,8 +47,6 @@ struct WebRun {
 // Time for reading ahead per task; a browser task this short leaves the next
 // animation frame on time.
 constexpr double kReadAheadSliceMs = 4;
-// About half an hour of frames: enough for any benchmark, little memory.
-constexpr std::size_t kTimedFrames = 100000;
 
 WebRun& web() {
     static WebRun w;
@@ -78,7 +74,6 @@ void frame() {
     bool more = w.game->step();
     double spent = emscripten_get_now() - begin;
     w.stepMs += spent;
-    if (w.frames > 0 && w.stepTimes.size() < kTimedFrames) w.stepTimes.push_back(static_cast<float>(spent));
     if (++w.frames == 1) {
         w.firstFrameAt = emscripten_get_now();
         // clang-format off
@@ -172,15 +167,7 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_ui_rect(const char* path) {
 
 EMSCRIPTEN_KEEPALIVE const char* th_web_stats() {
     WebRun& w = web();
-    // The median frame, which a busy machine's preempted frames do not move.
-    std::vector<float> times = w.stepTimes;
-    auto mid = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    if (!times.empty()) std::nth_element(times.begin(), mid, times.end());
-    const double median = times.empty() ? 0.0 : *mid;
-    w.reply =
-        nlohmann::json{
-            {"frames", w.frames}, {"stepMs", w.stepMs}, {"stepMedianMs", median}, {"firstFrameAt", w.firstFrameAt}}
-            .dump();
+    w.reply = nlohmann::json{{"frames", w.frames}, {"stepMs", w.stepMs}, {"firstFrameAt", w.firstFrameAt}}.dump();
     return w.reply.c_str();
 }
 
