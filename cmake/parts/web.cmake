@@ -29,11 +29,6 @@ set(_hostinc "${CMAKE_BINARY_DIR}/host-include")
 file(MAKE_DIRECTORY "${_hostinc}")
 file(CREATE_LINK "${TARNHOLD_JSON_DIR}/nlohmann" "${_hostinc}/nlohmann" SYMBOLIC)
 
-# For the frames: optimisation across the whole program (the game, the
-# engine and Box2D inline into each other) and, at the link, no bookkeeping
-# of GL errors the game never asks for.
-add_compile_options(-flto)
-
 file(GLOB_RECURSE _box2d_sources "${_box2d}/src/*.cpp")
 add_library(box2d_web STATIC ${_box2d_sources})
 target_include_directories(box2d_web SYSTEM PUBLIC "${_box2d}/include")
@@ -69,7 +64,9 @@ string(JOIN " " _preload
   --preload-file "${TARNHOLD_WEB_GEN_DIR}@/gen"
   ${_fonts})
 target_link_options(tarnhold PRIVATE
-  -fwasm-exceptions -flto -sGL_TRACK_ERRORS=0
+  -fwasm-exceptions
+  # No bookkeeping of the GL errors the game never asks for.
+  -sGL_TRACK_ERRORS=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
   -sFETCH=1 -lidbfs.js
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
