@@ -8,7 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/HeapTuning.h"
+
 namespace bench {
+
+// The figures are taken with the allocator set up as the game's main sets
+// it, before the benchmark starts any thread.
+inline const bool kGameHeapOptions = th::tuneHeap();
 
 inline double heapBytes() {
     const struct mallinfo2 m = mallinfo2();

@@ -2,11 +2,15 @@
 // corners on layer 11, markers, and a pirate finding its way around.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "PiratesTestSupport.h"
+#include "game/GamePlatform.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Template.h"
 #include "pirates/TarnholdLevel.h"
 
 namespace pirates_test {
@@ -55,6 +59,51 @@ TEST_F(TarnholdLevelTest, EmptyBoundarySpansItsDrawnDescendants) {
     EXPECT_FLOAT_EQ(map->fromY, -1);
     EXPECT_FLOAT_EQ(map->xIncrement, 1.0f);
     EXPECT_FLOAT_EQ(map->yIncrement, 0.8f);
+}
+
+// The shipped defence map draws its reef frame in pieces around the clear
+// middle: side by side, without a gap or an overlap, they span the square of
+// 15 units (the 1200-pixel frame at scale 1.25) that the grid is made over.
+TEST_F(TarnholdLevelTest, TheShippedReefFramePiecesSpanTheMapSquare) {
+    th::setDataSearchPath({TARNHOLD_DATA_DIR, TARNHOLD_GEN_DIR});
+    th::Template::clearCache();
+    ASSERT_TRUE(th::world().loadSceneFileNow("scenes/tarnhold.json")) << (logs.empty() ? "" : logs.back());
+    step();
+    auto* map = th::findObjectOfType<TarnholdLevel>();
+    ASSERT_TRUE(map && map->mapBoundary.get());
+    EXPECT_NEAR(map->fromX, -7.5f, 1e-4f);
+    EXPECT_NEAR(map->fromY, -7.5f, 1e-4f);
+    EXPECT_NEAR(map->mapBoundsX, 15, 1e-4f);
+    EXPECT_NEAR(map->mapBoundsY, 15, 1e-4f);
+
+    std::vector<game_platform::Bounds> pieces;
+    for (const th::GameObject* child : map->mapBoundary->children()) {
+        game_platform::Bounds b;
+        ASSERT_TRUE(game_platform::drawnBounds(*child, b)) << child->name << " draws nothing";
+        pieces.push_back(b);
+    }
+    ASSERT_FALSE(pieces.empty());
+    // Inside the frame: the box the pieces' inner edges leave clear.
+    float area = 0, clearX0 = -7.5f, clearX1 = 7.5f, clearY0 = -7.5f, clearY1 = 7.5f;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const game_platform::Bounds& p = pieces[i];
+        area += 4 * p.extents.x * p.extents.y;
+        if (p.extents.x < p.extents.y) {  // left or right of the middle
+            if (p.center.x < 0) clearX0 = p.max().x;
+            else clearX1 = p.min().x;
+        } else if (p.center.y < 0) {
+            clearY0 = p.max().y;
+        } else {
+            clearY1 = p.min().y;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const game_platform::Bounds& q = pieces[j];
+            const float w = std::min(p.max().x, q.max().x) - std::max(p.min().x, q.min().x);
+            const float h = std::min(p.max().y, q.max().y) - std::max(p.min().y, q.min().y);
+            EXPECT_FALSE(w > 1e-3f && h > 1e-3f) << "pieces " << j << " and " << i << " overlap";
+        }
+    }
+    EXPECT_NEAR(area + (clearX1 - clearX0) * (clearY1 - clearY0), 15 * 15, 1e-2f) << "a gap between the pieces";
 }
 
 // Only a cell's lower-left corner is probed, on layer 11 only.

@@ -18,6 +18,7 @@
 #include "TempDir.h"
 #include "assetgen/AssetFormat.h"
 #include "assetgen/AssetReview.h"
+#include "platform/draw/ImageCodec.h"
 #include "platform/sound/AudioClip.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +148,58 @@ TEST_F(AssetgenOutput, AnimationsUseListedSpritesAndTheGamesStateNames) {
     EXPECT_EQ(chest["name"], "Treasure1");
     EXPECT_FALSE(chest["loop"].get<bool>());
     EXPECT_GE(chest["frames"].size(), 4u);
+}
+
+// Animation frames are drawn on roomy canvases and stored cut to what they
+// show: each picture still lies on its canvas at a whole-pixel offset (so
+// every texel lands where it did), with the canvas's centre at its pivot,
+// and keeps a transparent edge where it was cut.
+TEST_F(AssetgenOutput, TrimmedFramesKeepTheirPlaceOnTheCanvasAndATransparentEdge) {
+    struct Group {
+        std::string prefix;
+        int canvasW, canvasH;
+    };
+    const Group groups[] = {
+        {"Pirates/Pawn/", 128, 128}, {"Pirates/Master1/", 160, 160}, {"Pirates/Master2/", 192, 192}};
+    for (const Group& g : groups) {
+        double stored = 0, whole = 0;
+        for (const auto& s : sprites()) {
+            const std::string name = s["name"];
+            if (name.rfind(g.prefix, 0) != 0) continue;
+            th::Bitmap pic;
+            std::string error;
+            ASSERT_TRUE(th::loadPicture((first_ / s["file"].get<std::string>()).string(), pic, error)) << error;
+            const int w = pic.width(), h = pic.height();
+            // The picture's top-left corner on the canvas, from the pivot (the canvas's centre, from the bottom left).
+            const double left = g.canvasW / 2.0 - s["pivot"][0].get<double>() * w;
+            const double top = g.canvasH / 2.0 - (1 - s["pivot"][1].get<double>()) * h;
+            EXPECT_NEAR(left, std::round(left), 1e-6) << name;
+            EXPECT_NEAR(top, std::round(top), 1e-6) << name;
+            EXPECT_TRUE(left > -1e-6 && top > -1e-6 && left + w < g.canvasW + 1e-6 && top + h < g.canvasH + 1e-6)
+                << name << " reaches past its canvas";
+            auto clear = [&](int x0, int y0, int x1, int y1) {
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        if (pic.at(x, y).a) return false;
+                return true;
+            };
+            const int l = int(std::round(left)), t = int(std::round(top));
+            const struct {
+                bool cut;  // inside the canvas, so cut there
+                int x0, y0, x1, y1;
+                const char* side;
+            } edges[] = {{l > 0, 0, 0, 1, h, "left"},
+                         {t > 0, 0, 0, w, 1, "top"},
+                         {l + w < g.canvasW, w - 1, 0, w, h, "right"},
+                         {t + h < g.canvasH, 0, h - 1, w, h, "bottom"}};
+            for (const auto& e : edges)
+                EXPECT_TRUE(!e.cut || clear(e.x0, e.y0, e.x1, e.y1)) << name << ": " << e.side << " edge";
+            stored += double(w) * h;
+            whole += double(g.canvasW) * g.canvasH;
+        }
+        ASSERT_GT(whole, 0) << g.prefix;
+        EXPECT_LT(stored, 0.75 * whole) << g.prefix << " frames are hardly cut";
+    }
 }
 
 TEST_F(AssetgenOutput, AvatarSheetsAreNumberedFromZeroForEveryPartType) {

@@ -51,15 +51,15 @@ std::vector<png_byte> encodePng(const std::vector<png_byte>& rgba, int w, int h)
 
 // cairo's own PNG writer drops the alpha channel of opaque images; the engine
 // expects RGBA everywhere, so sprites go through libpng: 8-bit RGBA, straight
-// alpha.
-void writePng(const Canvas& canvas, const std::filesystem::path& path) {
+// alpha. Writes the part `box` of the canvas.
+void writePng(const Canvas& canvas, const PixelBox& box, const std::filesystem::path& path) {
     cairo_surface_flush(canvas.surface());
-    const int w = canvas.width(), h = canvas.height();
+    const int w = box.w, h = box.h;
     const int stride = cairo_image_surface_get_stride(canvas.surface());
     const unsigned char* src = cairo_image_surface_get_data(canvas.surface());
     std::vector<png_byte> rgba(size_t(w) * size_t(h) * 4);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * size_t(stride));
+        const auto* row = reinterpret_cast<const uint32_t*>(src + size_t(box.y + y) * size_t(stride)) + box.x;
         for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];  // premultiplied ARGB in native order
             const unsigned a = p >> 24;
@@ -109,14 +109,118 @@ Canvas::~Canvas() {
     cairo_surface_destroy(surface_);
 }
 
+namespace {
+
+const unsigned char* flushedPixels(const Canvas& canvas) {
+    cairo_surface_flush(canvas.surface());
+    return cairo_image_surface_get_data(canvas.surface());
+}
+
+// Reads the alpha of a canvas's pixels.
+class AlphaReader {
+public:
+    explicit AlphaReader(const Canvas& canvas)
+        : data_(flushedPixels(canvas)), stride_(cairo_image_surface_get_stride(canvas.surface())) {}
+    unsigned at(int x, int y) const {
+        return reinterpret_cast<const uint32_t*>(data_ + size_t(y) * size_t(stride_))[x] >> 24;
+    }
+    bool clearRow(int y, int x0, int x1) const {  // x0 <= x < x1
+        for (int x = x0; x < x1; ++x)
+            if (at(x, y)) return false;
+        return true;
+    }
+    bool clearColumn(int x, int y0, int y1) const {
+        for (int y = y0; y < y1; ++y)
+            if (at(x, y)) return false;
+        return true;
+    }
+
+private:
+    const unsigned char* data_;
+    int stride_;
+};
+
+}  // namespace
+
+PixelBox visibleBox(const Canvas& canvas, int margin) {
+    const AlphaReader alpha(canvas);
+    const int w = canvas.width(), h = canvas.height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;  // inclusive bounds of the visible pixels
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!alpha.at(x, y)) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return {};
+    x0 = std::max(0, x0 - margin);
+    y0 = std::max(0, y0 - margin);
+    x1 = std::min(w - 1, x1 + margin);
+    y1 = std::min(h - 1, y1 + margin);
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+PixelBox clearBoxAround(const Canvas& canvas, int x, int y) {
+    const AlphaReader alpha(canvas);
+    if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height() || alpha.at(x, y)) return {};
+    int x0 = x, y0 = y, x1 = x + 1, y1 = y + 1;  // x0 <= x < x1, y0 <= y < y1
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (y0 > 0 && alpha.clearRow(y0 - 1, x0, x1)) --y0, grew = true;
+        if (y1 < canvas.height() && alpha.clearRow(y1, x0, x1)) ++y1, grew = true;
+        if (x0 > 0 && alpha.clearColumn(x0 - 1, y0, y1)) --x0, grew = true;
+        if (x1 < canvas.width() && alpha.clearColumn(x1, y0, y1)) ++x1, grew = true;
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void SpriteSet::add(const std::string& name, const Canvas& canvas, double pivotX, double pivotY, double pixelsPerUnit) {
+    store(name, canvas, {0, 0, canvas.width(), canvas.height()}, {}, pivotX, pivotY, pixelsPerUnit);
+}
+
+void SpriteSet::addPart(const std::string& name, const Canvas& canvas, const PixelBox& box, double pivotX,
+                        double pivotY, double pixelsPerUnit) {
+    if (box.w <= 0 || box.h <= 0 || box.x < 0 || box.y < 0 || box.x + box.w > canvas.width() ||
+        box.y + box.h > canvas.height())
+        throw std::runtime_error("sprite '" + name + "': its part lies outside the canvas");
+    const int x0 = std::max(0, box.x - 1), y0 = std::max(0, box.y - 1);
+    const int x1 = std::min(canvas.width(), box.x + box.w + 1), y1 = std::min(canvas.height(), box.y + box.h + 1);
+    store(name, canvas, {x0, y0, x1 - x0, y1 - y0}, {box.x - x0, box.y - y0, box.w, box.h}, pivotX, pivotY,
+          pixelsPerUnit);
+}
+
+void SpriteSet::addTrimmed(const std::string& name, const Canvas& canvas, int margin, double pivotX, double pivotY,
+                           double pixelsPerUnit) {
+    const int w = canvas.width(), h = canvas.height();
+    PixelBox box = visibleBox(canvas, margin);
+    if (box.w == 0) box = {0, 0, w, h};  // nothing visible: kept whole, there is nothing to gain
+    // The pivot, in pixels from the canvas's left and bottom edges, is kept
+    // inside the box so the stored pivot stays a fraction of 0..1.
+    const double px = pivotX * w, py = pivotY * h;
+    const int left = std::min(box.x, int(std::floor(px)));
+    const int right = std::max(box.x + box.w, int(std::ceil(px)));
+    const int top = std::min(box.y, int(std::floor(h - py)));
+    const int bottom = std::max(box.y + box.h, int(std::ceil(h - py)));
+    box = {std::max(0, left), std::max(0, top), std::min(w, right) - std::max(0, left),
+           std::min(h, bottom) - std::max(0, top)};
+    // The same point of the picture stays at the pivot: the sprite draws
+    // where the whole canvas would have.
+    const double boxBottom = h - (box.y + box.h);  // px from the canvas's bottom edge
+    store(name, canvas, box, {}, (px - box.x) / box.w, (py - boxBottom) / box.h, pixelsPerUnit);
+}
+
+void SpriteSet::store(const std::string& name, const Canvas& canvas, const PixelBox& picture, const PixelBox& rect,
+                      double pivotX, double pivotY, double pixelsPerUnit) {
     for (const auto& e : entries_)
         if (e.name == name) throw std::runtime_error("sprite '" + name + "' is drawn twice");
     const std::string file = spriteFileFor(name);
     const auto path = root_ / file;
     std::filesystem::create_directories(path.parent_path());
-    writePng(canvas, path);
-    entries_.push_back({name, file, pivotX, pivotY, pixelsPerUnit});
+    writePng(canvas, picture, path);
+    entries_.push_back({name, file, pivotX, pivotY, pixelsPerUnit, rect});
 }
 
 void SpriteSet::append(const SpriteSet& other) {
@@ -137,6 +241,7 @@ void SpriteSet::writeManifest() const {
         j["file"] = e.file;
         j["pivot"] = {e.pivotX, e.pivotY};
         j["pixelsPerUnit"] = e.ppu;
+        if (e.rect.w > 0) j["rect"] = {e.rect.x, e.rect.y, e.rect.w, e.rect.h};
         text += j.dump() + (i + 1 < entries_.size() ? ",\n" : "\n");
     }
     text += "]}\n";

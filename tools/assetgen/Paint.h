@@ -81,6 +81,22 @@ private:
     cairo_t* cr_;
 };
 
+/// A box of pixels, from the top left of a canvas.
+struct PixelBox {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PixelBox&) const = default;
+};
+
+/// The smallest box that holds every pixel of `canvas` that is not fully
+/// transparent, grown by `margin` pixels on each side and kept inside the
+/// canvas; an empty box (w = h = 0) for a fully transparent canvas.
+PixelBox visibleBox(const Canvas& canvas, int margin);
+
+/// A fully transparent box of `canvas` around pixel (x, y), grown from it a
+/// row or a column at a time while the next one is transparent too, so no
+/// side can grow further; an empty box when (x, y) itself is not transparent.
+PixelBox clearBoxAround(const Canvas& canvas, int x, int y);
+
 /// Collects sprites: writes each as a PNG under the generated folder and
 /// lists it in sprites/manifest.json.
 class SpriteSet {
@@ -88,10 +104,27 @@ public:
     explicit SpriteSet(std::filesystem::path root) : root_(std::move(root)) {}
 
     /// Writes `canvas` as sprite `name` (folders separated by '/'). The pivot is
-    /// a fraction of the size from the top-left corner. Throws on I/O failure or
-    /// a repeated name.
+    /// a fraction of the size from the bottom-left corner (the engine's y
+    /// grows upward). Throws on I/O failure or a repeated name.
     void add(const std::string& name, const Canvas& canvas, double pivotX = 0.5, double pivotY = 0.5,
              double pixelsPerUnit = kPixelsPerUnit);
+    /// Like add(), but writes only the canvas's visibleBox() with `margin`
+    /// transparent pixels around it (linear filtering at the picture's edge
+    /// then blends with transparent pixels, as it did on the whole canvas),
+    /// grown to hold the pivot. The pivot given is the whole canvas's; the
+    /// one listed is moved with the box, so the sprite draws exactly where
+    /// the whole canvas would. For animation frames drawn on a roomy canvas:
+    /// each frame's picture and texture hold only what it shows.
+    void addTrimmed(const std::string& name, const Canvas& canvas, int margin, double pivotX = 0.5, double pivotY = 0.5,
+                    double pixelsPerUnit = kPixelsPerUnit);
+    /// Writes the part `box` of `canvas` as sprite `name`; the pivot is a
+    /// fraction of the box. Its picture holds one more pixel of the canvas on
+    /// each side that has one, outside the sprite's rect (listed in the
+    /// manifest): linear filtering at the part's edges blends with the same
+    /// neighbours as on the whole canvas, so parts drawn side by side show no
+    /// seam. Throws when the box is empty or leaves the canvas.
+    void addPart(const std::string& name, const Canvas& canvas, const PixelBox& box, double pivotX = 0.5,
+                 double pivotY = 0.5, double pixelsPerUnit = kPixelsPerUnit);
     /// Lists the sprites of `other` after this set's own (their files are written already).
     void append(const SpriteSet& other);
     /// Writes sprites/manifest.json, entries in the order they were added.
@@ -102,7 +135,11 @@ private:
     struct Entry {
         std::string name, file;
         double pivotX, pivotY, ppu;
+        PixelBox rect;  // the sprite's part of its picture; empty for the whole picture
     };
+    // Writes the part `picture` of `canvas`; `rect` is the sprite's part of that.
+    void store(const std::string& name, const Canvas& canvas, const PixelBox& picture, const PixelBox& rect,
+               double pivotX, double pivotY, double pixelsPerUnit);
     std::filesystem::path root_;
     std::vector<Entry> entries_;
 };

@@ -334,6 +334,9 @@ void drawBoatFrame(const BoatLook& b, double heading, Pose pose, int frame, Canv
     cairo_restore(cr);
 }
 
+// Transparent pixels kept around a frame's boat (see SpriteSet::addTrimmed).
+constexpr int kFrameMargin = 2;
+
 void paintBoat(SpriteSet& set, const std::filesystem::path& root, const BoatLook& b) {
     struct PoseInfo {
         Pose pose;
@@ -360,7 +363,9 @@ void paintBoat(SpriteSet& set, const std::filesystem::path& root, const BoatLook
                 Canvas c(b.canvas, b.canvas);
                 drawBoatFrame(b, h.angle, p.pose, f, c);
                 const std::string name = "Pirates/" + b.name + "/" + p.name + "_" + h.name + "_" + std::to_string(f);
-                set.add(name, c);
+                // The boat fills about half of its square canvas, which leaves
+                // room for every heading and pose: each frame keeps its own box.
+                set.addTrimmed(name, c, kFrameMargin);
                 st.frames.push_back(name);
             }
             states.push_back(std::move(st));

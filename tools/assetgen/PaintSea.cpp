@@ -195,7 +195,16 @@ void boundary(SpriteSet& set) {
         reefBand(cr, rng, 0, s, band / 2, band, false);
         cairo_restore(cr);
     }
-    set.add("Sea/Boundary", c);
+    // Stored as four pieces around the transparent middle, which would be
+    // most of the picture: the top and bottom bands across the whole width,
+    // the left and right bands between them. Placed side by side (see the
+    // defence map's "Boundary" object) they draw the whole frame.
+    const PixelBox clear = clearBoxAround(c, s / 2, s / 2);
+    const int below = clear.y + clear.h, right = clear.x + clear.w;
+    set.addPart("Sea/Boundary/Top", c, {0, 0, s, clear.y});
+    set.addPart("Sea/Boundary/Bottom", c, {0, below, s, s - below});
+    set.addPart("Sea/Boundary/Left", c, {0, clear.y, clear.x, clear.h});
+    set.addPart("Sea/Boundary/Right", c, {right, clear.y, s - right, clear.h});
 
     Canvas strip(256, 96);
     Rng stripRng(42);

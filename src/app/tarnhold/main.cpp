@@ -5,12 +5,14 @@
 
 #include "TarnholdVersion.h"
 #include "platform/core/CommandLine.h"
+#include "platform/core/HeapTuning.h"
 #include "platform/core/Paths.h"
 
 [[maybe_unused]] static const bool kVersionOption =
     th::registerOption({.name = "--version", .arg = "", .help = "print the version and exit"});
 
 int main(int argc, char** argv) {
+    th::tuneHeap();  // first, before any thread has an arena
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = th::parseCommandLine(args, error);

@@ -17,6 +17,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FramePacer.h"
+#include "platform/core/HeapTuning.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
@@ -447,6 +448,7 @@ bool GameRun::step() {
 }
 
 int runGame(const RunOptions& options) {
+    tuneHeap();  // for hosts whose main has not (a no-op when it has)
     GameRun game(options);
     if (!game.start()) return game.exitCode();
     FramePacer pacer(60.0);

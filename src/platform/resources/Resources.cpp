@@ -82,7 +82,7 @@ std::shared_ptr<const void> readSound(const std::string& path, std::string& erro
 }
 
 // The most decoded pictures the read-ahead holds that nothing has taken yet.
-constexpr std::size_t kPictureReadAheadBytes = 16u << 20;
+constexpr std::size_t kPictureReadAheadBytes = 6u << 20;
 
 std::size_t pictureBytes(const Bitmap& b) {
     if (!b.hasPixels()) return 0;
