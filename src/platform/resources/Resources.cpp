@@ -1,10 +1,13 @@
 #include "platform/resources/Resources.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/anim/AnimationSet.h"
@@ -16,6 +19,10 @@
 #include "platform/draw/Font.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/sound/AudioClip.h"
+
+#if !defined(__EMSCRIPTEN__) && !defined(TARNHOLD_NO_THREADS)
+#define TARNHOLD_PREPARE_THREAD 1
+#endif
 
 namespace th {
 namespace {
@@ -43,11 +50,19 @@ struct ClipEntry {
     std::unique_ptr<AudioClip> clip;  // null when unreadable
 };
 
-// What a data file names (see collectNamed): its picture files on disk and
+// What a data file names (see namedBy): its picture files on disk and
 // its clips, worked out once per file.
 struct NamedFiles {
     std::vector<std::string> pictures;
     std::vector<const ClipEntry*> clips;
+};
+
+// A prepareScene whose reading of the next scene's data files runs on a
+// worker (see namedStrings); its release and read-ahead follow once that
+// is done (settlePreparation).
+struct Preparation {
+    std::string next;
+    std::future<std::vector<std::string>> strings;
 };
 
 struct Store {
@@ -62,6 +77,7 @@ struct Store {
     std::vector<std::shared_ptr<const void>> retired;               // replaced assets stay alive for their holders
     std::set<std::string> reported;
     std::map<std::string, NamedFiles, std::less<>> named;  // by data file
+    std::optional<Preparation> preparing;                  // waited for when the store goes
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -209,14 +225,17 @@ void indexClips(Store& s, const std::string& manifest) {
     }
 }
 
-// Files named, directly or through the templates and animation sets it
-// names, by the data file `file`: every string that is a sprite or clip
-// name (or a sprite folder), every "*.json" data file, every animation set.
-// Breadth first: what the file names itself (drawn as soon as it loads)
-// comes before what its templates name, and those before what theirs name,
+// Every string in the data file `file` and in the data files and
+// animation sets it names, directly or through those: every "*.json" string
+// is a data file, every string without a dot may name an animation set.
+// Breadth first: what the file holds itself (drawn as soon as it loads)
+// comes before what its templates hold, and those before what theirs hold,
 // so reading ahead in this order has the first frame's pictures ready first.
-void collectNamed(const Store& s, const std::string& file, std::vector<const SpriteEntry*>& sprites,
-                  std::vector<const ClipEntry*>& clips) {
+// Each string once, at its first place. Reads files only (under `folders`),
+// so it may run on any thread.
+std::vector<std::string> namedStrings(const std::vector<std::string>& folders, const std::string& file) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;     // strings already in `out`
     std::set<std::string> visited;  // holds misses too: each candidate file is looked for once
     std::deque<std::string> files{file};
     visited.insert(file);
@@ -224,7 +243,7 @@ void collectNamed(const Store& s, const std::string& file, std::vector<const Spr
         if (visited.insert(next).second) files.push_back(std::move(next));
     };
     while (!files.empty()) {
-        const std::string path = findDataFile(files.front());
+        const std::string path = findDataFile(files.front(), folders);
         files.pop_front();
         if (path.empty()) continue;
         std::ifstream in(path);
@@ -240,37 +259,40 @@ void collectNamed(const Store& s, const std::string& file, std::vector<const Spr
             }
             if (!v.is_string()) continue;
             const std::string& str = v.get_ref<const std::string&>();
-            if (str.empty()) continue;
-            if (auto it = s.clips.find(str); it != s.clips.end()) clips.push_back(&it->second);
-            const std::string folder = str.back() == '/' ? str : str + "/";
-            for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
-                if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
-                sprites.push_back(&it->second);
-            }
+            if (str.empty() || !seen.insert(str).second) continue;
+            out.push_back(str);
             if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0) visit(str);
             else if (str.find('.') == std::string::npos) visit("animations/" + str + ".json");
         }
     }
+    return out;
+}
+
+// The files the strings name (see namedStrings): every string that is a
+// sprite or clip name, or a sprite folder; picture files resolved and each
+// listed once.
+NamedFiles namedFiles(const Store& s, const std::vector<std::string>& strings) {
+    NamedFiles out;
+    std::set<std::string> seen;
+    std::set<const ClipEntry*> seenClips;
+    for (const std::string& str : strings) {
+        if (auto it = s.clips.find(str); it != s.clips.end() && seenClips.insert(&it->second).second)
+            out.clips.push_back(&it->second);
+        const std::string folder = str.back() == '/' ? str : str + "/";
+        for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
+            if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
+            std::string path = resolveIn(it->second.root, it->second.file);
+            if (!path.empty() && seen.insert(path).second) out.pictures.push_back(std::move(path));
+        }
+    }
+    return out;
 }
 
 // The files `file` names, directly or through its templates and animation
-// sets (collectNamed), picture files resolved and each listed once.
+// sets (namedStrings, namedFiles), worked out once per file.
 const NamedFiles& namedBy(Store& s, const std::string& file) {
     if (auto it = s.named.find(file); it != s.named.end()) return it->second;
-    std::vector<const SpriteEntry*> sprites;
-    std::vector<const ClipEntry*> clips;
-    collectNamed(s, file, sprites, clips);
-    NamedFiles out;
-    std::set<std::string> seen;
-    for (const SpriteEntry* e : sprites) {
-        std::string path = resolveIn(e->root, e->file);
-        if (!path.empty() && seen.insert(path).second) out.pictures.push_back(std::move(path));
-    }
-    std::set<const ClipEntry*> seenClips;
-    for (const ClipEntry* e : clips) {
-        if (seenClips.insert(e).second) out.clips.push_back(e);
-    }
-    return s.named.emplace(file, std::move(out)).first->second;
+    return s.named.emplace(file, namedFiles(s, namedStrings(dataSearchPath(), file))).first->second;
 }
 
 // Starts reading the files the store does not hold yet, each once: first
@@ -564,8 +586,28 @@ std::vector<std::string> Resources::spriteNames() {
     return out;
 }
 
+namespace {
+
+// Finishes the pending prepareScene, if any, once its worker is done (or,
+// with `wait`, waiting for it): records what its scene names, then releases
+// and reads ahead as prepareScene does. Pictures are released and read a
+// few frames later than the call; what the game shows does not change.
+void settlePreparation(Store& s, bool wait) {
+    if (!s.preparing) return;
+    if (!wait && s.preparing->strings.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    Preparation done = std::move(*s.preparing);
+    s.preparing.reset();
+    const std::vector<std::string> strings = done.strings.get();
+    if (!s.named.count(done.next)) s.named.emplace(done.next, namedFiles(s, strings));
+    Resources::releaseUnused(done.next);
+    startReadingAhead(s, done.next, false);
+}
+
+}  // namespace
+
 std::size_t Resources::releaseUnused(const std::string& keep) {
     Store& s = indexed();
+    settlePreparation(s, true);
     std::set<std::string> keepPaths;
     if (!keep.empty()) {
         const NamedFiles& named = namedBy(s, keep);
@@ -637,12 +679,36 @@ void Resources::uploaded(const Bitmap& picture) {
     }
 }
 
-void Resources::readAhead(const std::string& first, bool rest) { startReadingAhead(indexed(), first, rest); }
+void Resources::readAhead(const std::string& first, bool rest) {
+    Store& s = indexed();
+    settlePreparation(s, true);
+    startReadingAhead(s, first, rest);
+}
 
 void Resources::prepareScene(const std::string& next) {
-    releaseUnused(next);
-    readAhead(next, false);
+    Store& s = indexed();
+    settlePreparation(s, true);
+    if (s.named.count(next)) {
+        // Known from an earlier scene change: nothing to read.
+        releaseUnused(next);
+        startReadingAhead(s, next, false);
+        return;
+    }
+    // Working out what the scene names reads and parses its data files and
+    // templates (several milliseconds): a worker does it while the game
+    // runs on, and the release and read-ahead follow when it is done.
+    s.preparing = Preparation{next, {}};
+#ifdef TARNHOLD_PREPARE_THREAD
+    s.preparing->strings = std::async(std::launch::async, namedStrings, dataSearchPath(), next);
+#else
+    std::promise<std::vector<std::string>> now;
+    now.set_value(namedStrings(dataSearchPath(), next));
+    s.preparing->strings = now.get_future();
+    settlePreparation(s, true);
+#endif
 }
+
+bool Resources::preparing() { return store().preparing.has_value(); }
 
 void Resources::reset() { store() = Store{}; }
 
@@ -656,10 +722,14 @@ class SceneResources : public EngineSystem {
 public:
     void sceneLoaded() override {
         if (!store().indexed) return;  // nothing looked up yet: nothing to release
+        // A preparation for this scene still under way finishes first, as
+        // if it had been done in time: its release belongs to the old scene.
+        settlePreparation(store(), true);
         Resources::forgetUses();
         framesSinceLoad_ = 0;
     }
     void endFrame() override {
+        settlePreparation(store(), false);
         if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;
         framesSinceLoad_ = -1;
         if (Engine* e = Engine::current()) Resources::releaseUnused(e->world().activeScene().path);
