@@ -12,9 +12,11 @@
 
 #include "platform/anim/AnimationSet.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/resources/AssetLoader.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/ImageCodec.h"
@@ -60,9 +62,16 @@ struct NamedFiles {
 // A prepareScene whose reading of the next scene's data files runs on a
 // worker (see namedStrings); its release and read-ahead follow once that
 // is done (settlePreparation).
+// What namedStrings found: the strings, and each data file it read, parsed
+// (by the file's path on disk).
+struct NamedScan {
+    std::vector<std::string> strings;
+    std::vector<std::pair<std::string, Json>> files;
+};
+
 struct Preparation {
     std::string next;
-    std::future<std::vector<std::string>> strings;
+    std::future<NamedScan> scan;
 };
 
 struct Store {
@@ -137,6 +146,7 @@ std::vector<std::string> manifestsIn(const std::string& root, const std::string&
 }
 
 bool readJsonFile(const std::string& path, Json& out) {
+    if (takeOfferedDataFile(path, out)) return true;
     std::ifstream in(path);
     if (!in) {
         logError(path + ": cannot open");
@@ -233,8 +243,8 @@ void indexClips(Store& s, const std::string& manifest) {
 // so reading ahead in this order has the first frame's pictures ready first.
 // Each string once, at its first place. Reads files only (under `folders`),
 // so it may run on any thread.
-std::vector<std::string> namedStrings(const std::vector<std::string>& folders, const std::string& file) {
-    std::vector<std::string> out;
+NamedScan namedStrings(const std::vector<std::string>& folders, const std::string& file) {
+    NamedScan out;
     std::set<std::string> seen;     // strings already in `out`
     std::set<std::string> visited;  // holds misses too: each candidate file is looked for once
     std::deque<std::string> files{file};
@@ -246,8 +256,9 @@ std::vector<std::string> namedStrings(const std::vector<std::string>& folders, c
         const std::string path = findDataFile(files.front(), folders);
         files.pop_front();
         if (path.empty()) continue;
-        std::ifstream in(path);
-        const Json j = Json::parse(in, nullptr, false);
+        std::string text, error;
+        if (!readRegularFile(path, text, error, kMaxDataFileBytes)) continue;
+        Json j = Json::parse(text, nullptr, false);
         if (j.is_discarded()) continue;
         std::vector<const Json*> stack{&j};
         while (!stack.empty()) {
@@ -260,10 +271,11 @@ std::vector<std::string> namedStrings(const std::vector<std::string>& folders, c
             if (!v.is_string()) continue;
             const std::string& str = v.get_ref<const std::string&>();
             if (str.empty() || !seen.insert(str).second) continue;
-            out.push_back(str);
+            out.strings.push_back(str);
             if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0) visit(str);
             else if (str.find('.') == std::string::npos) visit("animations/" + str + ".json");
         }
+        out.files.emplace_back(path, std::move(j));
     }
     return out;
 }
@@ -292,7 +304,7 @@ NamedFiles namedFiles(const Store& s, const std::vector<std::string>& strings) {
 // sets (namedStrings, namedFiles), worked out once per file.
 const NamedFiles& namedBy(Store& s, const std::string& file) {
     if (auto it = s.named.find(file); it != s.named.end()) return it->second;
-    return s.named.emplace(file, namedFiles(s, namedStrings(dataSearchPath(), file))).first->second;
+    return s.named.emplace(file, namedFiles(s, namedStrings(dataSearchPath(), file).strings)).first->second;
 }
 
 // Starts reading the files the store does not hold yet, each once: first
@@ -594,11 +606,14 @@ namespace {
 // few frames later than the call; what the game shows does not change.
 void settlePreparation(Store& s, bool wait) {
     if (!s.preparing) return;
-    if (!wait && s.preparing->strings.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    if (!wait && s.preparing->scan.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     Preparation done = std::move(*s.preparing);
     s.preparing.reset();
-    const std::vector<std::string> strings = done.strings.get();
-    if (!s.named.count(done.next)) s.named.emplace(done.next, namedFiles(s, strings));
+    NamedScan scan = done.scan.get();
+    if (!s.named.count(done.next)) s.named.emplace(done.next, namedFiles(s, scan.strings));
+    // The scene's load (and its templates' and animation sets') takes these
+    // instead of reading the files again.
+    for (auto& [path, contents] : scan.files) offerDataFile(path, std::move(contents));
     Resources::releaseUnused(done.next);
     startReadingAhead(s, done.next, false);
 }
@@ -688,22 +703,17 @@ void Resources::readAhead(const std::string& first, bool rest) {
 void Resources::prepareScene(const std::string& next) {
     Store& s = indexed();
     settlePreparation(s, true);
-    if (s.named.count(next)) {
-        // Known from an earlier scene change: nothing to read.
-        releaseUnused(next);
-        startReadingAhead(s, next, false);
-        return;
-    }
     // Working out what the scene names reads and parses its data files and
     // templates (several milliseconds): a worker does it while the game
-    // runs on, and the release and read-ahead follow when it is done.
+    // runs on, and the release and read-ahead follow when it is done. The
+    // files it parsed are offered to the scene's load (offerDataFile).
     s.preparing = Preparation{next, {}};
 #ifdef TARNHOLD_PREPARE_THREAD
-    s.preparing->strings = std::async(std::launch::async, namedStrings, dataSearchPath(), next);
+    s.preparing->scan = std::async(std::launch::async, namedStrings, dataSearchPath(), next);
 #else
-    std::promise<std::vector<std::string>> now;
+    std::promise<NamedScan> now;
     now.set_value(namedStrings(dataSearchPath(), next));
-    s.preparing->strings = now.get_future();
+    s.preparing->scan = now.get_future();
     settlePreparation(s, true);
 #endif
 }
@@ -733,6 +743,7 @@ public:
         if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;
         framesSinceLoad_ = -1;
         if (Engine* e = Engine::current()) Resources::releaseUnused(e->world().activeScene().path);
+        dropOfferedDataFiles();  // what the load did not take
     }
 
 private:
