@@ -67,7 +67,12 @@ struct NamedFiles {
 struct NamedScan {
     std::vector<std::string> strings;
     std::vector<std::pair<std::string, Json>> files;
+    std::vector<std::string> pictures;  // the picture files the strings name (see namedPictures)
 };
+
+// Each manifest sprite's folder and file, by name: what finding the picture
+// files of a scene needs, unchanging once indexed, so a worker can read it.
+using SpriteFiles = std::map<std::string, std::pair<std::string, std::string>, std::less<>>;
 
 struct Preparation {
     std::string next;
@@ -87,6 +92,7 @@ struct Store {
     std::set<std::string> reported;
     std::map<std::string, NamedFiles, std::less<>> named;  // by data file
     std::optional<Preparation> preparing;                  // waited for when the store goes
+    std::shared_ptr<const SpriteFiles> spriteFiles;        // the manifests' sprites, shared with workers
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -160,11 +166,15 @@ bool readJsonFile(const std::string& path, Json& out) {
     return true;
 }
 
-std::string resolveIn(const std::string& root, const std::string& file) {
+std::string resolveIn(const std::string& root, const std::string& file, const std::vector<std::string>& folders) {
     std::error_code ec;
     fs::path p = fs::path(root) / file;
     if (fs::is_regular_file(p, ec)) return p.string();
-    return findDataFile(file);
+    return findDataFile(file, folders);
+}
+
+std::string resolveIn(const std::string& root, const std::string& file) {
+    return resolveIn(root, file, dataSearchPath());
 }
 
 // Files named in a manifest ".../<kind>/manifest.json" are relative to the
@@ -280,31 +290,50 @@ NamedScan namedStrings(const std::vector<std::string>& folders, const std::strin
     return out;
 }
 
-// The files the strings name (see namedStrings): every string that is a
-// sprite or clip name, or a sprite folder; picture files resolved and each
-// listed once.
-NamedFiles namedFiles(const Store& s, const std::vector<std::string>& strings) {
-    NamedFiles out;
+// The picture files of the sprites the strings name (see namedStrings):
+// every string that is a sprite name or a sprite folder; files resolved
+// under `folders` and each listed once. Reads nothing but `sprites` and the
+// disk, so it may run on any thread.
+std::vector<std::string> namedPictures(const SpriteFiles& sprites, const std::vector<std::string>& strings,
+                                       const std::vector<std::string>& folders) {
+    std::vector<std::string> out;
     std::set<std::string> seen;
-    std::set<const ClipEntry*> seenClips;
     for (const std::string& str : strings) {
-        if (auto it = s.clips.find(str); it != s.clips.end() && seenClips.insert(&it->second).second)
-            out.clips.push_back(&it->second);
         const std::string folder = str.back() == '/' ? str : str + "/";
-        for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
+        for (auto it = sprites.lower_bound(str); it != sprites.end(); ++it) {
             if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
-            std::string path = resolveIn(it->second.root, it->second.file);
-            if (!path.empty() && seen.insert(path).second) out.pictures.push_back(std::move(path));
+            std::string path = resolveIn(it->second.first, it->second.second, folders);
+            if (!path.empty() && seen.insert(path).second) out.push_back(std::move(path));
         }
     }
     return out;
 }
 
+// The clips the strings name, each once.
+std::vector<const ClipEntry*> namedClips(const Store& s, const std::vector<std::string>& strings) {
+    std::vector<const ClipEntry*> out;
+    std::set<const ClipEntry*> seen;
+    for (const std::string& str : strings) {
+        if (auto it = s.clips.find(str); it != s.clips.end() && seen.insert(&it->second).second)
+            out.push_back(&it->second);
+    }
+    return out;
+}
+
+// All a worker works out for a scene: the strings its files hold and the
+// picture files they name.
+NamedScan scanScene(std::vector<std::string> folders, std::shared_ptr<const SpriteFiles> sprites, std::string file) {
+    NamedScan scan = namedStrings(folders, file);
+    scan.pictures = namedPictures(*sprites, scan.strings, folders);
+    return scan;
+}
+
 // The files `file` names, directly or through its templates and animation
-// sets (namedStrings, namedFiles), worked out once per file.
+// sets (scanScene), worked out once per file.
 const NamedFiles& namedBy(Store& s, const std::string& file) {
     if (auto it = s.named.find(file); it != s.named.end()) return it->second;
-    return s.named.emplace(file, namedFiles(s, namedStrings(dataSearchPath(), file).strings)).first->second;
+    NamedScan scan = scanScene(dataSearchPath(), s.spriteFiles, file);
+    return s.named.emplace(file, NamedFiles{std::move(scan.pictures), namedClips(s, scan.strings)}).first->second;
 }
 
 // Starts reading the files the store does not hold yet, each once: first
@@ -350,6 +379,9 @@ Store& indexed() {
         for (const auto& m : manifestsIn(root, "sprites")) indexSprites(s, m);
         for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, m);
     }
+    auto files = std::make_shared<SpriteFiles>();
+    for (const auto& [name, e] : s.sprites) files->emplace(name, std::make_pair(e.root, e.file));
+    s.spriteFiles = std::move(files);
     s.pictures = std::make_unique<AssetLoader>(readPicture);
     // Pictures read ahead wait decoded until their first draw, some (a
     // wave's pirates) for minutes: no more than this waits at a time, the
@@ -610,7 +642,8 @@ void settlePreparation(Store& s, bool wait) {
     Preparation done = std::move(*s.preparing);
     s.preparing.reset();
     NamedScan scan = done.scan.get();
-    if (!s.named.count(done.next)) s.named.emplace(done.next, namedFiles(s, scan.strings));
+    if (!s.named.count(done.next))
+        s.named.emplace(done.next, NamedFiles{std::move(scan.pictures), namedClips(s, scan.strings)});
     // The scene's load (and its templates' and animation sets') takes these
     // instead of reading the files again.
     for (auto& [path, contents] : scan.files) offerDataFile(path, std::move(contents));
@@ -709,10 +742,10 @@ void Resources::prepareScene(const std::string& next) {
     // files it parsed are offered to the scene's load (offerDataFile).
     s.preparing = Preparation{next, {}};
 #ifdef TARNHOLD_PREPARE_THREAD
-    s.preparing->scan = std::async(std::launch::async, namedStrings, dataSearchPath(), next);
+    s.preparing->scan = std::async(std::launch::async, scanScene, dataSearchPath(), s.spriteFiles, next);
 #else
     std::promise<NamedScan> now;
-    now.set_value(namedStrings(dataSearchPath(), next));
+    now.set_value(scanScene(dataSearchPath(), s.spriteFiles, next));
     s.preparing->scan = now.get_future();
     settlePreparation(s, true);
 #endif
