@@ -65,6 +65,8 @@ string(JOIN " " _preload
   ${_fonts})
 target_link_options(tarnhold PRIVATE
   -fwasm-exceptions
+  # No bookkeeping of the GL errors the game never asks for.
+  -sGL_TRACK_ERRORS=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
   -sFETCH=1 -lidbfs.js
   -sENVIRONMENT=web -sEXIT_RUNTIME=0

@@ -14,6 +14,15 @@
 #endif
 
 namespace th {
+namespace {
+#ifndef TARNHOLD_ASSET_THREADS
+// The live loaders, in the order they were made, for readAheadIdle().
+std::vector<AssetLoader*>& liveLoaders() {
+    static std::vector<AssetLoader*> loaders;
+    return loaders;
+}
+#endif
+}  // namespace
 
 struct AssetLoader::State {
     struct Slot {
@@ -31,13 +40,13 @@ struct AssetLoader::State {
     std::size_t holdLimit = static_cast<std::size_t>(-1);
     std::size_t held = 0;  // bytes of the values ready and not taken
     std::map<std::string, Slot, std::less<>> slots;
+    std::deque<std::string> queue;  // grows while workers hold references into it
+    std::size_t next = 0;           // the first path of the queue nobody has come to
 #ifdef TARNHOLD_ASSET_THREADS
     std::mutex mutex;
     std::condition_variable ready;
-    std::condition_variable room;   // the held bytes went down, or stopping
-    std::deque<std::string> queue;  // grows while workers hold references into it
-    std::size_t next = 0;
-    int running = 0;  // workers not yet at the end of the queue
+    std::condition_variable room;  // the held bytes went down, or stopping
+    int running = 0;               // workers not yet at the end of the queue
     std::atomic<bool> stopping{false};
     std::vector<std::thread> threads;
 #endif
@@ -59,6 +68,33 @@ struct AssetLoader::State {
 #endif
     }
 
+#ifndef TARNHOLD_ASSET_THREADS
+    // Whether a queued path is still to be read and the hold limit leaves
+    // room; passes over the queued paths read (or skipped) meanwhile.
+    bool canReadNext() {
+        while (next < queue.size()) {
+            const Slot& slot = slots[queue[next]];
+            if (!slot.reading && !slot.skip) break;
+            ++next;
+        }
+        if (next == queue.size()) {
+            queue.clear();
+            next = 0;
+            return false;
+        }
+        return held < holdLimit;
+    }
+    // Reads the next queued path when canReadNext(); false when it read nothing.
+    bool readNext() {
+        if (!canReadNext()) return false;
+        const std::string path = queue[next++];
+        Slot& slot = slots[path];
+        slot.reading = true;
+        read(path, slot);
+        return true;
+    }
+#endif
+
 #ifdef TARNHOLD_ASSET_THREADS
     void run() {
         for (;;) {
@@ -79,7 +115,12 @@ struct AssetLoader::State {
 #endif
 };
 
-AssetLoader::AssetLoader(Reader reader) : state_(std::make_shared<State>()) { state_->reader = std::move(reader); }
+AssetLoader::AssetLoader(Reader reader) : state_(std::make_shared<State>()) {
+    state_->reader = std::move(reader);
+#ifndef TARNHOLD_ASSET_THREADS
+    liveLoaders().push_back(this);
+#endif
+}
 
 void AssetLoader::setHoldLimit(std::size_t bytes, Sizer sizer) {
 #ifdef TARNHOLD_ASSET_THREADS
@@ -100,33 +141,61 @@ AssetLoader::~AssetLoader() {
     }
     state_->room.notify_all();
     for (auto& t : state_->threads) t.join();
+#else
+    std::erase(liveLoaders(), this);
+#endif
+}
+
+bool AssetLoader::readAheadIdle(const std::function<bool()>& enough) {
+#ifdef TARNHOLD_ASSET_THREADS
+    (void)enough;
+    return false;
+#else
+    // One file of each loader in turn, as the workers of each would read side by side.
+    for (bool read = true; read;) {
+        read = false;
+        for (std::size_t i = 0; i < liveLoaders().size(); ++i) {
+            if (!liveLoaders()[i]->state_->readNext()) continue;
+            read = true;
+            if (enough()) return canReadAheadIdle();
+        }
+    }
+    return false;
+#endif
+}
+
+bool AssetLoader::canReadAheadIdle() {
+#ifdef TARNHOLD_ASSET_THREADS
+    return false;
+#else
+    return std::any_of(liveLoaders().begin(), liveLoaders().end(),
+                       [](const AssetLoader* l) { return l->state_->canReadNext(); });
 #endif
 }
 
 void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
-#ifdef TARNHOLD_ASSET_THREADS
     State& s = *state_;
-    int more = 0;
-    {
-        std::lock_guard lock(s.mutex);
-        for (auto& p : paths) {
-            State::Slot& slot = s.slots[p];
-            if (slot.taken) slot = State::Slot{};  // handed over earlier: read it again
-            slot.skip = false;
-            s.queue.push_back(std::move(p));
-        }
-        if (s.running == 0) {
-            for (auto& t : s.threads) t.join();  // every one has left its loop
-            s.threads.clear();
-        }
-        more = std::max(workers - s.running, 0);
-        s.running += more;
+#ifdef TARNHOLD_ASSET_THREADS
+    std::unique_lock lock(s.mutex);
+#endif
+    for (auto& p : paths) {
+        State::Slot& slot = s.slots[p];
+        if (slot.taken) slot = State::Slot{};  // handed over earlier: read it again
+        slot.skip = false;
+        s.queue.push_back(std::move(p));
     }
+#ifdef TARNHOLD_ASSET_THREADS
+    if (s.running == 0) {
+        for (auto& t : s.threads) t.join();  // every one has left its loop
+        s.threads.clear();
+    }
+    const int more = std::max(workers - s.running, 0);
+    s.running += more;
+    lock.unlock();
     for (int i = 0; i < more; ++i) {
-        state_->threads.emplace_back([s = state_.get()] { s->run(); });
+        s.threads.emplace_back([state = &s] { state->run(); });
     }
 #else
-    (void)paths;
     (void)workers;
 #endif
 }

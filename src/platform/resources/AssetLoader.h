@@ -9,8 +9,10 @@
 // read and not yet taken come to that many bytes, and go on as values are
 // taken or discarded: reading ahead never holds more than about that much.
 //
-// Without threads (TARNHOLD_NO_THREADS, set for the web build) nothing is
-// read ahead: every file is read when first asked for.
+// Without threads (TARNHOLD_NO_THREADS, set for the web build) the queued
+// files are read when the main loop has time between frames
+// (readAheadIdle), with the same rules; what is taken before that is read
+// on the spot.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +54,14 @@ public:
     /// refuses, and skips such paths still waiting in the queue; a later
     /// take (or readAhead) reads such a path again.
     void discard(const std::function<bool(const std::string&)>& keep);
+
+    /// Without threads: reads files queued by readAhead, one of each live
+    /// loader in turn, until `enough()` says so after a file or nothing is
+    /// left to read (within the hold limits). Returns whether some could
+    /// still be read. With threads the workers do that: returns false.
+    static bool readAheadIdle(const std::function<bool()>& enough);
+    /// Whether readAheadIdle() would read anything now.
+    static bool canReadAheadIdle();
 
 private:
     struct State;

@@ -2,11 +2,15 @@
 // Module.arguments (see web/index.html: the "args" query parameter); saves
 // and settings live in the browser's storage (WebStorage.h), loaded before
 // the first frame; then the browser calls one frame per display refresh.
+// Between frames, tasks of their own read the files the scenes queued for
+// reading ahead (the web build has no worker threads), a few milliseconds
+// at a time, so that frames seldom decode a picture themselves.
 //
 // For the page and its tests: th_web_unlock_audio() (from a user gesture),
 // th_web_state(), th_web_component(type) and th_web_ui_rect(path) (JSON),
 // th_web_stats() (frame times), and Module.onGameStarted / onFirstFrame / onGameOver if set.
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/core/World.h"
 #include "platform/draw/Camera.h"
+#include "platform/resources/AssetLoader.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
@@ -35,12 +40,32 @@ struct WebRun {
     std::int64_t frames = 0;
     double stepMs = 0;  // time spent inside the frames, all of them
     double firstFrameAt = 0;
-    std::string reply;  // the last JSON handed to the page
+    std::string reply;          // the last JSON handed to the page
+    bool readingAhead = false;  // a read-ahead task is waiting for its turn
 };
+
+// Time for reading ahead per task; a browser task this short leaves the next
+// animation frame on time.
+constexpr double kReadAheadSliceMs = 4;
 
 WebRun& web() {
     static WebRun w;
     return w;
+}
+
+void readAheadTask(void*);
+
+void scheduleReadAhead() {
+    WebRun& w = web();
+    if (w.readingAhead || !th::AssetLoader::canReadAheadIdle()) return;
+    w.readingAhead = true;
+    emscripten_set_timeout(&readAheadTask, 0, nullptr);
+}
+
+void readAheadTask(void*) {
+    web().readingAhead = false;
+    const double until = emscripten_get_now() + kReadAheadSliceMs;
+    if (th::AssetLoader::readAheadIdle([until] { return emscripten_get_now() >= until; })) scheduleReadAhead();
 }
 
 void frame() {
@@ -61,7 +86,9 @@ void frame() {
         // clang-format off
         EM_ASM({ if (Module.onGameOver) Module.onGameOver($0); }, code);
         // clang-format on
+        return;
     }
+    scheduleReadAhead();
 }
 
 void startGame(const th::RunOptions& options) {
@@ -76,6 +103,7 @@ void startGame(const th::RunOptions& options) {
     // clang-format off
     EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
     // clang-format on
+    scheduleReadAhead();
     emscripten_set_main_loop(&frame, 0, 0);
 }
 

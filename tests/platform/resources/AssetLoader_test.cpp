@@ -141,6 +141,34 @@ TEST(AssetLoader, ReadsAheadNoMoreThanTheHoldLimit) {
     EXPECT_EQ(counting.calls["file9"], 2) << "read ahead once, then again after its value was taken";
 }
 
+// Queued files are read before they are taken: by the workers, or without
+// threads when the main loop hands over idle time (readAheadIdle), file by
+// file and within the hold limit either way.
+TEST(AssetLoader, ReadsQueuedFilesBeforeTheyAreTaken) {
+    CountingReader counting;
+    {
+        AssetLoader loader(counting.reader());
+        loader.setHoldLimit(2, [](const void*) { return std::size_t{1}; });
+        loader.readAhead({"a", "bad", "c", "d"}, 1);
+        while (AssetLoader::readAheadIdle([] { return true; })) {}
+        // A failed read holds nothing: a, bad and c fill the limit.
+        ASSERT_TRUE(eventually([&] { return counting.readSoFar() >= 3; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(counting.readSoFar(), 3u);
+        EXPECT_FALSE(AssetLoader::canReadAheadIdle()) << "nothing more may be read until a value is taken";
+        std::string error;
+        EXPECT_EQ(valueOf(loader.take("a", error)), "value of a");
+        AssetLoader::readAheadIdle([] { return false; });
+        EXPECT_TRUE(eventually([&] { return counting.readSoFar() >= 4; })) << "taking a value makes room for d";
+        EXPECT_EQ(loader.take("bad", error), nullptr);
+        EXPECT_EQ(error, "bad: cannot read") << "the message of a read ahead comes with the take";
+        EXPECT_EQ(valueOf(loader.take("c", error)), "value of c");
+        EXPECT_EQ(valueOf(loader.take("d", error)), "value of d");
+        EXPECT_FALSE(AssetLoader::canReadAheadIdle());
+    }
+    for (const auto& [path, calls] : counting.calls) EXPECT_EQ(calls, 1) << path;
+}
+
 TEST(AssetLoader, StopsReadingAheadWhenDestroyed) {
     CountingReader counting;
     std::vector<std::string> paths(100000, "same");
