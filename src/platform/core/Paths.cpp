@@ -66,12 +66,14 @@ const std::vector<std::string>& dataSearchPath() { return searchPath(); }
 const std::string& generatedDataPath() { return builtIn().generated; }
 void setDataSearchPath(std::vector<std::string> folders) { searchPath() = std::move(folders); }
 
-std::string findDataFile(const std::string& relative) {
+std::string findDataFile(const std::string& relative) { return findDataFile(relative, searchPath()); }
+
+std::string findDataFile(const std::string& relative, const std::vector<std::string>& folders) {
     std::error_code ec;
     if (!relative.empty() && relative[0] == '/') {
         return std::filesystem::is_regular_file(relative, ec) ? relative : std::string();
     }
-    for (const auto& folder : searchPath()) {
+    for (const auto& folder : folders) {
         std::string candidate = folder + "/" + relative;
         if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     }

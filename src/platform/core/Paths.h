@@ -30,5 +30,7 @@ const std::string& generatedDataPath();
 /// The first existing file named `relative` under the data search path, or
 /// an empty string.
 std::string findDataFile(const std::string& relative);
+/// The same under `folders` in place of the search path (safe on any thread).
+std::string findDataFile(const std::string& relative, const std::vector<std::string>& folders);
 
 }  // namespace th

@@ -14,7 +14,10 @@
 namespace th {
 namespace {
 
-constexpr std::size_t kMaxDataFileBytes = 64u << 20;
+std::map<std::string, Json>& offered() {
+    static std::map<std::string, Json> files;
+    return files;
+}
 
 // Objects of one file share an id scope ("#id" references).
 struct Scope {
@@ -439,6 +442,7 @@ Json readDataFile(const std::string& relativePath) {
         for (const auto& f : dataSearchPath()) folders += (folders.empty() ? "" : ", ") + f;
         throw DataError(relativePath + ": file not found in the data folders (" + folders + ")");
     }
+    if (Json ready; takeOfferedDataFile(full, ready)) return ready;
     std::string text, error;
     if (!readRegularFile(full, text, error, kMaxDataFileBytes)) throw DataError(relativePath + ": " + error);
     Json j = Json::parse(text, nullptr, false);
@@ -453,5 +457,17 @@ Json readDataFile(const std::string& relativePath) {
     }
     return j;
 }
+
+void offerDataFile(const std::string& fullPath, Json contents) { offered()[fullPath] = std::move(contents); }
+
+bool takeOfferedDataFile(const std::string& fullPath, Json& out) {
+    auto it = offered().find(fullPath);
+    if (it == offered().end()) return false;
+    out = std::move(it->second);
+    offered().erase(it);
+    return true;
+}
+
+void dropOfferedDataFiles() { offered().clear(); }
 
 }  // namespace th

@@ -44,7 +44,20 @@ GameObject* buildObject(const Json& object, const BuildOptions& options);
 /// {"$object": [index, generation]}).
 Json dumpObject(const GameObject& object);
 
-/// Reads a data file as JSON; throws DataError naming the file.
+/// Reads a data file as JSON; throws DataError naming the file. A file
+/// offered (offerDataFile) is taken instead of read again.
 Json readDataFile(const std::string& relativePath);
+
+/// The largest data file read.
+inline constexpr std::size_t kMaxDataFileBytes = 64u << 20;
+
+/// Hands over the contents of the data file at `fullPath`, parsed ahead
+/// (by a worker, while a scene fades out): the next read of that file takes
+/// them instead of reading and parsing it again. Main thread only.
+void offerDataFile(const std::string& fullPath, Json contents);
+/// Takes the contents offered for `fullPath`; false when none are.
+bool takeOfferedDataFile(const std::string& fullPath, Json& out);
+/// Drops whatever was offered and not taken.
+void dropOfferedDataFiles();
 
 }  // namespace th

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
 #include <random>
 #include <span>
 
@@ -10,6 +12,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/save/SaveFile.h"
+
+#if !defined(__EMSCRIPTEN__) && !defined(TARNHOLD_NO_THREADS)
+#define TARNHOLD_DEVICE_ID_THREAD 1
+#endif
 
 namespace th {
 namespace {
@@ -45,6 +51,42 @@ bool storeIdentifier(const std::string& folder, const std::filesystem::path& fil
                            error);
 }
 
+// Ids that could not be stored, by data folder: they last for the run.
+std::map<std::string, std::string>& unstored() {
+    static std::map<std::string, std::string> ids;
+    return ids;
+}
+
+void remember(const std::string& folder, const std::filesystem::path& file, const std::string& id) {
+    logWarning(file.string() + ": cannot be written; the device identifier lasts for this run only");
+    unstored()[folder] = id;
+}
+
+#ifdef TARNHOLD_DEVICE_ID_THREAD
+// A new id on its way to the disk. The atomic write waits for the disk
+// (tens of milliseconds on a busy one), so a worker does it and the frame
+// that asked goes on; the next call waits for it before it reads the file.
+struct Storing {
+    std::string folder;
+    std::filesystem::path file;
+    std::string id;
+    std::future<bool> stored;
+};
+
+std::optional<Storing>& storing() {
+    static std::optional<Storing> pending;
+    return pending;
+}
+
+void finishStoring() {
+    std::optional<Storing>& pending = storing();
+    if (!pending) return;
+    Storing done = std::move(*pending);
+    pending.reset();
+    if (!done.stored.get()) remember(done.folder, done.file, done.id);
+}
+#endif
+
 }  // namespace
 
 bool isDeviceIdentifier(const std::string& text) {
@@ -59,9 +101,11 @@ std::string deviceIdentifier() {
     // Read on every call (a few per game): the file is the one truth, and
     // the data folder may change (--save-dir, tests). Only an id that could
     // not be stored is remembered here, per folder.
-    static std::map<std::string, std::string> unstored;
-    const std::string& folder = persistentDataPath();
-    if (auto it = unstored.find(folder); it != unstored.end()) return it->second;
+#ifdef TARNHOLD_DEVICE_ID_THREAD
+    finishStoring();
+#endif
+    const std::string folder = persistentDataPath();
+    if (auto it = unstored().find(folder); it != unstored().end()) return it->second;
 
     std::filesystem::path file = std::filesystem::path(folder) / kDeviceIdFile;
     std::error_code ec;
@@ -70,12 +114,19 @@ std::string deviceIdentifier() {
     if (!isDeviceIdentifier(id)) {
         if (exists) logWarning(file.string() + ": not a device identifier; a new one is made");
         id = makeIdentifier();
-        if (!storeIdentifier(folder, file, id)) {
-            logWarning(file.string() + ": cannot be written; the device identifier lasts for this run only");
-            unstored[folder] = id;
-        }
+#ifdef TARNHOLD_DEVICE_ID_THREAD
+        storing() = Storing{folder, file, id, std::async(std::launch::async, storeIdentifier, folder, file, id)};
+#else
+        if (!storeIdentifier(folder, file, id)) remember(folder, file, id);
+#endif
     }
     return id;
+}
+
+void flushDeviceIdentifier() {
+#ifdef TARNHOLD_DEVICE_ID_THREAD
+    finishStoring();
+#endif
 }
 
 }  // namespace th

@@ -1,21 +1,30 @@
 #include "platform/resources/Resources.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/anim/AnimationSet.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/resources/AssetLoader.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/sound/AudioClip.h"
+
+#if !defined(__EMSCRIPTEN__) && !defined(TARNHOLD_NO_THREADS)
+#define TARNHOLD_PREPARE_THREAD 1
+#endif
 
 namespace th {
 namespace {
@@ -43,11 +52,31 @@ struct ClipEntry {
     std::unique_ptr<AudioClip> clip;  // null when unreadable
 };
 
-// What a data file names (see collectNamed): its picture files on disk and
+// What a data file names (see namedBy): its picture files on disk and
 // its clips, worked out once per file.
 struct NamedFiles {
     std::vector<std::string> pictures;
     std::vector<const ClipEntry*> clips;
+};
+
+// A prepareScene whose reading of the next scene's data files runs on a
+// worker (see namedStrings); its release and read-ahead follow once that
+// is done (settlePreparation).
+// What namedStrings found: the strings, and each data file it read, parsed
+// (by the file's path on disk).
+struct NamedScan {
+    std::vector<std::string> strings;
+    std::vector<std::pair<std::string, Json>> files;
+    std::vector<std::string> pictures;  // the picture files the strings name (see namedPictures)
+};
+
+// Each manifest sprite's folder and file, by name: what finding the picture
+// files of a scene needs, unchanging once indexed, so a worker can read it.
+using SpriteFiles = std::map<std::string, std::pair<std::string, std::string>, std::less<>>;
+
+struct Preparation {
+    std::string next;
+    std::future<NamedScan> scan;
 };
 
 struct Store {
@@ -62,6 +91,8 @@ struct Store {
     std::vector<std::shared_ptr<const void>> retired;               // replaced assets stay alive for their holders
     std::set<std::string> reported;
     std::map<std::string, NamedFiles, std::less<>> named;  // by data file
+    std::optional<Preparation> preparing;                  // waited for when the store goes
+    std::shared_ptr<const SpriteFiles> spriteFiles;        // the manifests' sprites, shared with workers
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -121,6 +152,7 @@ std::vector<std::string> manifestsIn(const std::string& root, const std::string&
 }
 
 bool readJsonFile(const std::string& path, Json& out) {
+    if (takeOfferedDataFile(path, out)) return true;
     std::ifstream in(path);
     if (!in) {
         logError(path + ": cannot open");
@@ -134,11 +166,15 @@ bool readJsonFile(const std::string& path, Json& out) {
     return true;
 }
 
-std::string resolveIn(const std::string& root, const std::string& file) {
+std::string resolveIn(const std::string& root, const std::string& file, const std::vector<std::string>& folders) {
     std::error_code ec;
     fs::path p = fs::path(root) / file;
     if (fs::is_regular_file(p, ec)) return p.string();
-    return findDataFile(file);
+    return findDataFile(file, folders);
+}
+
+std::string resolveIn(const std::string& root, const std::string& file) {
+    return resolveIn(root, file, dataSearchPath());
 }
 
 // Files named in a manifest ".../<kind>/manifest.json" are relative to the
@@ -209,14 +245,17 @@ void indexClips(Store& s, const std::string& manifest) {
     }
 }
 
-// Files named, directly or through the templates and animation sets it
-// names, by the data file `file`: every string that is a sprite or clip
-// name (or a sprite folder), every "*.json" data file, every animation set.
-// Breadth first: what the file names itself (drawn as soon as it loads)
-// comes before what its templates name, and those before what theirs name,
+// Every string in the data file `file` and in the data files and
+// animation sets it names, directly or through those: every "*.json" string
+// is a data file, every string without a dot may name an animation set.
+// Breadth first: what the file holds itself (drawn as soon as it loads)
+// comes before what its templates hold, and those before what theirs hold,
 // so reading ahead in this order has the first frame's pictures ready first.
-void collectNamed(const Store& s, const std::string& file, std::vector<const SpriteEntry*>& sprites,
-                  std::vector<const ClipEntry*>& clips) {
+// Each string once, at its first place. Reads files only (under `folders`),
+// so it may run on any thread.
+NamedScan namedStrings(const std::vector<std::string>& folders, const std::string& file) {
+    NamedScan out;
+    std::set<std::string> seen;     // strings already in `out`
     std::set<std::string> visited;  // holds misses too: each candidate file is looked for once
     std::deque<std::string> files{file};
     visited.insert(file);
@@ -224,11 +263,12 @@ void collectNamed(const Store& s, const std::string& file, std::vector<const Spr
         if (visited.insert(next).second) files.push_back(std::move(next));
     };
     while (!files.empty()) {
-        const std::string path = findDataFile(files.front());
+        const std::string path = findDataFile(files.front(), folders);
         files.pop_front();
         if (path.empty()) continue;
-        std::ifstream in(path);
-        const Json j = Json::parse(in, nullptr, false);
+        std::string text, error;
+        if (!readRegularFile(path, text, error, kMaxDataFileBytes)) continue;
+        Json j = Json::parse(text, nullptr, false);
         if (j.is_discarded()) continue;
         std::vector<const Json*> stack{&j};
         while (!stack.empty()) {
@@ -240,37 +280,60 @@ void collectNamed(const Store& s, const std::string& file, std::vector<const Spr
             }
             if (!v.is_string()) continue;
             const std::string& str = v.get_ref<const std::string&>();
-            if (str.empty()) continue;
-            if (auto it = s.clips.find(str); it != s.clips.end()) clips.push_back(&it->second);
-            const std::string folder = str.back() == '/' ? str : str + "/";
-            for (auto it = s.sprites.lower_bound(str); it != s.sprites.end(); ++it) {
-                if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
-                sprites.push_back(&it->second);
-            }
+            if (str.empty() || !seen.insert(str).second) continue;
+            out.strings.push_back(str);
             if (str.size() > 5 && str.compare(str.size() - 5, 5, ".json") == 0) visit(str);
             else if (str.find('.') == std::string::npos) visit("animations/" + str + ".json");
         }
+        out.files.emplace_back(path, std::move(j));
     }
+    return out;
+}
+
+// The picture files of the sprites the strings name (see namedStrings):
+// every string that is a sprite name or a sprite folder; files resolved
+// under `folders` and each listed once. Reads nothing but `sprites` and the
+// disk, so it may run on any thread.
+std::vector<std::string> namedPictures(const SpriteFiles& sprites, const std::vector<std::string>& strings,
+                                       const std::vector<std::string>& folders) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const std::string& str : strings) {
+        const std::string folder = str.back() == '/' ? str : str + "/";
+        for (auto it = sprites.lower_bound(str); it != sprites.end(); ++it) {
+            if (it->first != str && it->first.compare(0, folder.size(), folder) != 0) break;
+            std::string path = resolveIn(it->second.first, it->second.second, folders);
+            if (!path.empty() && seen.insert(path).second) out.push_back(std::move(path));
+        }
+    }
+    return out;
+}
+
+// The clips the strings name, each once.
+std::vector<const ClipEntry*> namedClips(const Store& s, const std::vector<std::string>& strings) {
+    std::vector<const ClipEntry*> out;
+    std::set<const ClipEntry*> seen;
+    for (const std::string& str : strings) {
+        if (auto it = s.clips.find(str); it != s.clips.end() && seen.insert(&it->second).second)
+            out.push_back(&it->second);
+    }
+    return out;
+}
+
+// All a worker works out for a scene: the strings its files hold and the
+// picture files they name.
+NamedScan scanScene(std::vector<std::string> folders, std::shared_ptr<const SpriteFiles> sprites, std::string file) {
+    NamedScan scan = namedStrings(folders, file);
+    scan.pictures = namedPictures(*sprites, scan.strings, folders);
+    return scan;
 }
 
 // The files `file` names, directly or through its templates and animation
-// sets (collectNamed), picture files resolved and each listed once.
+// sets (scanScene), worked out once per file.
 const NamedFiles& namedBy(Store& s, const std::string& file) {
     if (auto it = s.named.find(file); it != s.named.end()) return it->second;
-    std::vector<const SpriteEntry*> sprites;
-    std::vector<const ClipEntry*> clips;
-    collectNamed(s, file, sprites, clips);
-    NamedFiles out;
-    std::set<std::string> seen;
-    for (const SpriteEntry* e : sprites) {
-        std::string path = resolveIn(e->root, e->file);
-        if (!path.empty() && seen.insert(path).second) out.pictures.push_back(std::move(path));
-    }
-    std::set<const ClipEntry*> seenClips;
-    for (const ClipEntry* e : clips) {
-        if (seenClips.insert(e).second) out.clips.push_back(e);
-    }
-    return s.named.emplace(file, std::move(out)).first->second;
+    NamedScan scan = scanScene(dataSearchPath(), s.spriteFiles, file);
+    return s.named.emplace(file, NamedFiles{std::move(scan.pictures), namedClips(s, scan.strings)}).first->second;
 }
 
 // Starts reading the files the store does not hold yet, each once: first
@@ -316,6 +379,9 @@ Store& indexed() {
         for (const auto& m : manifestsIn(root, "sprites")) indexSprites(s, m);
         for (const auto& m : manifestsIn(root, "sounds")) indexClips(s, m);
     }
+    auto files = std::make_shared<SpriteFiles>();
+    for (const auto& [name, e] : s.sprites) files->emplace(name, std::make_pair(e.root, e.file));
+    s.spriteFiles = std::move(files);
     s.pictures = std::make_unique<AssetLoader>(readPicture);
     // Pictures read ahead wait decoded until their first draw, some (a
     // wave's pirates) for minutes: no more than this waits at a time, the
@@ -564,8 +630,32 @@ std::vector<std::string> Resources::spriteNames() {
     return out;
 }
 
+namespace {
+
+// Finishes the pending prepareScene, if any, once its worker is done (or,
+// with `wait`, waiting for it): records what its scene names, then releases
+// and reads ahead as prepareScene does. Pictures are released and read a
+// few frames later than the call; what the game shows does not change.
+void settlePreparation(Store& s, bool wait) {
+    if (!s.preparing) return;
+    if (!wait && s.preparing->scan.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    Preparation done = std::move(*s.preparing);
+    s.preparing.reset();
+    NamedScan scan = done.scan.get();
+    if (!s.named.count(done.next))
+        s.named.emplace(done.next, NamedFiles{std::move(scan.pictures), namedClips(s, scan.strings)});
+    // The scene's load (and its templates' and animation sets') takes these
+    // instead of reading the files again.
+    for (auto& [path, contents] : scan.files) offerDataFile(path, std::move(contents));
+    Resources::releaseUnused(done.next);
+    startReadingAhead(s, done.next, false);
+}
+
+}  // namespace
+
 std::size_t Resources::releaseUnused(const std::string& keep) {
     Store& s = indexed();
+    settlePreparation(s, true);
     std::set<std::string> keepPaths;
     if (!keep.empty()) {
         const NamedFiles& named = namedBy(s, keep);
@@ -637,12 +727,31 @@ void Resources::uploaded(const Bitmap& picture) {
     }
 }
 
-void Resources::readAhead(const std::string& first, bool rest) { startReadingAhead(indexed(), first, rest); }
+void Resources::readAhead(const std::string& first, bool rest) {
+    Store& s = indexed();
+    settlePreparation(s, true);
+    startReadingAhead(s, first, rest);
+}
 
 void Resources::prepareScene(const std::string& next) {
-    releaseUnused(next);
-    readAhead(next, false);
+    Store& s = indexed();
+    settlePreparation(s, true);
+    // Working out what the scene names reads and parses its data files and
+    // templates (several milliseconds): a worker does it while the game
+    // runs on, and the release and read-ahead follow when it is done. The
+    // files it parsed are offered to the scene's load (offerDataFile).
+    s.preparing = Preparation{next, {}};
+#ifdef TARNHOLD_PREPARE_THREAD
+    s.preparing->scan = std::async(std::launch::async, scanScene, dataSearchPath(), s.spriteFiles, next);
+#else
+    std::promise<NamedScan> now;
+    now.set_value(scanScene(dataSearchPath(), s.spriteFiles, next));
+    s.preparing->scan = now.get_future();
+    settlePreparation(s, true);
+#endif
 }
+
+bool Resources::preparing() { return store().preparing.has_value(); }
 
 void Resources::reset() { store() = Store{}; }
 
@@ -656,13 +765,18 @@ class SceneResources : public EngineSystem {
 public:
     void sceneLoaded() override {
         if (!store().indexed) return;  // nothing looked up yet: nothing to release
+        // A preparation for this scene still under way finishes first, as
+        // if it had been done in time: its release belongs to the old scene.
+        settlePreparation(store(), true);
         Resources::forgetUses();
         framesSinceLoad_ = 0;
     }
     void endFrame() override {
+        settlePreparation(store(), false);
         if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;
         framesSinceLoad_ = -1;
         if (Engine* e = Engine::current()) Resources::releaseUnused(e->world().activeScene().path);
+        dropOfferedDataFiles();  // what the load did not take
     }
 
 private:

@@ -75,8 +75,14 @@ public:
     /// its files: releases what the running scene has not used since its
     /// start (or the last call) and `next` does not name (releaseUnused),
     /// then reads ahead what `next` names. A scene fader calls it as its
-    /// fade-out starts.
+    /// fade-out starts. Reading what `next` names (its data files and
+    /// templates, kept parsed for its load: see offerDataFile) runs on
+    /// a worker, and the release and read-ahead follow at the end of the
+    /// frame it is done in (at the latest when a scene loads or another call
+    /// here needs it). Without threads all of it happens in the call.
     static void prepareScene(const std::string& next);
+    /// Whether a prepareScene is still waiting for its worker.
+    static bool preparing();
     /// Releases the decoded picture of every sprite that neither the data
     /// file `keep` names (a scene: see readAhead) nor a look-up or a use of
     /// its texture (a draw) asked for since the last call or forgetUses();

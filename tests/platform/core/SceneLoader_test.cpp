@@ -168,5 +168,21 @@ TEST_F(SceneLoaderTest, AFifoInPlaceOfASceneIsRefusedAtOnce) {
     EXPECT_TRUE(logged("not a regular file") || logged("file not found")) << (logs.empty() ? "" : logs[0]);
 }
 
+// Contents parsed ahead stand in for the file once; the next read reads
+// the file, and an offer for a file no longer found is not used.
+TEST_F(SceneLoaderTest, OfferedContentsAreTakenOnceInPlaceOfTheFile) {
+    writeScene("a.json", R"({"objects": [{"name": "FromFile"}]})");
+    const std::string full = (folder_ / "scenes" / "a.json").string();
+    offerDataFile(full, Json::parse(R"({"objects": [{"name": "Offered"}]})"));
+    EXPECT_EQ(readDataFile("scenes/a.json")["objects"][0]["name"], "Offered");
+    EXPECT_EQ(readDataFile("scenes/a.json")["objects"][0]["name"], "FromFile");
+    offerDataFile(full, Json::parse(R"({"objects": []})"));
+    dropOfferedDataFiles();
+    EXPECT_EQ(readDataFile("scenes/a.json")["objects"][0]["name"], "FromFile");
+    offerDataFile((folder_ / "scenes" / "gone.json").string(), Json::object());
+    EXPECT_THROW(readDataFile("scenes/gone.json"), DataError);
+    dropOfferedDataFiles();
+}
+
 }  // namespace
 }  // namespace th::test

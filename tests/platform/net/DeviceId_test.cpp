@@ -25,6 +25,7 @@ protected:
         oldSink_ = setLogSink([this](LogLevel, std::string_view m) { logs.emplace_back(m); });
     }
     void TearDown() override {
+        flushDeviceIdentifier();  // no write lands in a folder about to go
         setPersistentDataPath(old_);
         setLogSink(oldSink_);
         for (const auto& d : dirs_) test::removeTempDir(d);
@@ -37,6 +38,7 @@ protected:
         return (dirs_.back() / "data").string();
     }
     static std::string stored(const std::string& folder) {
+        flushDeviceIdentifier();
         std::ifstream in(std::filesystem::path(folder) / kDeviceIdFile);
         std::string s;
         std::getline(in, s);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/anim/AnimationSet.h"
 #include "platform/core/Paths.h"
@@ -243,6 +245,64 @@ TEST_F(ResourcesTest, SceneLoadsReleaseWhatTheNewSceneNeitherNamesNorDraws) {
     const Vec3 at = camera->worldToScreenPoint({-2, 0, 0});
     EXPECT_EQ(shown.at(static_cast<int>(at.x), shown.height() - 1 - static_cast<int>(at.y)), (Rgba8{200, 0, 0, 255}))
         << "the picture read again is the one drawn";
+}
+
+// A fader prepares the next scene while the old one still runs: what the
+// old scene has not shown since and the next does not name goes, what the
+// next one names (through its templates too) stays, whether the preparation
+// is done before the load or the load comes first.
+TEST_F(ResourcesTest, PreparingTheNextSceneReleasesWhatNeitherSceneShows) {
+    write("sprites/manifest.json", R"({"sprites": [
+        {"name": "A", "file": "sprites/a.png"}, {"name": "B", "file": "sprites/b.png"},
+        {"name": "T", "file": "sprites/t.png"}, {"name": "Old", "file": "sprites/old.png"}]})");
+    writePng("sprites/a.png", 2, 2, {200, 0, 0, 255});
+    writePng("sprites/b.png", 2, 2, {0, 200, 0, 255});
+    writePng("sprites/t.png", 2, 2, {0, 0, 200, 255});
+    writePng("sprites/old.png", 2, 2, {9, 9, 9, 255});
+    auto shows = [](const std::string& sprite) {
+        return R"({"name": ")" + sprite + R"(", "components": [{"type": "SpriteRenderer", "fields": {"sprite": ")" +
+               sprite + R"("}}]})";
+    };
+    const std::string next = R"({"objects": [)" + shows("B") + R"(, {"template": "templates/t.json"}]})";
+    write("scenes/a.json", R"({"objects": [)" + shows("A") + "]}");
+    write("scenes/b.json", next);
+    write("scenes/c.json", next);
+    write("templates/t.json", R"({"object": )" + shows("T") + "}");
+    write("scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json", "scenes/c.json"]})");
+    ASSERT_TRUE(engine->world().loadBuildList());
+    Camera* camera = makeCamera(5);
+    engine->world().dontDestroyOnLoad(camera->gameObject());
+    struct Case {
+        int scene;
+        bool loadAtOnce;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.loadAtOnce ? "loaded at once" : "prepared before the load");
+        ASSERT_TRUE(engine->world().loadSceneNow(0));
+        frames(3);
+        const Sprite* old = Resources::sprite("Old");  // read, never shown
+        const Sprite* t = Resources::sprite("T");
+        ASSERT_TRUE(old && t && old->texture && t->texture);
+        Resources::forgetUses();
+        Resources::prepareScene(engine->world().buildList()[static_cast<std::size_t>(c.scene)]);
+        if (!c.loadAtOnce) {
+            for (int i = 0; i < 2000 && Resources::preparing(); ++i) {
+                frames(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_FALSE(Resources::preparing());
+            EXPECT_FALSE(old->texture.resident()) << "neither scene shows Old";
+            EXPECT_TRUE(t->texture.resident()) << "the next scene names T through its template";
+            EXPECT_TRUE(Resources::sprite("A")->texture.resident()) << "the old scene still shows A";
+        }
+        engine->world().loadScene(c.scene);
+        frames(3);
+        EXPECT_FALSE(Resources::preparing());
+        EXPECT_FALSE(old->texture.resident());
+        EXPECT_FALSE(Resources::sprite("A")->texture.resident()) << "only the old scene showed A";
+        EXPECT_EQ(t->texture->at(1, 1), (Rgba8{0, 0, 200, 255}));
+        EXPECT_EQ(Resources::sprite("B")->texture->at(1, 1), (Rgba8{0, 200, 0, 255}));
+    }
 }
 
 TEST_F(ResourcesTest, SpritesUnderAPathComeInNaturalOrder) {
