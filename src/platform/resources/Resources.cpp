@@ -59,9 +59,6 @@ struct NamedFiles {
     std::vector<const ClipEntry*> clips;
 };
 
-// A prepareScene whose reading of the next scene's data files runs on a
-// worker (see namedStrings); its release and read-ahead follow once that
-// is done (settlePreparation).
 // What namedStrings found: the strings, and each data file it read, parsed
 // (by the file's path on disk).
 struct NamedScan {
@@ -74,6 +71,9 @@ struct NamedScan {
 // files of a scene needs, unchanging once indexed, so a worker can read it.
 using SpriteFiles = std::map<std::string, std::pair<std::string, std::string>, std::less<>>;
 
+// A prepareScene whose reading of the next scene's data files runs on a
+// worker (see namedStrings); its release and read-ahead follow once that
+// is done (settlePreparation).
 struct Preparation {
     std::string next;
     std::future<NamedScan> scan;
@@ -740,15 +740,14 @@ void Resources::prepareScene(const std::string& next) {
     // templates (several milliseconds): a worker does it while the game
     // runs on, and the release and read-ahead follow when it is done. The
     // files it parsed are offered to the scene's load (offerDataFile).
-    s.preparing = Preparation{next, {}};
 #ifdef TARNHOLD_PREPARE_THREAD
-    s.preparing->scan = std::async(std::launch::async, scanScene, dataSearchPath(), s.spriteFiles, next);
+    constexpr bool kOnWorker = true;
 #else
-    std::promise<NamedScan> now;
-    now.set_value(scanScene(dataSearchPath(), s.spriteFiles, next));
-    s.preparing->scan = now.get_future();
-    settlePreparation(s, true);
+    constexpr bool kOnWorker = false;
 #endif
+    s.preparing = Preparation{next, std::async(kOnWorker ? std::launch::async : std::launch::deferred, scanScene,
+                                               dataSearchPath(), s.spriteFiles, next)};
+    if (!kOnWorker) settlePreparation(s, true);
 }
 
 bool Resources::preparing() { return store().preparing.has_value(); }
