@@ -5,8 +5,11 @@
 // is the process's.
 //
 //   BM_WindowTour      scenes 0 -> 1 -> 2 -> 1 -> 8, `stay` frames each:
-//                      mean frames per second, frame intervals (p50, p99.9,
-//                      max), the longest frame at a scene change, the peak
+//                      mean frames per second, the intervals between the
+//                      frames' presents (p50, p99.9, max: when frames reach
+//                      the player; beside them the p99.9 and count over
+//                      20 ms of the intervals between the ends of the loop's
+//                      frames), the longest frame at a scene change, the peak
 //                      of malloc's heap (the whole process, with the GL
 //                      driver), of the game's own heap (BenchGameHeap.h) and
 //                      peak RSS, and on stderr the frames over 20 ms; each next
@@ -32,6 +35,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/draw/MediaSystem.h"
 #include "platform/input/Input.h"
 #include "platform/resources/Resources.h"
 
@@ -49,9 +53,10 @@ double percentile(std::vector<double> v, double p) {
 }
 
 struct Recorded {
-    std::vector<double> intervals;     // ms between the ends of consecutive frames
-    std::vector<double> changeFrames;  // ms of each frame that loaded a scene
-    double firstFrameMs = 0;           // from the call of runGame to the end of the first frame
+    std::vector<double> intervals;      // ms between the presents of consecutive frames (what the player sees)
+    std::vector<double> loopIntervals;  // ms between the ends of consecutive frames (the loop's own rhythm)
+    std::vector<double> changeFrames;   // ms of each frame that loaded a scene
+    double firstFrameMs = 0;            // from the call of runGame to the end of the first frame
     double peakHeap = 0;
     double peakGameHeap = 0;
     // Frames over 20 ms: which scene of the run (0 the first), its frame there, ms.
@@ -80,6 +85,7 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
     bench::resetGameHeapPeak();
     const auto begin = Clock::now();
     auto last = begin;
+    auto lastShown = begin;
     int framesHere = 0;
     std::size_t next = 0;
     bool loading = false;
@@ -90,15 +96,19 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
     hooks.afterFrame = [&](th::Engine& engine) {
         if (saved.afterFrame) saved.afterFrame(engine);
         const auto now = Clock::now();
+        const th::MediaSystem* media = th::MediaSystem::current();
+        const auto shown = media ? media->presentedAt() : now;
         if (r.firstFrameMs == 0) {
             r.firstFrameMs = ms(now - begin);
         } else {
-            r.intervals.push_back(ms(now - last));
+            r.intervals.push_back(ms(shown - lastShown));
+            r.loopIntervals.push_back(ms(now - last));
             if (r.intervals.back() > 20.0) r.slow.push_back({next, framesHere, r.intervals.back()});
         }
         if (loading) r.changeFrames.push_back(ms(now - last));
         loading = false;
         last = now;
+        lastShown = shown;
         r.peakHeap = std::max(r.peakHeap, bench::heapBytes());
         ++framesHere;
         if (framesHere == stay - 120 && next < schedule.size()) {
@@ -130,6 +140,9 @@ void report(benchmark::State& state, const Recorded& r) {
     state.counters["interval_p50_ms"] = percentile(r.intervals, 0.5);
     state.counters["interval_p999_ms"] = percentile(r.intervals, 0.999);
     state.counters["interval_max_ms"] = percentile(r.intervals, 1.0);
+    state.counters["loop_interval_p999_ms"] = percentile(r.loopIntervals, 0.999);
+    state.counters["loop_over_20ms"] = static_cast<double>(
+        std::count_if(r.loopIntervals.begin(), r.loopIntervals.end(), [](double v) { return v > 20.0; }));
     state.counters["over_33ms"] =
         static_cast<double>(std::count_if(r.intervals.begin(), r.intervals.end(), [](double v) { return v > 33.0; }));
     state.counters["change_frame_max_ms"] =

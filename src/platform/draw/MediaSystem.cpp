@@ -19,6 +19,9 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/SoftwareRenderer.h"
 #include "platform/input/Input.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiGraphic.h"
 #include "platform/draw/ImageCodec.h"
 
 namespace th {
@@ -117,11 +120,31 @@ void MediaSystem::draw() {
     ui_.layout(w, h);
     ui_.draw(list_, w, h);
     backend_->present(list_);
+    presentedAt_ = std::chrono::steady_clock::now();
     writeCaptures();
     TextCache::instance().endFrame();
 }
 
-void MediaSystem::endFrame() {}
+void MediaSystem::sceneLoaded() { sceneLoadedThisFrame_ = true; }
+
+void MediaSystem::endFrame() {
+    if (!sceneLoadedThisFrame_) return;
+    sceneLoadedThisFrame_ = false;
+    // The new scene's objects are awake and show what its first frame
+    // draws: the workers decode those pictures while the frame ends and the
+    // next one starts, instead of the first draw decoding them one by one.
+    std::vector<const Sprite*> shown;
+    for (const Renderer* r : InstanceList<Renderer>::instance().items()) {
+        if (r->gameObject() && r->isVisible()) shown.push_back(r->shownSprite());
+    }
+    for (Canvas* c : InstanceList<Canvas>::instance().items()) {
+        if (!c->gameObject() || !c->isActiveAndEnabled() || c->rootCanvas() != c) continue;
+        for (const UiImage* img : c->gameObject()->getComponentsInChildren<UiImage>()) {
+            if (img->isActiveAndEnabled()) shown.push_back(img->activeSprite());
+        }
+    }
+    Resources::readSoon(shown);
+}
 
 Bitmap MediaSystem::capture(int scale) {
     scale = std::clamp(scale, 1, 16);

@@ -15,6 +15,7 @@
 // return false when there is no window. This system never polls on its own.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ public:
     void gui() override;
     void draw() override;
     void endFrame() override;
+    void sceneLoaded() override;
     bool pollInput(InputFrame& frame) override;
 
     /// Fills `frame` with the window's input since the last call (quit,
@@ -57,6 +59,9 @@ public:
 
     /// The draw list of the last drawn frame.
     const DrawList& lastFrame() const { return list_; }
+    /// When the last frame was handed to the display (the backend's present
+    /// returned): frames reach the player at these times.
+    std::chrono::steady_clock::time_point presentedAt() const { return presentedAt_; }
     /// The last drawn frame as a picture, at `scale` times the screen size.
     Bitmap capture(int scale = 1);
     /// Writes the frame being made to a PNG once it is drawn (this frame's
@@ -77,6 +82,8 @@ private:
     void writeCaptures();
 
     bool headless_;
+    bool sceneLoadedThisFrame_ = false;  // set by sceneLoaded, acted on at the end of its frame
+    std::chrono::steady_clock::time_point presentedAt_;
     std::unique_ptr<MediaBackend> backend_;
     DrawList list_;
     UiSystem ui_;

@@ -15,6 +15,7 @@
 namespace th {
 
 class DrawList;
+struct Sprite;
 
 /// How the main camera maps world points to the drawing target.
 struct WorldView {
@@ -42,6 +43,9 @@ public:
 
     /// Adds this renderer's triangles to `list`.
     virtual void draw(const WorldView& view, DrawList& list) const = 0;
+    /// The sprite its next draw shows, if it shows one (read ahead of a
+    /// new scene's first frame).
+    virtual const Sprite* shownSprite() const { return nullptr; }
 
 protected:
     /// Draws `texture`'s part `uv` (u0, v0, u1, v1; v down) over the local

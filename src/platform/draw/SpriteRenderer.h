@@ -15,6 +15,7 @@ public:
     bool flipY = false;
 
     void draw(const WorldView& view, DrawList& list) const override;
+    const Sprite* shownSprite() const override { return sprite; }
 };
 
 }  // namespace th

@@ -42,6 +42,7 @@ struct AssetLoader::State {
     std::map<std::string, Slot, std::less<>> slots;
     std::deque<std::string> queue;  // grows while workers hold references into it
     std::size_t next = 0;           // the first path of the queue nobody has come to
+    std::deque<std::string> soon;   // wanted within a frame or so: read first, whatever the hold
 #ifdef TARNHOLD_ASSET_THREADS
     std::mutex mutex;
     std::condition_variable ready;
@@ -72,6 +73,8 @@ struct AssetLoader::State {
     // Whether a queued path is still to be read and the hold limit leaves
     // room; passes over the queued paths read (or skipped) meanwhile.
     bool canReadNext() {
+        while (!soon.empty() && !wanted(soon.front())) soon.pop_front();
+        if (!soon.empty()) return true;
         while (next < queue.size()) {
             const Slot& slot = slots[queue[next]];
             if (!slot.reading && !slot.skip) break;
@@ -87,7 +90,13 @@ struct AssetLoader::State {
     // Reads the next queued path when canReadNext(); false when it read nothing.
     bool readNext() {
         if (!canReadNext()) return false;
-        const std::string path = queue[next++];
+        std::string path;
+        if (!soon.empty()) {
+            path = std::move(soon.front());
+            soon.pop_front();
+        } else {
+            path = queue[next++];
+        }
         Slot& slot = slots[path];
         slot.reading = true;
         read(path, slot);
@@ -95,22 +104,58 @@ struct AssetLoader::State {
     }
 #endif
 
+    // Whether a path queued to be read still needs a reader.
+    bool wanted(const std::string& path) {
+        const Slot& slot = slots[path];
+        return !slot.reading && !slot.skip;
+    }
+
+    // Queues `paths` (at the back of the read-ahead, or with `first` among
+    // the paths read first); a path handed over earlier is read again.
+    void enqueue(std::vector<std::string>& paths, bool first) {
+        for (auto& p : paths) {
+            Slot& slot = slots[p];
+            if (slot.taken) slot = Slot{};
+            slot.skip = false;
+            (first ? soon : queue).push_back(std::move(p));
+        }
+    }
+
 #ifdef TARNHOLD_ASSET_THREADS
     void run() {
         for (;;) {
             std::unique_lock lock(mutex);
-            room.wait(lock, [&] { return stopping || next >= queue.size() || held < holdLimit; });
-            if (stopping || next >= queue.size()) {
+            room.wait(lock, [&] { return stopping || !soon.empty() || next >= queue.size() || held < holdLimit; });
+            if (stopping || (soon.empty() && next >= queue.size())) {
                 --running;
                 return;
             }
-            const std::string& path = queue[next++];
+            std::string path;
+            if (!soon.empty()) {
+                path = std::move(soon.front());
+                soon.pop_front();
+            } else {
+                path = queue[next++];
+            }
             Slot& slot = slots[path];  // map nodes stay put: safe to use unlocked
             if (slot.reading || slot.skip) continue;
             slot.reading = true;
             lock.unlock();
             read(path, slot);
         }
+    }
+
+    // Starts workers until `workers` run; the caller holds `lock`, which
+    // this lets go of.
+    void startWorkers(std::unique_lock<std::mutex>& lock, int workers) {
+        if (running == 0) {
+            for (auto& t : threads) t.join();  // every one has left its loop
+            threads.clear();
+        }
+        const int more = std::max(workers - running, 0);
+        running += more;
+        lock.unlock();
+        for (int i = 0; i < more; ++i) threads.emplace_back([this] { run(); });
     }
 #endif
 };
@@ -177,25 +222,23 @@ void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
     State& s = *state_;
 #ifdef TARNHOLD_ASSET_THREADS
     std::unique_lock lock(s.mutex);
-#endif
-    for (auto& p : paths) {
-        State::Slot& slot = s.slots[p];
-        if (slot.taken) slot = State::Slot{};  // handed over earlier: read it again
-        slot.skip = false;
-        s.queue.push_back(std::move(p));
-    }
-#ifdef TARNHOLD_ASSET_THREADS
-    if (s.running == 0) {
-        for (auto& t : s.threads) t.join();  // every one has left its loop
-        s.threads.clear();
-    }
-    const int more = std::max(workers - s.running, 0);
-    s.running += more;
-    lock.unlock();
-    for (int i = 0; i < more; ++i) {
-        s.threads.emplace_back([state = &s] { state->run(); });
-    }
+    s.enqueue(paths, false);
+    s.startWorkers(lock, workers);
 #else
+    s.enqueue(paths, false);
+    (void)workers;
+#endif
+}
+
+void AssetLoader::readSoon(std::vector<std::string> paths, int workers) {
+    State& s = *state_;
+#ifdef TARNHOLD_ASSET_THREADS
+    std::unique_lock lock(s.mutex);
+    s.enqueue(paths, true);
+    s.room.notify_all();  // waiting workers may read these whatever the hold
+    s.startWorkers(lock, workers);
+#else
+    s.enqueue(paths, true);
     (void)workers;
 #endif
 }

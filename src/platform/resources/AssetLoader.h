@@ -45,6 +45,10 @@ public:
     /// `workers` threads (none without threads). A path taken earlier is
     /// read again (its value was handed over).
     void readAhead(std::vector<std::string> paths, int workers = 1);
+    /// Starts reading `paths` before everything queued by readAhead, and
+    /// whatever the hold limit, on up to `workers` threads: for files a
+    /// caller takes within a frame or two.
+    void readSoon(std::vector<std::string> paths, int workers = 1);
     /// Hands over the value of `path`, read now if nobody has read it yet;
     /// `error` is set when the read failed. The loader keeps no copy: a
     /// second take of the same path reads the file again (or takes it from

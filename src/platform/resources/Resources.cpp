@@ -64,7 +64,8 @@ struct NamedFiles {
 struct NamedScan {
     std::vector<std::string> strings;
     std::vector<std::pair<std::string, Json>> files;
-    std::vector<std::string> pictures;  // the picture files the strings name (see namedPictures)
+    std::vector<std::string> pictures;       // the picture files the strings name (see namedPictures)
+    std::vector<std::pair<int, int>> sizes;  // of each of `pictures` ({0, 0}: unreadable)
 };
 
 // Each manifest sprite's folder and file, by name: what finding the picture
@@ -93,6 +94,7 @@ struct Store {
     std::map<std::string, NamedFiles, std::less<>> named;  // by data file
     std::optional<Preparation> preparing;                  // waited for when the store goes
     std::shared_ptr<const SpriteFiles> spriteFiles;        // the manifests' sprites, shared with workers
+    std::map<std::string, std::pair<int, int>, std::less<>> pictureSizes;  // read by a scene's scan, by file
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -275,7 +277,11 @@ NamedScan namedStrings(const std::vector<std::string>& folders, const std::strin
             const Json& v = *stack.back();
             stack.pop_back();
             if (v.is_structured()) {
-                for (const Json& child : v) stack.push_back(&child);
+                // Pushed last to first: taken off in the file's own order.
+                std::vector<const Json*> children;
+                children.reserve(v.size());
+                for (const Json& child : v) children.push_back(&child);
+                stack.insert(stack.end(), children.rbegin(), children.rend());
                 continue;
             }
             if (!v.is_string()) continue;
@@ -325,6 +331,14 @@ std::vector<const ClipEntry*> namedClips(const Store& s, const std::vector<std::
 NamedScan scanScene(std::vector<std::string> folders, std::shared_ptr<const SpriteFiles> sprites, std::string file) {
     NamedScan scan = namedStrings(folders, file);
     scan.pictures = namedPictures(*sprites, scan.strings, folders);
+    // A sprite's first look-up needs its picture's size: read from the
+    // file's header here, off the scene's load.
+    scan.sizes.reserve(scan.pictures.size());
+    for (const std::string& path : scan.pictures) {
+        int w = 0, h = 0;
+        if (!pictureSize(path, w, h)) w = h = 0;
+        scan.sizes.emplace_back(w, h);
+    }
     return scan;
 }
 
@@ -405,6 +419,16 @@ std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const
     return tex;
 }
 
+// The size of the picture at `path`, from a scan when one read it.
+bool knownPictureSize(const Store& s, const std::string& path, int& width, int& height) {
+    auto it = s.pictureSizes.find(path);
+    if (it == s.pictureSizes.end()) return pictureSize(path, width, height);
+    if (it->second.first <= 0) return false;
+    width = it->second.first;
+    height = it->second.second;
+    return true;
+}
+
 PictureRef::Loader spriteLoader(const std::string& path, const std::string& manifest) {
     return [path, manifest] { return pictureAt(store(), path, manifest); };
 }
@@ -427,7 +451,7 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
         e.path = path;
         auto reload = spriteLoader(path, e.manifest);
         auto known = s.textures.find(path);  // a failed read is not tried again
-        if (known == s.textures.end() && pictureSize(path, whole.w, whole.h)) {
+        if (known == s.textures.end() && knownPictureSize(s, path, whole.w, whole.h)) {
             // The picture is decoded on its first use (a draw), taken from
             // the read-ahead by then as a rule: a scene's load does not wait
             // for pictures its first frames do not show.
@@ -642,6 +666,8 @@ void settlePreparation(Store& s, bool wait) {
     Preparation done = std::move(*s.preparing);
     s.preparing.reset();
     NamedScan scan = done.scan.get();
+    for (std::size_t i = 0; i < scan.pictures.size() && i < scan.sizes.size(); ++i)
+        s.pictureSizes.emplace(scan.pictures[i], scan.sizes[i]);
     if (!s.named.count(done.next))
         s.named.emplace(done.next, NamedFiles{std::move(scan.pictures), namedClips(s, scan.strings)});
     // The scene's load (and its templates' and animation sets') takes these
@@ -731,6 +757,20 @@ void Resources::readAhead(const std::string& first, bool rest) {
     Store& s = indexed();
     settlePreparation(s, true);
     startReadingAhead(s, first, rest);
+}
+
+void Resources::readSoon(const std::vector<const Sprite*>& shown) {
+    Store& s = indexed();
+    std::vector<std::string> paths;
+    std::set<std::string> seen;
+    for (const Sprite* sp : shown) {
+        if (!sp || sp->texture.resident()) continue;
+        auto it = s.sprites.find(sp->name);
+        if (it == s.sprites.end() || it->second.sprite.get() != sp || it->second.path.empty()) continue;
+        if (auto held = s.textures.find(it->second.path); held != s.textures.end() && held->second) continue;
+        if (seen.insert(it->second.path).second) paths.push_back(it->second.path);
+    }
+    if (!paths.empty()) s.pictures->readSoon(std::move(paths), 3);
 }
 
 void Resources::prepareScene(const std::string& next) {

@@ -71,6 +71,12 @@ public:
     /// `rest`, every other file the manifests name. Look-ups give the same
     /// results with or without it. Calls queue after earlier ones.
     static void readAhead(const std::string& first = {}, bool rest = true);
+    /// Starts reading the pictures of `shown` that are not held now, ahead
+    /// of everything else and whatever the read-ahead holds already, so
+    /// that the draw that is about to show them finds them decoded (the
+    /// engine calls it at the end of a scene's load frame, with what the
+    /// new scene shows). Sprites made in code are passed over.
+    static void readSoon(const std::vector<const Sprite*>& shown);
     /// Makes room for the scene in the data file `next` and starts reading
     /// its files: releases what the running scene has not used since its
     /// start (or the last call) and `next` does not name (releaseUnused),

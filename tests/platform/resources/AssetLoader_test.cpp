@@ -169,6 +169,33 @@ TEST(AssetLoader, ReadsQueuedFilesBeforeTheyAreTaken) {
     for (const auto& [path, calls] : counting.calls) EXPECT_EQ(calls, 1) << path;
 }
 
+// Files wanted within a frame are read before the queue and whatever the
+// hold limit; those already queued are still read once.
+TEST(AssetLoader, ReadsSoonFilesFirstWhateverTheHold) {
+    CountingReader counting;
+    {
+        AssetLoader loader(counting.reader());
+        loader.setHoldLimit(1, [](const void*) { return std::size_t{1}; });
+        loader.readAhead({"a", "b", "c"}, 1);
+        while (AssetLoader::readAheadIdle([] { return true; })) {}
+        ASSERT_TRUE(eventually([&] { return counting.readSoFar() >= 1; }));
+        loader.readSoon({"x", "b"}, 2);
+        while (AssetLoader::readAheadIdle([] { return false; })) {}
+        ASSERT_TRUE(eventually([&] { return counting.readSoFar() >= 3; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            std::lock_guard lock(counting.mutex);
+            EXPECT_EQ(counting.calls.count("x"), 1u);
+            EXPECT_EQ(counting.calls.count("b"), 1u);
+            EXPECT_EQ(counting.calls.count("c"), 0u) << "the hold still holds back the queue";
+        }
+        std::string error;
+        for (const char* p : {"x", "b", "a", "c"})
+            EXPECT_EQ(valueOf(loader.take(p, error)), std::string("value of ") + p);
+    }
+    for (const auto& [path, calls] : counting.calls) EXPECT_EQ(calls, 1) << path;
+}
+
 TEST(AssetLoader, StopsReadingAheadWhenDestroyed) {
     CountingReader counting;
     std::vector<std::string> paths(100000, "same");
