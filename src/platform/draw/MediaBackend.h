@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace th {
 
@@ -28,6 +29,11 @@ public:
 
     /// Shows one frame (the list stays valid until the next call).
     virtual void present(const DrawList& list) = 0;
+    /// Whether pictures become textures of their own that prepareTexture
+    /// can make ahead of a draw.
+    virtual bool makesTextures() const { return false; }
+    /// Makes `picture` a texture now, as its first draw would.
+    virtual void prepareTexture(const std::shared_ptr<const Bitmap>& /*picture*/) {}
     /// The last frame as a picture when the backend keeps one in memory
     /// (headless draws it on demand); nullptr otherwise.
     virtual const Bitmap* frame() { return nullptr; }

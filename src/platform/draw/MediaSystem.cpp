@@ -128,6 +128,14 @@ void MediaSystem::draw() {
 void MediaSystem::sceneLoaded() { sceneLoadedThisFrame_ = true; }
 
 void MediaSystem::endFrame() {
+    if (backend_->makesTextures()) {
+        // While the next scene waits for its load (a fade-out), the
+        // pictures it names become textures a little each frame, so that
+        // its first draw has fewer to make.
+        constexpr std::size_t kPreparedBytesPerFrame = 1u << 20;
+        for (const auto& picture : Resources::takePreparedPictures(kPreparedBytesPerFrame))
+            backend_->prepareTexture(picture);
+    }
     if (!sceneLoadedThisFrame_) return;
     sceneLoadedThisFrame_ = false;
     // The new scene's objects are awake and show what its first frame

@@ -263,6 +263,15 @@ void AssetLoader::discard(const std::function<bool(const std::string&)>& keep) {
 #endif
 }
 
+bool AssetLoader::ready(const std::string& path) const {
+    State& s = *state_;
+#ifdef TARNHOLD_ASSET_THREADS
+    std::lock_guard lock(s.mutex);
+#endif
+    auto it = s.slots.find(path);
+    return it != s.slots.end() && it->second.ready && !it->second.taken;
+}
+
 std::shared_ptr<const void> AssetLoader::take(const std::string& path, std::string& error) {
     State& s = *state_;
 #ifdef TARNHOLD_ASSET_THREADS

@@ -54,6 +54,9 @@ public:
     /// second take of the same path reads the file again (or takes it from
     /// a later readAhead).
     std::shared_ptr<const void> take(const std::string& path, std::string& error);
+    /// Whether the value of `path` is read and not taken: take() hands it
+    /// over at once.
+    bool ready(const std::string& path) const;
     /// Drops the values read ahead and not yet taken of every path `keep`
     /// refuses, and skips such paths still waiting in the queue; a later
     /// take (or readAhead) reads such a path again.

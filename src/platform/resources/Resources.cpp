@@ -95,6 +95,15 @@ struct Store {
     std::optional<Preparation> preparing;                  // waited for when the store goes
     std::shared_ptr<const SpriteFiles> spriteFiles;        // the manifests' sprites, shared with workers
     std::map<std::string, std::pair<int, int>, std::less<>> pictureSizes;  // read by a scene's scan, by file
+    // The scene a settled preparation read ahead for, until its load, and
+    // how far takePreparedPictures has come through what it names.
+    std::string prepared;
+    std::vector<std::string> preparedOrder;  // its pictures: those it drew first last time, then what it names
+    std::size_t preparedDrawnBefore = 0;     // how many of preparedOrder it drew first last time
+    std::size_t preparedTaken = 0;           // pictures of preparedOrder gone through
+    std::size_t preparedTakenBytes = 0;      // bytes taken for it beyond those it drew last time
+    // By scene file: the pictures its first frames drew when it last loaded.
+    std::map<std::string, std::vector<std::string>, std::less<>> firstDrawn;
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -115,7 +124,7 @@ std::shared_ptr<const void> readSound(const std::string& path, std::string& erro
 }
 
 // The most decoded pictures the read-ahead holds that nothing has taken yet.
-constexpr std::size_t kPictureReadAheadBytes = 6u << 20;
+constexpr std::size_t kPictureReadAheadBytes = 4u << 20;
 
 std::size_t pictureBytes(const Bitmap& b) {
     if (!b.hasPixels()) return 0;
@@ -353,12 +362,12 @@ const NamedFiles& namedBy(Store& s, const std::string& file) {
 // Starts reading the files the store does not hold yet, each once: first
 // those `first` names (see namedBy), then, with `rest`, every other file
 // the manifests name, in name order.
-void startReadingAhead(Store& s, const std::string& first, bool rest) {
-    std::vector<std::string> pictureOrder;
+void startReadingAhead(Store& s, const std::string& first, bool rest, const std::vector<std::string>& leading = {}) {
+    std::vector<std::string> pictureOrder = leading;
     std::vector<const ClipEntry*> clipOrder;
     if (!first.empty()) {
         const NamedFiles& named = namedBy(s, first);
-        pictureOrder = named.pictures;
+        pictureOrder.insert(pictureOrder.end(), named.pictures.begin(), named.pictures.end());
         clipOrder = named.clips;
     }
     if (rest) {
@@ -674,7 +683,20 @@ void settlePreparation(Store& s, bool wait) {
     // instead of reading the files again.
     for (auto& [path, contents] : scan.files) offerDataFile(path, std::move(contents));
     Resources::releaseUnused(done.next);
-    startReadingAhead(s, done.next, false);
+    // What the scene drew first when it last loaded is read (and made into
+    // textures) first.
+    std::vector<std::string> drawnBefore;
+    if (auto it = s.firstDrawn.find(done.next); it != s.firstDrawn.end()) drawnBefore = it->second;
+    startReadingAhead(s, done.next, false, drawnBefore);
+    s.prepared = done.next;
+    s.preparedOrder = drawnBefore;
+    s.preparedDrawnBefore = drawnBefore.size();
+    std::set<std::string> seen(drawnBefore.begin(), drawnBefore.end());
+    for (const std::string& path : s.named[done.next].pictures) {
+        if (seen.insert(path).second) s.preparedOrder.push_back(path);
+    }
+    s.preparedTaken = 0;
+    s.preparedTakenBytes = 0;
 }
 
 }  // namespace
@@ -727,16 +749,16 @@ std::size_t Resources::residentPictureBytes() {
 
 void Resources::keepPixelsAfterUpload(bool keep) { keepPixels = keep; }
 
-void Resources::uploaded(const Bitmap& picture) {
-    if (keepPixels || !picture.hasPixels()) return;
+std::shared_ptr<const Bitmap> Resources::uploaded(const Bitmap& picture) {
+    if (keepPixels || !picture.hasPixels()) return nullptr;
     Store& s = store();
     auto named = s.texturePaths.find(picture.id());
-    if (named == s.texturePaths.end()) return;  // not a picture of the store (a text, a capture)
+    if (named == s.texturePaths.end()) return nullptr;  // not a picture of the store (a text, a capture)
     const std::string path = named->second;
     auto held = s.textures.find(path);
     if (held == s.textures.end() || !held->second || held->second->id() != picture.id()) {
         s.texturePaths.erase(named);  // that picture was released since
-        return;
+        return nullptr;
     }
     // The file is read again wherever pixels are wanted, on any thread: a
     // plain decode, outside the store.
@@ -751,6 +773,38 @@ void Resources::uploaded(const Bitmap& picture) {
         e.sprite->texture = PictureRef(shell, spriteLoader(path, e.manifest));
         if (used) (void)e.sprite->texture.get();  // still counts as used by this scene
     }
+    return shell;
+}
+
+std::vector<std::shared_ptr<const Bitmap>> Resources::takePreparedPictures(std::size_t bytes) {
+    // Enough for the pictures a scene shows at once; the rest (a wave's
+    // pirates) wait in the read-ahead as they would without this.
+    constexpr std::size_t kMostBytes = 3u << 20;
+    std::vector<std::shared_ptr<const Bitmap>> out;
+    Store& s = store();
+    if (s.prepared.empty() || s.preparing || !s.pictures) return out;
+    const std::vector<std::string>& pictures = s.preparedOrder;
+    std::size_t taken = 0;
+    while (s.preparedTaken < pictures.size() && taken < bytes &&
+           (s.preparedTaken < s.preparedDrawnBefore || s.preparedTakenBytes < kMostBytes)) {
+        const std::string& path = pictures[s.preparedTaken];
+        if (auto held = s.textures.find(path); held == s.textures.end() || !held->second) {
+            if (!s.pictures->ready(path)) break;  // taken in this order: the workers read in it too
+            std::string error;
+            auto picture = std::static_pointer_cast<const Bitmap>(s.pictures->take(path, error));
+            // A failed read is left to the sprite's own first use, which
+            // reads it again and reports it with its manifest.
+            if (picture) {
+                s.textures[path] = picture;
+                s.texturePaths[picture->id()] = path;
+                taken += pictureBytes(*picture);
+                if (s.preparedTaken >= s.preparedDrawnBefore) s.preparedTakenBytes += pictureBytes(*picture);
+                out.push_back(std::move(picture));
+            }
+        }
+        ++s.preparedTaken;
+    }
+    return out;
 }
 
 void Resources::readAhead(const std::string& first, bool rest) {
@@ -807,6 +861,7 @@ public:
         // A preparation for this scene still under way finishes first, as
         // if it had been done in time: its release belongs to the old scene.
         settlePreparation(store(), true);
+        store().prepared.clear();  // loaded: its first draw makes what is left into textures
         Resources::forgetUses();
         framesSinceLoad_ = 0;
     }
@@ -814,7 +869,17 @@ public:
         settlePreparation(store(), false);
         if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;
         framesSinceLoad_ = -1;
-        if (Engine* e = Engine::current()) Resources::releaseUnused(e->world().activeScene().path);
+        if (Engine* e = Engine::current()) {
+            const std::string& scene = e->world().activeScene().path;
+            std::vector<std::string>& drawn = store().firstDrawn[scene];
+            drawn.clear();
+            for (const auto& [name, entry] : store().sprites) {
+                if (entry.sprite && entry.sprite->texture.used() && !entry.path.empty() &&
+                    std::find(drawn.begin(), drawn.end(), entry.path) == drawn.end())
+                    drawn.push_back(entry.path);
+            }
+            Resources::releaseUnused(scene);
+        }
         dropOfferedDataFiles();  // what the load did not take
     }
 

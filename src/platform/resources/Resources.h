@@ -111,8 +111,16 @@ public:
     /// by its id, and whatever needs the pixels on the CPU (captures, a
     /// texture made again) reads them again from the file (withPixels).
     static void keepPixelsAfterUpload(bool keep);
-    /// Told by the window backend once `picture` is a texture.
-    static void uploaded(const Bitmap& picture);
+    /// Told by the window backend once `picture` is a texture. Returns the
+    /// stand-in without pixels the store now holds in its place, or nullptr
+    /// when it keeps the picture as it is.
+    static std::shared_ptr<const Bitmap> uploaded(const Bitmap& picture);
+    /// While a prepared scene (prepareScene) waits for its load: pictures
+    /// it names that the workers have read, taken into the store in the
+    /// order the scene names them, about `bytes` at a time and at most a
+    /// few megabytes for the scene, for a window backend to make them
+    /// textures ahead of the scene's first draw. Empty when none is ready.
+    static std::vector<std::shared_ptr<const Bitmap>> takePreparedPictures(std::size_t bytes);
     /// Bytes of the decoded pictures the store holds now.
     static std::size_t residentPictureBytes();
     /// Forgets everything (tests that switch data folders). Pointers handed

@@ -182,6 +182,9 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
+    bool makesTextures() const override { return true; }
+    void prepareTexture(const std::shared_ptr<const Bitmap>& picture) override { drawer_->prepare(picture); }
+
     bool wantsAudio() const override { return audio_ != 0; }
 
     void queueAudio(const float* samples, std::size_t count) override {

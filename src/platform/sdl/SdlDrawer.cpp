@@ -78,7 +78,11 @@ SDL_Texture* SdlDrawer::textureFor(const std::shared_ptr<const Bitmap>& bmp) {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         it = textures_.emplace(bmp->id(), CachedTexture{t, bmp, 0}).first;
-        if (reportUploads_) Resources::uploaded(*bmp);
+        if (reportUploads_) {
+            // The store may swap the picture for a stand-in without pixels:
+            // the texture lives as long as that stand-in does.
+            if (auto shell = Resources::uploaded(*bmp)) it->second.source = shell;
+        }
     } else if (it->second.source.expired()) {
         it->second.source = bmp;  // the picture's stand-in without pixels, once the store swapped it
     }
@@ -87,10 +91,12 @@ SDL_Texture* SdlDrawer::textureFor(const std::shared_ptr<const Bitmap>& bmp) {
 }
 
 void SdlDrawer::evictTextures() {
-    if (frame_ % 60 != 0) return;
+    // Gone bitmaps (texts no longer shown, pictures the store let go of) go
+    // at once, giving their memory back as a scene changes; long-unused
+    // ones are looked for once a second.
+    const bool unusedToo = frame_ % 60 == 0;
     for (auto it = textures_.begin(); it != textures_.end();) {
-        // Gone bitmaps (texts no longer shown) and long-unused ones go.
-        if (it->second.source.expired() || frame_ - it->second.lastUsed > 600) {
+        if (it->second.source.expired() || (unusedToo && frame_ - it->second.lastUsed > 600)) {
             SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
         } else {

@@ -28,6 +28,8 @@ public:
     /// Clears and draws `list` onto a target of w x h pixels (a list made
     /// for another size is scaled to fit). Does not present.
     void draw(const DrawList& list, int width, int height);
+    /// Makes the texture of `bmp` now, as a draw of it would.
+    void prepare(const std::shared_ptr<const Bitmap>& bmp) { (void)textureFor(bmp); }
 
 private:
     struct CachedTexture {
