@@ -305,6 +305,48 @@ TEST_F(ResourcesTest, PreparingTheNextSceneReleasesWhatNeitherSceneShows) {
     }
 }
 
+// While a prepared scene waits for its load, the pictures it names come out
+// decoded in its order (its own objects before its templates'), for a window
+// to make textures of; its sprites then show those very pictures.
+TEST_F(ResourcesTest, PreparedPicturesComeOutInTheNextScenesOrder) {
+    write("sprites/manifest.json", R"({"sprites": [
+        {"name": "A", "file": "sprites/a.png"}, {"name": "B", "file": "sprites/b.png"},
+        {"name": "T", "file": "sprites/t.png"}]})");
+    writePng("sprites/a.png", 2, 2, {200, 0, 0, 255});
+    writePng("sprites/b.png", 2, 2, {0, 200, 0, 255});
+    writePng("sprites/t.png", 2, 2, {0, 0, 200, 255});
+    auto shows = [](const std::string& sprite) {
+        return R"({"name": ")" + sprite + R"(", "components": [{"type": "SpriteRenderer", "fields": {"sprite": ")" +
+               sprite + R"("}}]})";
+    };
+    write("scenes/a.json", R"({"objects": [)" + shows("A") + "]}");
+    write("scenes/b.json", R"({"objects": [{"template": "templates/t.json"}, )" + shows("B") + "]}");
+    write("templates/t.json", R"({"object": )" + shows("T") + "}");
+    write("scenes/build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
+    ASSERT_TRUE(engine->world().loadBuildList());
+    ASSERT_TRUE(engine->world().loadSceneNow(0));
+    frames(3);
+    EXPECT_TRUE(Resources::takePreparedPictures(1u << 20).empty()) << "nothing is prepared";
+
+    Resources::prepareScene("scenes/b.json");
+    std::vector<std::shared_ptr<const Bitmap>> taken;
+    for (int i = 0; i < 2000 && taken.size() < 2; ++i) {
+        frames(1);
+        for (auto& p : Resources::takePreparedPictures(1)) taken.push_back(std::move(p));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0]->at(1, 1), (Rgba8{0, 200, 0, 255})) << "the scene's own B first";
+    EXPECT_EQ(taken[1]->at(1, 1), (Rgba8{0, 0, 200, 255})) << "then its template's T";
+    EXPECT_TRUE(Resources::takePreparedPictures(1u << 20).empty()) << "each comes out once";
+
+    engine->world().loadScene(1);
+    frames(3);
+    EXPECT_EQ(Resources::sprite("B")->texture.get(), taken[0]) << "not read again";
+    EXPECT_EQ(Resources::sprite("T")->texture.get(), taken[1]);
+    EXPECT_TRUE(Resources::takePreparedPictures(1u << 20).empty()) << "loaded: nothing waits";
+}
+
 TEST_F(ResourcesTest, SpritesUnderAPathComeInNaturalOrder) {
     writePng("sprites/p.png", 2, 2, {1, 2, 3, 255});
     std::string entries;
