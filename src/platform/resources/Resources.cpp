@@ -286,7 +286,8 @@ NamedScan namedStrings(const std::vector<std::string>& folders, const std::strin
             const Json& v = *stack.back();
             stack.pop_back();
             if (v.is_structured()) {
-                // Pushed last to first: taken off in the file's own order.
+                // Pushed last to first, so they come off in order: array
+                // items as the file lists them (a scene's objects), members by key.
                 std::vector<const Json*> children;
                 children.reserve(v.size());
                 for (const Json& child : v) children.push_back(&child);
@@ -360,8 +361,8 @@ const NamedFiles& namedBy(Store& s, const std::string& file) {
 }
 
 // Starts reading the files the store does not hold yet, each once: first
-// those `first` names (see namedBy), then, with `rest`, every other file
-// the manifests name, in name order.
+// the pictures `leading` lists, then those `first` names (see namedBy),
+// then, with `rest`, every other file the manifests name, in name order.
 void startReadingAhead(Store& s, const std::string& first, bool rest, const std::vector<std::string>& leading = {}) {
     std::vector<std::string> pictureOrder = leading;
     std::vector<const ClipEntry*> clipOrder;
