@@ -337,10 +337,12 @@ std::vector<const ClipEntry*> namedClips(const Store& s, const std::vector<std::
 }
 
 // All a worker works out for a scene: the strings its files hold and the
-// picture files they name.
-NamedScan scanScene(std::vector<std::string> folders, std::shared_ptr<const SpriteFiles> sprites, std::string file) {
+// picture files they name, with `sizes` their sizes too.
+NamedScan scanScene(std::vector<std::string> folders, std::shared_ptr<const SpriteFiles> sprites, std::string file,
+                    bool sizes) {
     NamedScan scan = namedStrings(folders, file);
     scan.pictures = namedPictures(*sprites, scan.strings, folders);
+    if (!sizes) return scan;
     // A sprite's first look-up needs its picture's size: read from the
     // file's header here, off the scene's load.
     scan.sizes.reserve(scan.pictures.size());
@@ -352,11 +354,19 @@ NamedScan scanScene(std::vector<std::string> folders, std::shared_ptr<const Spri
     return scan;
 }
 
+// Keeps the picture sizes a scan read, for the sprites' first look-ups.
+void keepSizes(Store& s, const NamedScan& scan) {
+    for (std::size_t i = 0; i < scan.pictures.size() && i < scan.sizes.size(); ++i)
+        s.pictureSizes.emplace(scan.pictures[i], scan.sizes[i]);
+}
+
 // The files `file` names, directly or through its templates and animation
 // sets (scanScene), worked out once per file.
 const NamedFiles& namedBy(Store& s, const std::string& file) {
     if (auto it = s.named.find(file); it != s.named.end()) return it->second;
-    NamedScan scan = scanScene(dataSearchPath(), s.spriteFiles, file);
+    // On the caller's thread: sizes read here would cost as much as the
+    // look-ups reading them, and more for pictures nothing looks up.
+    NamedScan scan = scanScene(dataSearchPath(), s.spriteFiles, file, false);
     return s.named.emplace(file, NamedFiles{std::move(scan.pictures), namedClips(s, scan.strings)}).first->second;
 }
 
@@ -388,7 +398,7 @@ void startReadingAhead(Store& s, const std::string& first, bool rest, const std:
         if (!path.empty() && seen.insert(path).second) sounds.push_back(std::move(path));
     }
     s.pictures->readAhead(std::move(pictures), 3);
-    s.sounds->readAhead(std::move(sounds), 1);
+    s.sounds->readAhead(std::move(sounds), 3);
 }
 
 Store& indexed() {
@@ -676,8 +686,7 @@ void settlePreparation(Store& s, bool wait) {
     Preparation done = std::move(*s.preparing);
     s.preparing.reset();
     NamedScan scan = done.scan.get();
-    for (std::size_t i = 0; i < scan.pictures.size() && i < scan.sizes.size(); ++i)
-        s.pictureSizes.emplace(scan.pictures[i], scan.sizes[i]);
+    keepSizes(s, scan);
     if (!s.named.count(done.next))
         s.named.emplace(done.next, NamedFiles{std::move(scan.pictures), namedClips(s, scan.strings)});
     // The scene's load (and its templates' and animation sets') takes these
@@ -841,7 +850,7 @@ void Resources::prepareScene(const std::string& next) {
     constexpr bool kOnWorker = false;
 #endif
     s.preparing = Preparation{next, std::async(kOnWorker ? std::launch::async : std::launch::deferred, scanScene,
-                                               dataSearchPath(), s.spriteFiles, next)};
+                                               dataSearchPath(), s.spriteFiles, next, kOnWorker)};
     if (!kOnWorker) settlePreparation(s, true);
 }
 
