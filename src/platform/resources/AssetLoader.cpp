@@ -90,19 +90,22 @@ struct AssetLoader::State {
     // Reads the next queued path when canReadNext(); false when it read nothing.
     bool readNext() {
         if (!canReadNext()) return false;
-        std::string path;
-        if (!soon.empty()) {
-            path = std::move(soon.front());
-            soon.pop_front();
-        } else {
-            path = queue[next++];
-        }
+        const std::string path = takeNextPath();
         Slot& slot = slots[path];
         slot.reading = true;
         read(path, slot);
         return true;
     }
 #endif
+
+    // The next path to read: those wanted soon first, then the queue's;
+    // the caller knows there is one.
+    std::string takeNextPath() {
+        if (soon.empty()) return queue[next++];
+        std::string path = std::move(soon.front());
+        soon.pop_front();
+        return path;
+    }
 
     // Whether a path queued to be read still needs a reader.
     bool wanted(const std::string& path) {
@@ -130,13 +133,7 @@ struct AssetLoader::State {
                 --running;
                 return;
             }
-            std::string path;
-            if (!soon.empty()) {
-                path = std::move(soon.front());
-                soon.pop_front();
-            } else {
-                path = queue[next++];
-            }
+            const std::string path = takeNextPath();
             Slot& slot = slots[path];  // map nodes stay put: safe to use unlocked
             if (slot.reading || slot.skip) continue;
             slot.reading = true;
