@@ -40,7 +40,7 @@ struct AssetLoader::State {
     std::size_t holdLimit = static_cast<std::size_t>(-1);
     std::size_t held = 0;  // bytes of the values ready and not taken
     std::map<std::string, Slot, std::less<>> slots;
-    std::deque<std::string> queue;  // grows while workers hold references into it
+    std::deque<std::string> queue;  // to read ahead, in order
     std::size_t next = 0;           // the first path of the queue nobody has come to
     std::deque<std::string> soon;   // wanted within a frame or so: read first, whatever the hold
 #ifdef TARNHOLD_ASSET_THREADS
@@ -114,14 +114,24 @@ struct AssetLoader::State {
     }
 
     // Queues `paths` (at the back of the read-ahead, or with `first` among
-    // the paths read first); a path handed over earlier is read again.
-    void enqueue(std::vector<std::string>& paths, bool first) {
+    // the paths read first, whatever the hold) for up to `workers` threads;
+    // a path handed over earlier is read again.
+    void enqueue(std::vector<std::string>& paths, bool first, int workers) {
+#ifdef TARNHOLD_ASSET_THREADS
+        std::unique_lock lock(mutex);
+#endif
         for (auto& p : paths) {
             Slot& slot = slots[p];
             if (slot.taken) slot = Slot{};
             slot.skip = false;
             (first ? soon : queue).push_back(std::move(p));
         }
+#ifdef TARNHOLD_ASSET_THREADS
+        room.notify_all();  // waiting workers may read paths wanted soon
+        startWorkers(lock, workers);
+#else
+        (void)workers;
+#endif
     }
 
 #ifdef TARNHOLD_ASSET_THREADS
@@ -215,30 +225,9 @@ bool AssetLoader::canReadAheadIdle() {
 #endif
 }
 
-void AssetLoader::readAhead(std::vector<std::string> paths, int workers) {
-    State& s = *state_;
-#ifdef TARNHOLD_ASSET_THREADS
-    std::unique_lock lock(s.mutex);
-    s.enqueue(paths, false);
-    s.startWorkers(lock, workers);
-#else
-    s.enqueue(paths, false);
-    (void)workers;
-#endif
-}
+void AssetLoader::readAhead(std::vector<std::string> paths, int workers) { state_->enqueue(paths, false, workers); }
 
-void AssetLoader::readSoon(std::vector<std::string> paths, int workers) {
-    State& s = *state_;
-#ifdef TARNHOLD_ASSET_THREADS
-    std::unique_lock lock(s.mutex);
-    s.enqueue(paths, true);
-    s.room.notify_all();  // waiting workers may read these whatever the hold
-    s.startWorkers(lock, workers);
-#else
-    s.enqueue(paths, true);
-    (void)workers;
-#endif
-}
+void AssetLoader::readSoon(std::vector<std::string> paths, int workers) { state_->enqueue(paths, true, workers); }
 
 void AssetLoader::discard(const std::function<bool(const std::string&)>& keep) {
     State& s = *state_;

@@ -426,6 +426,12 @@ Store& indexed() {
     return s;
 }
 
+// Keeps `tex` (null: a failed read, not tried again) as the picture at `path`.
+void holdPicture(Store& s, const std::string& path, const std::shared_ptr<const Bitmap>& tex) {
+    s.textures[path] = tex;
+    if (tex) s.texturePaths[tex->id()] = path;
+}
+
 // The decoded picture at `path`, shared by every sprite cut from it; read
 // (or taken from the read-ahead) when no sprite holds it.
 std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const std::string& manifest) {
@@ -434,8 +440,7 @@ std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const
     std::string error;
     auto tex = std::static_pointer_cast<const Bitmap>(s.pictures->take(path, error));
     if (!tex) reportOnce("file:" + path, manifest + ": " + error);
-    s.textures[path] = tex;
-    if (tex) s.texturePaths[tex->id()] = path;
+    holdPicture(s, path, tex);
     return tex;
 }
 
@@ -702,7 +707,7 @@ void settlePreparation(Store& s, bool wait) {
     s.preparedOrder = drawnBefore;
     s.preparedDrawnBefore = drawnBefore.size();
     std::set<std::string> seen(drawnBefore.begin(), drawnBefore.end());
-    for (const std::string& path : s.named[done.next].pictures) {
+    for (const std::string& path : namedBy(s, done.next).pictures) {
         if (seen.insert(path).second) s.preparedOrder.push_back(path);
     }
     s.preparedTaken = 0;
@@ -805,8 +810,7 @@ std::vector<std::shared_ptr<const Bitmap>> Resources::takePreparedPictures(std::
             // A failed read is left to the sprite's own first use, which
             // reads it again and reports it with its manifest.
             if (picture) {
-                s.textures[path] = picture;
-                s.texturePaths[picture->id()] = path;
+                holdPicture(s, path, picture);
                 taken += pictureBytes(*picture);
                 if (s.preparedTaken >= s.preparedDrawnBefore) s.preparedTakenBytes += pictureBytes(*picture);
                 out.push_back(std::move(picture));
@@ -883,9 +887,10 @@ public:
             const std::string& scene = e->world().activeScene().path;
             std::vector<std::string>& drawn = store().firstDrawn[scene];
             drawn.clear();
+            std::set<std::string> seen;
             for (const auto& [name, entry] : store().sprites) {
                 if (entry.sprite && entry.sprite->texture.used() && !entry.path.empty() &&
-                    std::find(drawn.begin(), drawn.end(), entry.path) == drawn.end())
+                    seen.insert(entry.path).second)
                     drawn.push_back(entry.path);
             }
             Resources::releaseUnused(scene);

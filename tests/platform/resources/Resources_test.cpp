@@ -44,6 +44,11 @@ protected:
         std::string error;
         ASSERT_TRUE(savePng(dir_ + "/" + rel, Bitmap(w, h, c), error)) << error;
     }
+    // A scene object named `sprite` that shows it.
+    static std::string shows(const std::string& sprite) {
+        return R"({"name": ")" + sprite + R"(", "components": [{"type": "SpriteRenderer", "fields": {"sprite": ")" +
+               sprite + R"("}}]})";
+    }
     std::string dir_;
 };
 
@@ -259,10 +264,6 @@ TEST_F(ResourcesTest, PreparingTheNextSceneReleasesWhatNeitherSceneShows) {
     writePng("sprites/b.png", 2, 2, {0, 200, 0, 255});
     writePng("sprites/t.png", 2, 2, {0, 0, 200, 255});
     writePng("sprites/old.png", 2, 2, {9, 9, 9, 255});
-    auto shows = [](const std::string& sprite) {
-        return R"({"name": ")" + sprite + R"(", "components": [{"type": "SpriteRenderer", "fields": {"sprite": ")" +
-               sprite + R"("}}]})";
-    };
     const std::string next = R"({"objects": [)" + shows("B") + R"(, {"template": "templates/t.json"}]})";
     write("scenes/a.json", R"({"objects": [)" + shows("A") + "]}");
     write("scenes/b.json", next);
@@ -315,10 +316,6 @@ TEST_F(ResourcesTest, PreparedPicturesComeOutInTheNextScenesOrder) {
     writePng("sprites/a.png", 2, 2, {200, 0, 0, 255});
     writePng("sprites/b.png", 2, 2, {0, 200, 0, 255});
     writePng("sprites/t.png", 2, 2, {0, 0, 200, 255});
-    auto shows = [](const std::string& sprite) {
-        return R"({"name": ")" + sprite + R"(", "components": [{"type": "SpriteRenderer", "fields": {"sprite": ")" +
-               sprite + R"("}}]})";
-    };
     write("scenes/a.json", R"({"objects": [)" + shows("A") + "]}");
     write("scenes/b.json", R"({"objects": [{"template": "templates/t.json"}, )" + shows("B") + "]}");
     write("templates/t.json", R"({"object": )" + shows("T") + "}");
