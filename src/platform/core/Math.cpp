@@ -17,17 +17,6 @@ Quat Quat::euler(float xDeg, float yDeg, float zDeg) {
     return (qy * qx * qz).normalized();
 }
 
-Quat Quat::operator*(const Quat& o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-    Vec3 u{x, y, z};
-    Vec3 t = cross(u, v) * 2.0f;
-    return v + t * w + cross(u, t);
-}
-
 Quat Quat::normalized() const {
     float l = std::sqrt(x * x + y * y + z * z + w * w);
     if (l < 1e-8f) return {};

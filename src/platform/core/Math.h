@@ -100,8 +100,16 @@ struct Quat {
     /// Euler angles in degrees, each in [0, 360), inverse of euler().
     Vec3 eulerAngles() const;
 
-    Quat operator*(const Quat& o) const;
-    Vec3 operator*(Vec3 v) const;  // rotates v
+    // Inline: transforms and layout rotate many points a frame.
+    constexpr Quat operator*(const Quat& o) const {
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+    }
+    constexpr Vec3 operator*(Vec3 v) const {  // rotates v
+        Vec3 u{x, y, z};
+        Vec3 t = cross(u, v) * 2.0f;
+        return v + t * w + cross(u, t);
+    }
     Quat inverse() const { return {-x, -y, -z, w}; }
     Quat normalized() const;
 };

@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
@@ -64,9 +65,15 @@ void World::registerObject(std::unique_ptr<GameObject> object) {
     ++liveObjects_;
 }
 
+std::size_t World::newTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
 void World::registerComponent(Component* c) {
     c->worldIndex_ = components_.size();
     components_.push_back(c);
+    componentsChanged();
     pendingStart_.emplace_back(c);
 }
 
@@ -150,6 +157,7 @@ void World::destroyImmediate(GameObject* object) {
     }
     for (GameObject* o : doomed) {
         for (auto& c : o->components_) components_[c->worldIndex_] = nullptr;
+        componentsChanged();
         std::size_t index = o->worldIndex_;
         objects_[index].reset();
         --liveObjects_;
@@ -167,6 +175,7 @@ void World::destroyImmediate(Component* c) {
     if (c->awoken_) c->onDestroy();
     if (!ref) return;
     components_[c->worldIndex_] = nullptr;
+    componentsChanged();
     auto& list = o->components_;
     auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
     if (it != list.end()) list.erase(it);

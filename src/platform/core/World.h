@@ -11,9 +11,11 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -128,6 +130,22 @@ private:
 
     void teardown(GameObject* object, std::vector<GameObject*>& doomed);
     void compact();
+
+    // What a searched-for type matched, in creation order, kept until the
+    // component list changes: repeated searches then skip the type checks.
+    struct TypeMatches {
+        std::uint64_t version = 0;                        // of the component list it was made from; 0 never
+        std::vector<std::pair<Component*, void*>> found;  // the component and it as the type
+    };
+    template <class T>
+    const std::vector<std::pair<Component*, void*>>& matchesOf() const;
+    static std::size_t newTypeSlot();
+    template <class T>
+    static std::size_t typeSlot() {
+        static const std::size_t slot = newTypeSlot();
+        return slot;
+    }
+    void componentsChanged() { ++componentsVersion_; }
     bool replaceScene(const std::string& path, int buildIndex);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -137,6 +155,8 @@ private:
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::size_t liveObjects_ = 0;
     bool needsCompact_ = false;
+    std::uint64_t componentsVersion_ = 1;
+    mutable std::vector<TypeMatches> typeMatches_;  // by typeSlot<T>()
 
     struct RoutineEntry {
         Ref<Component> owner;
@@ -157,11 +177,26 @@ private:
 World& world();
 
 template <class T>
+const std::vector<std::pair<Component*, void*>>& World::matchesOf() const {
+    const std::size_t slot = typeSlot<T>();
+    if (slot >= typeMatches_.size()) typeMatches_.resize(slot + 1);
+    TypeMatches& m = typeMatches_[slot];
+    if (m.version != componentsVersion_) {
+        m.found.clear();
+        for (Component* c : components_) {
+            if (auto* t = c ? dynamic_cast<T*>(c) : nullptr) m.found.emplace_back(c, static_cast<void*>(t));
+        }
+        m.version = componentsVersion_;
+    }
+    return m.found;
+}
+
+template <class T>
 T* World::findObjectOfType(bool includeInactive) const {
-    for (Component* c : components_) {
-        if (!c || c->destroyPending_) continue;
+    for (const auto& [c, t] : matchesOf<T>()) {
+        if (c->destroyPending_) continue;
         if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        return static_cast<T*>(t);
     }
     return nullptr;
 }
@@ -169,10 +204,10 @@ T* World::findObjectOfType(bool includeInactive) const {
 template <class T>
 std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
-    for (Component* c : components_) {
-        if (!c || c->destroyPending_) continue;
+    for (const auto& [c, t] : matchesOf<T>()) {
+        if (c->destroyPending_) continue;
         if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        out.push_back(static_cast<T*>(t));
     }
     return out;
 }

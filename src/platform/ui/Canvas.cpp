@@ -15,13 +15,16 @@ Canvas::~Canvas() { InstanceList<Canvas>::instance().remove(this); }
 
 float Canvas::scaleFactor() const {
     if (!scaleWithScreen || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
-    float w = static_cast<float>(Screen::width()) / referenceResolution.x;
-    float h = static_cast<float>(Screen::height()) / referenceResolution.y;
-    if (w <= 0 || h <= 0) return 1;
+    const ScaleInputs now{Screen::width(), Screen::height(), referenceResolution, matchWidthOrHeight};
+    if (now == scaleFrom_) return scale_;
+    float w = static_cast<float>(now.width) / referenceResolution.x;
+    float h = static_cast<float>(now.height) / referenceResolution.y;
     float m = clamp01(matchWidthOrHeight);
     // Blend in log space so that, e.g., half as wide and twice as tall
     // meet at 1 with m = 0.5.
-    return std::exp2(std::log2(w) * (1 - m) + std::log2(h) * m);
+    scale_ = w <= 0 || h <= 0 ? 1 : std::exp2(std::log2(w) * (1 - m) + std::log2(h) * m);
+    scaleFrom_ = now;
+    return scale_;
 }
 
 Canvas* Canvas::rootCanvas() {

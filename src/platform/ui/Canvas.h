@@ -40,6 +40,16 @@ private:
     friend class InstanceList;
     std::size_t instanceSlot_ = 0;
     std::uint64_t serial_;
+    // The last scale worked out and what it was worked out from: layout asks
+    // for it many times a frame, and the blend takes a log and a power.
+    struct ScaleInputs {
+        int width = -1, height = -1;
+        Vec2 reference;
+        float match = 0;
+        bool operator==(const ScaleInputs&) const = default;
+    };
+    mutable ScaleInputs scaleFrom_;
+    mutable float scale_ = 1;
 };
 
 }  // namespace th

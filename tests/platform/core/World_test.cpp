@@ -85,6 +85,20 @@ TEST_F(WorldTest, FindsInCreationOrderByTypeTagAndPath) {
     first->setActive(false);
     EXPECT_EQ(world().findObjectOfType<Linker>(), l2) << "inactive objects are not found";
     EXPECT_EQ(world().findObjectOfType<Linker>(true)->gameObject(), first);
+
+    // Searches remember what a type matched; every change of the components
+    // between two searches shows in the second.
+    first->setActive(true);
+    auto* l3 = hat->addComponent<Linker>();
+    EXPECT_EQ(world().findObjectsOfType<Linker>(), (std::vector<Linker*>{first->getComponent<Linker>(), l2, l3}));
+    world().destroyImmediate(l2);
+    EXPECT_EQ(world().findObjectsOfType<Linker>(), (std::vector<Linker*>{first->getComponent<Linker>(), l3}));
+    world().destroy(first);
+    frame();
+    EXPECT_EQ(world().findObjectOfType<Linker>(), l3);
+    world().destroyImmediate(hat);
+    EXPECT_TRUE(world().findObjectsOfType<Linker>().empty());
+    EXPECT_EQ(world().findObjectOfType<HookRecorder>(), nullptr);
 }
 
 TEST_F(WorldTest, NamedMessagesReachEveryReceiverAndReportMissingOnes) {
