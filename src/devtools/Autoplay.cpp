@@ -46,6 +46,21 @@ bool onScreen(th::Vec2 p) {
            p.y < static_cast<float>(th::Screen::height());
 }
 
+// The bot's random draws, computed here rather than by the standard
+// distributions, whose results differ between standard libraries: a seeded
+// run then plays the same taps natively and in the browser.
+float unitDraw(std::mt19937_64& rng) { return static_cast<float>(rng() >> 40) * 0x1p-24f; }  // [0, 1)
+
+float jitterDraw(std::mt19937_64& rng) { return 0.8f + 0.4f * unitDraw(rng); }  // [0.8, 1.2)
+
+// Twelve uniform draws less six: mean 0, deviation 1, close to a normal
+// distribution, in exact arithmetic (no platform's logarithm or cosine).
+float normalDraw(std::mt19937_64& rng, float deviation) {
+    double sum = -6.0;
+    for (int i = 0; i < 12; ++i) sum += static_cast<double>(rng() >> 40) * 0x1p-24;
+    return static_cast<float>(sum) * deviation;
+}
+
 th::Vec2 toScreen(th::Vec3 world) {
     const th::Camera* cam = th::Camera::main();
     if (!cam) return {-1, -1};
@@ -251,7 +266,6 @@ void AutoplayBot::buildTowers(th::InputFrame& input, float now) {
     std::vector<TowerBase*> sites = th::findObjectsOfType<TowerBase>();
     const th::Canvas* canvas = menu->towerOptionsCanvas.get();
     const TowerBase* chosen = menu->selectedTowerBase.get();
-    std::uniform_real_distribution<float> jitter(0.8f, 1.2f);
     if (chosen && canvas && canvas->enabled()) {
         // The menu is up for a site: press the button of the planned tower.
         const auto at = std::find(sites.begin(), sites.end(), chosen);
@@ -264,7 +278,7 @@ void AutoplayBot::buildTowers(th::InputFrame& input, float now) {
             const th::RectLayout* rect = b->getComponent<th::RectLayout>();
             if (!builds || !b->interactable || !rect || !onScreen(rect->screenRect().centre())) continue;
             tapScreen(input, rect->screenRect().centre());
-            nextTap_ = now + skill_.reactionTime * jitter(rng_);
+            nextTap_ = now + skill_.reactionTime * jitterDraw(rng_);
             return;
         }
         return;
@@ -276,7 +290,7 @@ void AutoplayBot::buildTowers(th::InputFrame& input, float now) {
         const th::Vec2 screen = toScreen(site->transform().position());
         if (!onScreen(screen)) continue;
         tapScreen(input, screen);
-        nextTap_ = now + skill_.reactionTime * jitter(rng_);
+        nextTap_ = now + skill_.reactionTime * jitterDraw(rng_);
         return;
     }
 }
@@ -305,18 +319,16 @@ void AutoplayBot::playLevel(th::InputFrame& input, float now) {
         const th::Vec3 p = c->transform().position();
         if (onScreen(toScreen(p))) seen.push_back({p, th::distance(p, goal), true, 0});
     }
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const bool wantCrate = unit(rng_) < skill_.crateInterest;
+    const bool wantCrate = unitDraw(rng_) < skill_.crateInterest;
     auto target = chooseAutoplayTarget(seen, skill_.dangerRadius, wantCrate);
     if (!target) return;
 
-    std::normal_distribution<float> miss(0.0f, skill_.aimError);
-    const th::Vec3 aim{target->position.x + miss(rng_), target->position.y + miss(rng_), 0};
+    const float missX = normalDraw(rng_, skill_.aimError);
+    const th::Vec3 aim{target->position.x + missX, target->position.y + normalDraw(rng_, skill_.aimError), 0};
     const th::Vec2 screen = toScreen(aim);
     if (!onScreen(screen)) return;
     tapScreen(input, screen);
-    std::uniform_real_distribution<float> jitter(0.8f, 1.2f);
-    nextTap_ = now + skill_.reactionTime * jitter(rng_);
+    nextTap_ = now + skill_.reactionTime * jitterDraw(rng_);
 }
 
 void AutoplayBot::tapScreen(th::InputFrame& input, th::Vec2 screen) {
