@@ -18,7 +18,9 @@
 //     one frame (start-up, scene load and the first frame), over FRAMES - 1; the median of
 //     --runs runs (default 3).
 //   Both sides then cover frames 2 to FRAMES of one run: the browser's trace starts after the
-//   first frame. A second pair of runs with --events checks that it is the same run: the two
+//   first frame. Beside them, the browser's floor by the same measure: a page whose animation
+//   frames only ask for the next one, and one that also clears a WebGL canvas of the game's
+//   size and draws a triangle. A second pair of runs with --events checks that it is the same run: the two
 //   event logs (every shot, hit, wave and sinking, by frame) must be identical.
 // - the download: .wasm + .data + .js, gzip'd.
 // --profile FILE also writes a V8 CPU profile of the timed browser run (for DevTools or
@@ -90,6 +92,34 @@ function animationFrameCpu(trace) {
            wallMs: fired.reduce((a, e) => a + (e.dur || 0), 0) / 1000 };
 }
 
+// The floor page: FRAMES animation frames, each asking for the next; with ?gl each also clears
+// a WebGL canvas (the game's context settings and drawing-buffer size) and draws one triangle.
+const floorPage = (size, gl, count) => `<!doctype html><body style="margin:0"><canvas id="c"
+  style="width:100vw;height:100vh"></canvas><script>
+const c = document.getElementById('c'); c.width = ${size[0]}; c.height = ${size[1]};
+const gl = ${gl} ? c.getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
+  premultipliedAlpha: false, preserveDrawingBuffer: false }) : null;
+if (gl) {
+  const shader = (kind, src) => { const s = gl.createShader(kind); gl.shaderSource(s, src); gl.compileShader(s); return s; };
+  const p = gl.createProgram();
+  gl.attachShader(p, shader(gl.VERTEX_SHADER, 'attribute vec2 a; void main() { gl_Position = vec4(a, 0.0, 1.0); }'));
+  gl.attachShader(p, shader(gl.FRAGMENT_SHADER, 'precision mediump float; void main() { gl_FragColor = vec4(1.0); }'));
+  gl.linkProgram(p); gl.useProgram(p);
+  gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+  gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+}
+const triangle = new Float32Array([-1, -1, 1, -1, 0, 1]);
+let frames = 0;
+function frame() {
+  if (gl) {
+    gl.clearColor(0, 0.2, 0.4, 1); gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.bufferData(gl.ARRAY_BUFFER, triangle, gl.DYNAMIC_DRAW); gl.drawArrays(gl.TRIANGLES, 0, 3);
+  }
+  if (++frames < ${count}) requestAnimationFrame(frame); else window.floorDone = true;
+}
+requestAnimationFrame(frame);
+</script>`;
+
 (async () => {
   const { child, origin } = await serve();
   const chromiumPath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
@@ -147,6 +177,18 @@ function animationFrameCpu(trace) {
   await run([...runArgs, '--events', eventsFile]);
   await finished();
   const webEvents = await page.evaluate((f) => FS.readFile(f, { encoding: 'utf8' }), eventsFile);
+  await context.close();
+
+  const floor = {};
+  for (const gl of [false, true]) {
+    ({ context, page } = await newPage());
+    await browser.startTracing(page, { categories: ['devtools.timeline'] });
+    await page.setContent(floorPage(bufferSize, gl, frames));
+    await page.waitForFunction(() => window.floorDone, null, { timeout: 600000, polling: 250 });
+    const f = animationFrameCpu((await browser.stopTracing()).toString());
+    floor[gl ? 'gl' : 'raf'] = f.cpuMs / f.count;
+    await context.close();
+  }
   await browser.close();
 
   const nat = native(origin, bufferSize);
@@ -165,6 +207,8 @@ function animationFrameCpu(trace) {
               (webEvents === nat.events ? `yes (${lines(webEvents)} events alike)` : `NO (event logs differ: ${lines(webEvents)} and ${lines(nat.events)} lines)`));
   console.log(`CPU per frame: browser ${ms(webCpuMs)} (${fired.count} animation frames), native headless ${ms(nat.ms)} ` +
               `(runs ${nat.all.map((x) => x.toFixed(3)).join(', ')}), ratio ${(webCpuMs / nat.ms).toFixed(2)}`);
+  console.log(`browser floor, CPU per animation frame: asking for the next frame only ${ms(floor.raf)}, ` +
+              `with a WebGL clear and one triangle ${ms(floor.gl)} (${(floor.gl / nat.ms).toFixed(2)}x native)`);
   console.log(`browser wall time inside the game's frames: ${ms(webWallMs)}, ratio ${(webWallMs / nat.ms).toFixed(2)}`);
   console.log(`browser main thread CPU per frame (game and browser): ${ms(threadMs)}, ratio ${(threadMs / nat.ms).toFixed(2)}`);
   for (const [f, raw, z] of gz) console.log(`${f}: ${mb(raw)}, gzip'd ${mb(z)}`);
