@@ -16,7 +16,10 @@
 //     paint, handing the canvas to the compositor).
 //   * native: the process's user + system CPU time for FRAMES frames less that of a run of
 //     one frame (start-up, scene load and the first frame), over FRAMES - 1; the median of
-//     --runs runs (default 3).
+//     --runs runs (default 3). Twice: frames back to back, and paced (`--pace 60`: a sleep
+//     before each frame, as the display paces the browser's frames). A frame that follows a
+//     sleep finds the caches cold and costs more; the paced figure is the one like the
+//     browser's.
 //   Both sides then cover frames 2 to FRAMES of one run: the browser's trace starts after the
 //   first frame. Beside them, the browser's floor by the same measure: a page whose animation
 //   frames only ask for the next one, and one that also clears a WebGL canvas of the game's
@@ -64,22 +67,25 @@ function native(origin, size) {
   const save = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnhold-bench-'));
   const args = (n, extra = []) => [...runArgs.slice(0, -1), String(n), '--headless', '--save-dir', save,
     '--set', `service.baseUrl=${origin}/api`, '--set', `window.width=${size[0]}`, '--set', `window.height=${size[1]}`, ...extra];
-  const cpu = (n) => {
+  const cpu = (n, extra) => {
     // A fresh save folder each time, as the browser's page starts with empty storage.
     fs.rmSync(save, { recursive: true, force: true });
     fs.mkdirSync(save);
-    const out = execFileSync('bash', ['-c', 'TIMEFORMAT=%U+%S; { time "$0" "$@" >/dev/null 2>&1; } 2>&1', exe, ...args(n)], { encoding: 'utf8' });
+    const out = execFileSync('bash', ['-c', 'TIMEFORMAT=%U+%S; { time "$0" "$@" >/dev/null 2>&1; } 2>&1', exe, ...args(n, extra)], { encoding: 'utf8' });
     return out.trim().split('\n').pop().split('+').reduce((a, b) => a + Number(b), 0) * 1000;
   };
-  const perFrame = [];
-  for (let i = 0; i < runs; i++) perFrame.push((cpu(frames) - cpu(1)) / (frames - 1));
+  const perFrame = [], pacedPerFrame = [];
+  for (let i = 0; i < runs; i++) {
+    perFrame.push((cpu(frames, []) - cpu(1, [])) / (frames - 1));
+    pacedPerFrame.push((cpu(frames, ['--pace', '60']) - cpu(1, ['--pace', '60'])) / (frames - 1));
+  }
   fs.rmSync(save, { recursive: true, force: true });
   fs.mkdirSync(save);
   const log = path.join(save, 'events.jsonl');
   execFileSync(exe, args(frames, ['--events', log]), { stdio: 'ignore' });
   const events = fs.readFileSync(log, 'utf8');
   fs.rmSync(save, { recursive: true, force: true });
-  return { ms: median(perFrame), all: perFrame, events };
+  return { ms: median(perFrame), all: perFrame, pacedMs: median(pacedPerFrame), pacedAll: pacedPerFrame, events };
 }
 
 // Thread CPU time of the renderer main thread's animation-frame callbacks in a trace.
@@ -207,6 +213,8 @@ requestAnimationFrame(frame);
               (webEvents === nat.events ? `yes (${lines(webEvents)} events alike)` : `NO (event logs differ: ${lines(webEvents)} and ${lines(nat.events)} lines)`));
   console.log(`CPU per frame: browser ${ms(webCpuMs)} (${fired.count} animation frames), native headless ${ms(nat.ms)} ` +
               `(runs ${nat.all.map((x) => x.toFixed(3)).join(', ')}), ratio ${(webCpuMs / nat.ms).toFixed(2)}`);
+  console.log(`native headless paced to 60 frames a second: ${ms(nat.pacedMs)} (runs ${nat.pacedAll.map((x) => x.toFixed(3)).join(', ')}), ` +
+              `ratio browser / paced native ${(webCpuMs / nat.pacedMs).toFixed(2)}`);
   console.log(`browser floor, CPU per animation frame: asking for the next frame only ${ms(floor.raf)}, ` +
               `with a WebGL clear and one triangle ${ms(floor.gl)} (${(floor.gl / nat.ms).toFixed(2)}x native)`);
   console.log(`browser wall time inside the game's frames: ${ms(webWallMs)}, ratio ${(webWallMs / nat.ms).toFixed(2)}`);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,9 @@ std::string usage() {
         "  --frames N             quit after N frames\n"
         "  --fixed-dt S           feed S seconds of real time per frame instead of the wall\n"
         "                         clock: runs as fast as it can, deterministic with --seed\n"
+        "  --pace FPS             sleep between frames so that at most FPS come a second (a\n"
+        "                         display's rate for a headless or --fixed-dt run: measures\n"
+        "                         what a frame costs when frames do not follow each other)\n"
         "  --seed N               random seed (default: a fixed seed)\n"
         "  --data DIR             read scenes and data from DIR instead of the built-in folder\n"
         "  --save-dir DIR         persistent data folder for save files (default\n"
@@ -139,6 +143,14 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             o.fixedDt = d;
+        } else if (a == "--pace") {
+            auto v = need(i, a);
+            if (!v) return std::nullopt;
+            if (!parseNumber(*v, d) || d <= 0 || d > 1000) {
+                error = "--pace needs frames a second above 0 and at most 1000 (e.g. 60), not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.paceFps = d;
         } else if (a == "--data" || a == "--save-dir" || a == "--record-input" || a == "--replay" || a == "--set") {
             auto v = need(i, a);
             if (!v) return std::nullopt;
@@ -452,11 +464,21 @@ int runGame(const RunOptions& options) {
     GameRun game(options);
     if (!game.start()) return game.exitCode();
     FramePacer pacer(60.0);
+    // --pace sleeps the whole wait: its runs measure CPU time, which the
+    // window pacer's last spin would add to.
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(options.paceFps > 0 ? 1.0 / options.paceFps : 0.0));
+    auto next = std::chrono::steady_clock::now();
     while (true) {
         if (!game.step()) break;
         if (game.paced()) {
             // Pace the window to 60 frames per second when vsync does not.
             pacer.wait();
+        } else if (options.paceFps > 0) {
+            next += period;
+            // After a slow frame the next one starts at once, with no burst behind it.
+            next = std::max(next, std::chrono::steady_clock::now());
+            std::this_thread::sleep_until(next);
         }
     }
     return game.exitCode();

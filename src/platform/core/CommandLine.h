@@ -23,6 +23,7 @@ struct RunOptions {
     bool headless = false;                     // no window, no sound device
     std::int64_t frames = -1;                  // quit after this many frames (-1: run until quit)
     std::optional<double> fixedDt;             // constant real delta per frame instead of the wall clock
+    double paceFps = 0;                        // at most this many frames a second of wall time (0: no limit)
     std::uint64_t seed = 0;                    // random seed (0: default seed)
     std::string dataDir;                       // replaces the source data folder
     std::string saveDir;                       // persistent data folder

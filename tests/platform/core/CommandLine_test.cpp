@@ -56,13 +56,14 @@ TEST(CommandLine, ParsesEngineAndGameOptionsAndRejectsBadOnes) {
     (void)reg;
     std::string error;
     auto o = parseCommandLine({"--scene", "2", "--headless", "--frames", "300", "--fixed-dt", "0.016", "--seed", "7",
-                               "--set", "sound.volume=0.5", "--autoplay-test=0.7"},
+                               "--pace", "60", "--set", "sound.volume=0.5", "--autoplay-test=0.7"},
                               error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->scene, 2);
     EXPECT_TRUE(o->headless);
     EXPECT_EQ(o->frames, 300);
     EXPECT_DOUBLE_EQ(*o->fixedDt, 0.016);
+    EXPECT_DOUBLE_EQ(o->paceFps, 60);
     EXPECT_EQ(o->seed, 7u);
     EXPECT_EQ(o->settings, std::vector<std::string>{"sound.volume=0.5"});
     EXPECT_EQ(o->extra.at("--autoplay-test"), "0.7");
@@ -80,6 +81,8 @@ TEST(CommandLine, ParsesEngineAndGameOptionsAndRejectsBadOnes) {
         {{"--fixed-dt", "nan"}, "seconds above 0"},
         {{"--fixed-dt", "inf"}, "seconds above 0"},
         {{"--fixed-dt", "1e999"}, "seconds above 0"},
+        {{"--pace", "0"}, "--pace needs frames a second above 0"},
+        {{"--pace", "nan"}, "--pace needs frames a second above 0"},
         {{"--seed", "18446744073709551616"}, "--seed needs a whole number from 0 to 18446744073709551615"},
         {{"--seed", "-1"}, "--seed needs a whole number"},
         {{"--scene", "4294967298"}, "--scene needs a whole number from 0 to 2147483647"},
