@@ -68,7 +68,10 @@ void readAheadTask(void*) {
     if (th::AssetLoader::readAheadIdle([until] { return emscripten_get_now() >= until; })) scheduleReadAhead();
 }
 
-void frame() {
+// One animation frame; false ends the loop. The browser's own animation-frame
+// loop (html5.h) calls it: it does less around each frame than the toolchain's
+// main loop.
+EM_BOOL frame(double, void*) {
     WebRun& w = web();
     double begin = emscripten_get_now();
     bool more = w.game->step();
@@ -81,14 +84,14 @@ void frame() {
         // clang-format on
     }
     if (!more) {
-        emscripten_cancel_main_loop();
         int code = w.game->exitCode();
         // clang-format off
         EM_ASM({ if (Module.onGameOver) Module.onGameOver($0); }, code);
         // clang-format on
-        return;
+        return EM_FALSE;
     }
     scheduleReadAhead();
+    return EM_TRUE;
 }
 
 void startGame(const th::RunOptions& options) {
@@ -104,7 +107,7 @@ void startGame(const th::RunOptions& options) {
     EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
     // clang-format on
     scheduleReadAhead();
-    emscripten_set_main_loop(&frame, 0, 0);
+    emscripten_request_animation_frame_loop(&frame, nullptr);
 }
 
 }  // namespace
