@@ -6,9 +6,10 @@
 //   their ratio. Both sides build the frame's draw list; the browser also hands it to WebGL
 //   (the pixels are drawn by the GPU process, which neither figure counts), natively headless
 //   it is only kept.
-//   * browser: the thread CPU time of the page's animation-frame callbacks, read from a
+//   * browser (the median of --runs runs, default 3, each with fresh storage): the thread CPU
+//     time of the page's animation-frame callbacks, read from a
 //     Chromium trace (FireAnimationFrame's thread duration): the game's frame with the
-//     emscripten main loop around it and the request for the next frame. Time the thread
+//     toolchain's animation-frame wrapper around it and the request for the next frame. Time the thread
 //     spends waiting (for the GPU process, or for a core on a busy machine) is not CPU time.
 //     Beside it, the wall time inside the game's frames (performance.now() around each),
 //     which grows when the machine is busy, and the CPU time of the page's main thread over
@@ -147,36 +148,45 @@ requestAnimationFrame(frame);
     loads.push(await page.evaluate(() => window.tarnholdTiming.firstFrame));
   }
 
-  await context.close();
-  ({ context, page } = await newPage());
-  // Polled slowly: a check on every animation frame would add to the main thread's time.
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const threadSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
-  const webStats = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
-  const run = async (args) => {
-    await page.goto(url(args));
-    await page.waitForFunction(() => window.tarnholdTiming.firstFrame !== null, null, { timeout: 60000, polling: 20 });
-  };
-  const finished = () => page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000, polling: 250 });
+  // The timed browser runs: the median of --runs, each in a context of its own.
+  let cdp, webStats, run, finished;
+  const timedRun = async (profile) => {
+    await context.close();
+    ({ context, page } = await newPage());
+    // Polled slowly: a check on every animation frame would add to the main thread's time.
+    cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const threadSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
+    webStats = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
+    run = async (args) => {
+      await page.goto(url(args));
+      await page.waitForFunction(() => window.tarnholdTiming.firstFrame !== null, null, { timeout: 60000, polling: 20 });
+    };
+    finished = () => page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000, polling: 250 });
 
-  await run(runArgs);
-  await browser.startTracing(page, { categories: ['devtools.timeline'] });
-  if (profileFile) {
-    await cdp.send('Profiler.enable');
-    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
-    await cdp.send('Profiler.start');
-  }
-  const [startThread, startStats] = [await threadSeconds(), await webStats()];
-  await finished();
-  const [endThread, stats] = [await threadSeconds(), await webStats()];
-  if (profileFile) fs.writeFileSync(profileFile, JSON.stringify((await cdp.send('Profiler.stop')).profile));
-  const fired = animationFrameCpu((await browser.stopTracing()).toString());
-  const timed = stats.frames - startStats.frames;
-  const webCpuMs = fired.cpuMs / fired.count;
-  const webWallMs = (stats.stepMs - startStats.stepMs) / timed;
-  const threadMs = (endThread - startThread) * 1000 / timed;
-  const bufferSize = await page.evaluate(() => [canvas.width, canvas.height]);
+    await run(runArgs);
+    await browser.startTracing(page, { categories: ['devtools.timeline'] });
+    if (profile) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+      await cdp.send('Profiler.start');
+    }
+    const [startThread, startStats] = [await threadSeconds(), await webStats()];
+    await finished();
+    const [endThread, stats] = [await threadSeconds(), await webStats()];
+    if (profile) fs.writeFileSync(profileFile, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+    const fired = animationFrameCpu((await browser.stopTracing()).toString());
+    const timed = stats.frames - startStats.frames;
+    return { cpuMs: fired.cpuMs / fired.count, count: fired.count, frames: stats.frames,
+             wallMs: (stats.stepMs - startStats.stepMs) / timed, threadMs: (endThread - startThread) * 1000 / timed,
+             bufferSize: await page.evaluate(() => [canvas.width, canvas.height]) };
+  };
+  const webRuns = [];
+  for (let i = 0; i < runs; i++) webRuns.push(await timedRun(profileFile && i === 0));
+  const webCpuMs = median(webRuns.map((r) => r.cpuMs));
+  const webWallMs = median(webRuns.map((r) => r.wallMs));
+  const threadMs = median(webRuns.map((r) => r.threadMs));
+  const { bufferSize, count: firedCount, frames: lastFrame } = webRuns[0];
 
   await context.close();
   ({ context, page } = await newPage());
@@ -209,9 +219,9 @@ requestAnimationFrame(frame);
   const lines = (s) => s.split('\n').filter(Boolean).length;
   console.log(`load average: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
   console.log(`load to first frame: ${loads.map((t) => t.toFixed(0) + ' ms').join(', ')}`);
-  console.log(`seeded autoplay, frames 2-${stats.frames}, ${bufferSize[0]}x${bufferSize[1]}; same run both sides: ` +
+  console.log(`seeded autoplay, frames 2-${lastFrame}, ${bufferSize[0]}x${bufferSize[1]}; same run both sides: ` +
               (webEvents === nat.events ? `yes (${lines(webEvents)} events alike)` : `NO (event logs differ: ${lines(webEvents)} and ${lines(nat.events)} lines)`));
-  console.log(`CPU per frame: browser ${ms(webCpuMs)} (${fired.count} animation frames), native headless ${ms(nat.ms)} ` +
+  console.log(`CPU per frame: browser ${ms(webCpuMs)} (${firedCount} animation frames; runs ${webRuns.map((r) => r.cpuMs.toFixed(3)).join(', ')}), native headless ${ms(nat.ms)} ` +
               `(runs ${nat.all.map((x) => x.toFixed(3)).join(', ')}), ratio ${(webCpuMs / nat.ms).toFixed(2)}`);
   console.log(`native headless paced to 60 frames a second: ${ms(nat.pacedMs)} (runs ${nat.pacedAll.map((x) => x.toFixed(3)).join(', ')}), ` +
               `ratio browser / paced native ${(webCpuMs / nat.pacedMs).toFixed(2)}`);
