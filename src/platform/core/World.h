@@ -130,6 +130,7 @@ private:
 
     void teardown(GameObject* object, std::vector<GameObject*>& doomed);
     void compact();
+    bool replaceScene(const std::string& path, int buildIndex);
 
     // What a searched-for type matched, in creation order, kept until the
     // component list changes: repeated searches then skip the type checks.
@@ -146,7 +147,6 @@ private:
         return slot;
     }
     void componentsChanged() { ++componentsVersion_; }
-    bool replaceScene(const std::string& path, int buildIndex);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
