@@ -99,7 +99,7 @@ function animationFrameCpu(trace) {
            wallMs: fired.reduce((a, e) => a + (e.dur || 0), 0) / 1000 };
 }
 
-// The floor page: FRAMES animation frames, each asking for the next; with ?gl each also clears
+// The floor page: FRAMES animation frames, each asking for the next; with `gl` each also clears
 // a WebGL canvas (the game's context settings and drawing-buffer size) and draws one triangle.
 const floorPage = (size, gl, count) => `<!doctype html><body style="margin:0"><canvas id="c"
   style="width:100vw;height:100vh"></canvas><script>
@@ -148,21 +148,21 @@ requestAnimationFrame(frame);
     loads.push(await page.evaluate(() => window.tarnholdTiming.firstFrame));
   }
 
+  const webStats = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
+  const run = async (args) => {
+    await page.goto(url(args));
+    await page.waitForFunction(() => window.tarnholdTiming.firstFrame !== null, null, { timeout: 60000, polling: 20 });
+  };
+  // Polled slowly: a check on every animation frame would add to the main thread's time.
+  const finished = () => page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000, polling: 250 });
+
   // The timed browser runs: the median of --runs, each in a context of its own.
-  let cdp, webStats, run, finished;
   const timedRun = async (profile) => {
     await context.close();
     ({ context, page } = await newPage());
-    // Polled slowly: a check on every animation frame would add to the main thread's time.
-    cdp = await context.newCDPSession(page);
+    const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const threadSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
-    webStats = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_stats())));
-    run = async (args) => {
-      await page.goto(url(args));
-      await page.waitForFunction(() => window.tarnholdTiming.firstFrame !== null, null, { timeout: 60000, polling: 20 });
-    };
-    finished = () => page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 600000, polling: 250 });
 
     await run(runArgs);
     await browser.startTracing(page, { categories: ['devtools.timeline'] });

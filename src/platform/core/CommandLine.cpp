@@ -12,7 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <thread>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +114,16 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
         }
         return args[++i];
     };
+    // A number above 0 and at most `max`; false with `error` naming `what` it must be.
+    auto needAbove0 = [&](std::size_t& i, const std::string& name, double max, const char* what, double& out) {
+        auto v = need(i, name);
+        if (!v) return false;
+        if (!parseNumber(*v, out) || out <= 0 || out > max) {
+            error = name + " needs " + what + ", not \"" + *v + "\"";
+            return false;
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::uint64_t n = 0;
@@ -136,20 +146,10 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             if (a == "--frames") o.frames = static_cast<std::int64_t>(n);
             if (a == "--seed") o.seed = n;
         } else if (a == "--fixed-dt") {
-            auto v = need(i, a);
-            if (!v) return std::nullopt;
-            if (!parseNumber(*v, d) || d <= 0 || d > 10) {
-                error = "--fixed-dt needs seconds above 0 (e.g. 0.016), not \"" + *v + "\"";
-                return std::nullopt;
-            }
+            if (!needAbove0(i, a, 10, "seconds above 0 (e.g. 0.016)", d)) return std::nullopt;
             o.fixedDt = d;
         } else if (a == "--pace") {
-            auto v = need(i, a);
-            if (!v) return std::nullopt;
-            if (!parseNumber(*v, d) || d <= 0 || d > 1000) {
-                error = "--pace needs frames a second above 0 and at most 1000 (e.g. 60), not \"" + *v + "\"";
-                return std::nullopt;
-            }
+            if (!needAbove0(i, a, 1000, "frames a second above 0 and at most 1000 (e.g. 60)", d)) return std::nullopt;
             o.paceFps = d;
         } else if (a == "--data" || a == "--save-dir" || a == "--record-input" || a == "--replay" || a == "--set") {
             auto v = need(i, a);
@@ -464,21 +464,16 @@ int runGame(const RunOptions& options) {
     GameRun game(options);
     if (!game.start()) return game.exitCode();
     FramePacer pacer(60.0);
-    // --pace sleeps the whole wait: its runs measure CPU time, which the
-    // window pacer's last spin would add to.
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(options.paceFps > 0 ? 1.0 / options.paceFps : 0.0));
-    auto next = std::chrono::steady_clock::now();
+    // --pace only sleeps: its runs measure CPU time, which a spin would add to.
+    std::optional<FramePacer> pace;
+    if (options.paceFps > 0) pace.emplace(options.paceFps, std::chrono::microseconds(0));
     while (true) {
         if (!game.step()) break;
         if (game.paced()) {
             // Pace the window to 60 frames per second when vsync does not.
             pacer.wait();
-        } else if (options.paceFps > 0) {
-            next += period;
-            // After a slow frame the next one starts at once, with no burst behind it.
-            next = std::max(next, std::chrono::steady_clock::now());
-            std::this_thread::sleep_until(next);
+        } else if (pace) {
+            pace->wait();
         }
     }
     return game.exitCode();

@@ -3,16 +3,10 @@
 #include <thread>
 
 namespace th {
-namespace {
 
-// How long before a deadline sleeping stops: more than a sleep usually
-// overshoots by on a loaded desktop, little enough to cost no real work.
-constexpr std::chrono::microseconds kSpin{1500};
-
-}  // namespace
-
-FramePacer::FramePacer(double framesPerSecond)
+FramePacer::FramePacer(double framesPerSecond, std::chrono::microseconds spin)
     : period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond))),
+      spin_(spin),
       deadline_(Clock::now()) {}
 
 void FramePacer::wait() {
@@ -22,7 +16,7 @@ void FramePacer::wait() {
         deadline_ = now;  // far behind (a load, a stop in a debugger): no burst of frames
         return;
     }
-    if (now + kSpin < deadline_) std::this_thread::sleep_until(deadline_ - kSpin);
+    if (now + spin_ < deadline_) std::this_thread::sleep_until(deadline_ - spin_);
     while (Clock::now() < deadline_) std::this_thread::yield();
 }
 

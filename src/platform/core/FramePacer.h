@@ -3,7 +3,8 @@
 // of the steady clock, one period apart, so whatever a frame spends outside
 // the game (polling input, presenting, the sleep's own overshoot) comes out
 // of its budget instead of adding to the period. The last stretch before a
-// deadline is waited out without sleeping, since a sleep can wake late.
+// deadline (`spin`) is waited out without sleeping, since a sleep can wake
+// late; a pacer with no spin only sleeps, so its waits cost no CPU time.
 // A loop that falls more than a frame behind starts counting afresh rather
 // than rushing frames to catch up.
 #pragma once
@@ -16,7 +17,11 @@ class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit FramePacer(double framesPerSecond = 60.0);
+    // More than a sleep usually overshoots by on a loaded desktop, little
+    // enough to cost no real work.
+    static constexpr std::chrono::microseconds kDefaultSpin{1500};
+
+    explicit FramePacer(double framesPerSecond = 60.0, std::chrono::microseconds spin = kDefaultSpin);
 
     /// Waits until the next frame is due.
     void wait();
@@ -25,6 +30,7 @@ public:
 
 private:
     Clock::duration period_;
+    Clock::duration spin_;
     Clock::time_point deadline_;
 };
 
