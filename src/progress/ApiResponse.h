@@ -19,11 +19,21 @@ public:
     /// refused address, text that is not a JSON object): success is false
     /// and message and json are empty.
     bool absent = false;
+    /// The HTTP status of the reply; 0 when none arrived (no connection,
+    /// time-out, refused address). A reply that arrived but could not be
+    /// read is absent with its status here.
+    long status = 0;
 
     ApiResponse() = default;
     ApiResponse(bool success, std::string message) : success(success), message(std::move(message)) {}
 
     const std::string& getJson() const { return json; }
+    /// The service has answered for good: a 2xx, or a 4xx other than 408
+    /// and 429 (a refusal that asking again would not change).
+    bool definite() const { return definiteStatus(status); }
+    static bool definiteStatus(long status) {
+        return (status >= 200 && status < 300) || (status >= 400 && status < 500 && status != 408 && status != 429);
+    }
 
     /// Reads a reply text: "success" and "message" from the members of those
     /// names, `json` = the whole text. When the text is not a JSON object,

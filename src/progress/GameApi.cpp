@@ -1,5 +1,6 @@
 #include "progress/GameApi.h"
 
+#include <algorithm>
 #include <any>
 #include <cctype>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "game/RunState.h"
 #include "game/SingleInstance.h"
 #include "game/Session.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
@@ -95,26 +97,31 @@ bool isLoopbackHost(const std::string& host) {
     return true;
 }
 
+}  // namespace
+
 /// Cleared when the routine is dropped before its reply (its object was
 /// deactivated or destroyed): the transfer is cancelled and the kind's mark
-/// is cleared, so that later calls of the kind are not held back for ever.
-struct RunningRequest {
+/// is cleared, so that later calls of the kind are not held back for ever;
+/// an outbox game stays in the outbox for the next send.
+struct GameApi::RunningRequest {
     th::Ref<GameApi> api;
     std::string key;
+    bool fromOutbox = false;
     std::shared_ptr<th::HttpCall> call;
     bool finished = false;
 
-    RunningRequest(GameApi* owner, std::string k) : api(owner), key(std::move(k)) {}
+    RunningRequest(GameApi* owner, std::string k, bool outbox) : api(owner), key(std::move(k)), fromOutbox(outbox) {}
     RunningRequest(const RunningRequest&) = delete;
     RunningRequest& operator=(const RunningRequest&) = delete;
     ~RunningRequest() {
         if (finished) return;
         if (call) call->cancel();
-        if (GameApi* a = api.get()) a->callStatuses[key] = false;
+        GameApi* a = api.get();
+        if (!a) return;
+        a->callStatuses[key] = false;
+        if (fromOutbox) a->outboxDropped();
     }
 };
-
-}  // namespace
 
 // --- reply records ----------------------------------------------------------------
 
@@ -192,9 +199,15 @@ void GameApi::awake() {
         return;
     }
     getPlatform();
+    // Games left unsent by an earlier run go out from the first frame on.
+    outbox_ = GameOutbox::Load();
 }
 
 void GameApi::start() { getPlatform(); }
+
+void GameApi::update() { sendFromOutbox(); }
+
+float GameApi::outboxRetryIn() const { return std::max(0.0f, outboxRetryAt_ - th::Time::realTime()); }
 
 std::string GameApi::getPlatform() {
     std::string p;
@@ -240,8 +253,9 @@ void GameApi::getHints(th::GameObject* waiting) {
 void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus,
                               int final_score, th::GameObject* waiting) {
     const game::Session* session = game::currentSession();
-    call(th::HttpMethod::Post, "corvaneGame",
-         {{"device_uid", th::deviceIdentifier()},
+    OutboxGame game;
+    game.gameId = GameOutbox::newGameId();
+    game.fields = {{"device_uid", th::deviceIdentifier()},
           {"username", session ? session->currentUsername() : std::string()},
           {"platform", platformText()},
           {"game_sid", kGameSid},
@@ -253,13 +267,25 @@ void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int t
           {"taps", std::to_string(taps)},
           {"hits", std::to_string(hits)},
           {"bonus", std::to_string(bonus)},
-          {"final_score", std::to_string(final_score)}},
-         waiting);
+                   {"final_score", std::to_string(final_score)},
+                   {"game_id", game.gameId}};
+    const std::string key = gameApiCallKey(th::HttpMethod::Post, "corvaneGame");
+    if (waiting) waitingObjects[key].emplace_back(waiting);
+    callStatuses.try_emplace(key, false);
+    outbox_.add(std::move(game));
+    // A new game is worth a try at once, whatever the wait; the oldest
+    // game still goes first.
+    outboxRetryAt_ = 0;
+    sendFromOutbox();
 }
 
 void GameApi::getGameData(th::GameObject* waiting) {
     call(th::HttpMethod::Get, "gameData",
-         {{"platform", platformText()}, {"game_sid", kGameSid}, {"level", kGameDataLevel}}, waiting);
+         {{"platform", platformText()},
+          {"game_sid", kGameSid},
+          {"level", kGameDataLevel},
+          {"device_uid", th::deviceIdentifier()}},
+         waiting);
 }
 
 void GameApi::sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting) {
@@ -276,13 +302,52 @@ void GameApi::call(th::HttpMethod method, const std::string& path, th::HttpField
     auto status = callStatuses.find(key);
     if (status != callStatuses.end() && status->second) return;  // the first reply serves this caller too
     if (status == callStatuses.end()) callStatuses[key] = true;
-    startRoutine(request(method, path, std::move(fields)));
+    startRoutine(request(method, path, std::move(fields), {}));
+}
+
+// --- outbox -----------------------------------------------------------------------
+
+void GameApi::sendFromOutbox() {
+    if (outboxSending_ || outbox_.empty() || th::Time::realTime() < outboxRetryAt_) return;
+    if (!gameObject()->activeInHierarchy()) return;  // a routine would not run
+    const OutboxGame& game = outbox_.games().front();
+    outboxSending_ = true;
+    callStatuses[gameApiCallKey(th::HttpMethod::Post, "corvaneGame")] = true;
+    startRoutine(request(th::HttpMethod::Post, "corvaneGame", game.fields, game.gameId));
+}
+
+void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
+    outboxSending_ = false;
+    if (ApiResponse::definiteStatus(reply.status)) {
+        if (reply.status >= 400) {
+            std::string message;
+            if (reply.text) {
+                if (std::optional<ApiResponse> read = ApiResponse::FromJSON(*reply.text)) message = read->message;
+            }
+            th::logWarning("game service refused game " + gameId + " for good (HTTP " +
+                           std::to_string(reply.status) + "): \"" + loggable(message) + "\"; it is dropped");
+        }
+        outbox_.remove(gameId);
+        outboxWait_ = 0;
+        outboxRetryAt_ = 0;  // the next one goes at once
+        return;
+    }
+    outboxWait_ = outboxWait_ == 0 ? retryFirstSeconds : std::min(outboxWait_ * 2, retryMaxSeconds);
+    outboxRetryAt_ = th::Time::realTime() + outboxWait_;
+    const std::string why = reply.status == 0 ? "no answer" : "HTTP " + std::to_string(reply.status);
+    th::logInfo("game service: game " + gameId + " kept in the outbox (" + why + "); next try in " +
+                std::to_string(static_cast<int>(outboxWait_)) + " s");
+}
+
+void GameApi::outboxDropped() {
+    outboxSending_ = false;
+    outboxRetryAt_ = 0;
 }
 
 // --- request routine --------------------------------------------------------------
 
-th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFields fields) {
-    RunningRequest running(this, gameApiCallKey(method, path));
+th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFields fields, std::string gameId) {
+    RunningRequest running(this, gameApiCallKey(method, path), !gameId.empty());
 
     th::HttpRequest req;
     req.method = method;
@@ -315,19 +380,27 @@ th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFi
 
     // A request that failed (no answer, time-out, a reply over the size
     // limit) has no reply to read: its receivers learn it is absent.
-    std::optional<std::string> reply;
+    Reply reply;
     if (running.call && running.call->ok()) {
-        reply = running.call->text();
+        reply.text = running.call->text();
+        reply.status = running.call->status();
     } else if (running.call) {
         th::logWarning("game service: request " + path + " failed: " + loggable(running.call->error()));
+    }
+    if (!gameId.empty()) {
+        outboxAnswered(gameId, reply);
+    } else if (reply.status >= 200 && reply.status < 300 && !outboxSending_ && !outbox_.empty()) {
+        // The service answers again: what waits in the outbox goes now.
+        outboxRetryAt_ = 0;
     }
     complete(running.key, reply);
 }
 
-void GameApi::complete(const std::string& key, const std::optional<std::string>& reply) {
+void GameApi::complete(const std::string& key, const Reply& reply) {
     callStatuses[key] = false;
-    std::optional<ApiResponse> read = reply ? ApiResponse::FromJSON(*reply) : std::nullopt;
+    std::optional<ApiResponse> read = reply.text ? ApiResponse::FromJSON(*reply.text) : std::nullopt;
     response = read ? *read : ApiResponse::noReply();
+    response.status = reply.status;
     // The list is taken out first: calls made by the receivers themselves
     // wait for the next reply of their kind instead of growing this loop.
     auto waiting = waitingObjects.extract(key);

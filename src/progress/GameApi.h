@@ -17,6 +17,16 @@
 //   void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response);
 // and checks `response.absent` before reading it.
 //
+// Finished games go through an outbox (GameOutbox) kept beside the save
+// files: every game is written there first, then sent, one request at a
+// time, oldest first. A game leaves the outbox only when the service
+// answers it for good (a 2xx, or a 4xx other than 408 and 429, which is
+// logged); a network failure, a 5xx, 408 or 429 keeps it, and it goes again
+// after a wait that grows from 2 s to 60 s, at the next start, and as soon
+// as another call of the service succeeds. Each game carries a "game_id" of
+// its own, so the service stores a game sent twice only once. Waiting
+// objects of sendCorvaneGame are told by the next outbox send that ends.
+//
 // The service's base address is the setting "service.baseUrl"; it must be
 // https:// (plain http only to this machine). Every request carries the
 // Cookie header the service expects: the setting "service.cookie", or the
@@ -33,6 +43,7 @@
 #include "platform/core/Handle.h"
 #include "platform/net/HttpClient.h"
 #include "progress/ApiResponse.h"
+#include "progress/GameOutbox.h"
 
 namespace game {
 class PlayerTally;
@@ -57,6 +68,9 @@ public:
     float requestTimeout = 30;  // seconds a request may take in all before it fails
     float connectTimeout = 10;  // seconds to reach the service before a request fails
 
+    static constexpr float retryFirstSeconds = 2;  // wait after the first failed send of the outbox
+    static constexpr float retryMaxSeconds = 60;   // the wait doubles up to this
+
     GameApi();
     GameApi(const GameApi&) = delete;
     GameApi& operator=(const GameApi&) = delete;
@@ -77,10 +91,13 @@ public:
     void getUsername(th::GameObject* waiting = nullptr);
     /// Fetches hints (reply "data": objects with "body").
     void getHints(th::GameObject* waiting = nullptr);
-    /// Posts a finished Corvane game under the game manager's user name.
+    /// Posts a finished Corvane game under the game manager's user name,
+    /// with a new "game_id" after "final_score": the game is written to the
+    /// outbox first and sent from there.
     void sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
                          th::GameObject* waiting = nullptr);
-    /// Fetches the global scoreboard (reply "data": scoreboard entries).
+    /// Fetches the global scoreboard (reply "data": scoreboard entries, each
+    /// with "mine" telling whether it is this device's).
     void getGameData(th::GameObject* waiting = nullptr);
 
     /// The end-of-game post: sendCorvaneGame with the active scene's build
@@ -93,17 +110,43 @@ public:
     /// The base address in use (the setting, without a trailing '/').
     const std::string& serviceUrl() const { return service_url; }
 
+    /// The finished games not yet answered for good, oldest first.
+    const GameOutbox& outbox() const { return outbox_; }
+    /// An outbox game is on its way to the service.
+    bool sendingFromOutbox() const { return outboxSending_; }
+    /// Seconds of real time until the outbox is tried again (0: at once).
+    float outboxRetryIn() const;
+
     /// Component creation: registers this one (surviving scene loads), or
     /// removes this copy's scene object when another instance is registered.
     void awake() override;
     void start() override;
+    /// Sends the oldest outbox game when none is on its way and its wait is over.
+    void update() override;
+
+    /// What a request brought back: the reply text (nullopt when the
+    /// request failed) and the HTTP status (0 when none arrived).
+    struct Reply {
+        std::optional<std::string> text;
+        long status = 0;
+    };
 
 private:
+    struct RunningRequest;
+
     void call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting);
-    th::Routine request(th::HttpMethod method, std::string path, th::HttpFields fields);
-    void complete(const std::string& key, const std::optional<std::string>& reply);  // nullopt: the request failed
+    /// `gameId`: the outbox game this request sends ("" for other calls).
+    th::Routine request(th::HttpMethod method, std::string path, th::HttpFields fields, std::string gameId);
+    void complete(const std::string& key, const Reply& reply);
+    void sendFromOutbox();
+    void outboxAnswered(const std::string& gameId, const Reply& reply);
+    void outboxDropped();  // the sending routine ended without a reply (its object was deactivated)
 
     std::string service_url;
+    GameOutbox outbox_;
+    bool outboxSending_ = false;
+    float outboxRetryAt_ = 0;  // real time before which the outbox waits
+    float outboxWait_ = 0;     // the last wait after a failed send; 0 after an answer
 };
 
 /// A float cut to a whole number toward zero; 0 for NaN, clamped to the int range.

@@ -1,6 +1,7 @@
 #include "progress/MenuMain.h"
 
 #include <optional>
+#include <utility>
 
 #include "game/RunState.h"
 #include "game/Session.h"
@@ -15,6 +16,7 @@
 #include "progress/GameApi.h"
 #include "progress/MenuReturn.h"
 #include "progress/PlayerProfile.h"
+#include "progress/Username.h"
 #include "ui/MenuCamera.h"
 
 TH_COMPONENT(MenuMain) {
@@ -70,65 +72,129 @@ void MenuMain::OnNameChangeEnd() {
     hide(usernameStatus.get());
     th::InputField* field = nameInputField.get();
     if (!field || field->text().empty()) return;
-    const std::string name = field->text();
-    // The name takes effect here, before the service answers: games posted
-    // from now on carry it even if the service refuses it.
-    if (game::Session* session = game::currentSession()) session->setUsername(name);
-    // The device keeps it, marked as not yet heard by the service, until
-    // an answer comes (at the latest at a later start).
-    if (name.size() <= PlayerProfile::maxUsernameBytes) {
-        PlayerProfile profile = PlayerProfile::Load();
-        profile.username = name;
-        profile.usernamePending = true;
-        profile.Save();
+    std::string why;
+    const std::optional<std::string> name = username::normalise(field->text(), &why);
+    if (!name) {
+        // The service would refuse it: say so now, and keep the name in use.
+        showAnswer(why, false);
+        return;
     }
-    if (GameApi* api = GameApi::instance()) api->postUsername(name, gameObject());
+    PlayerProfile profile = PlayerProfile::Load();
+    if (*name == profile.nameInUse() && profile.pendingUsername.empty()) return;  // nothing changed
+    // The device keeps it as not yet answered until the service answers
+    // (at the latest at a later start); the accepted name stays as it was.
+    profile.pendingUsername = *name;
+    profile.Save();
+    if (game::Session* session = game::currentSession()) session->setUsername(*name);
+    sendName(*name);
+}
+
+void MenuMain::sendName(const std::string& name) {
+    // One registration at a time: an answer then always belongs to the
+    // name it answers, and a name chosen meanwhile goes after it.
+    if (!registering_.empty()) {
+        nextName_ = name;
+        return;
+    }
+    GameApi* api = GameApi::instance();
+    if (!api) return;
+    registering_ = name;
+    api->postUsername(name, gameObject());
+}
+
+bool MenuMain::typing() const {
+    const th::InputField* field = nameInputField.get();
+    return field && field->isFocused();
+}
+
+void MenuMain::useName(const std::string& name) {
+    const std::string& shown = name.empty() ? std::string(username::kDefaultName) : name;
+    if (game::Session* session = game::currentSession()) session->setUsername(shown);
+    // What the player is typing is theirs: a reply never replaces it.
+    if (th::InputField* field = nameInputField.get(); field && !typing()) field->setText(shown);
+}
+
+void MenuMain::showAnswer(const std::string& text, bool success) {
+    th::GameObject* status = usernameStatus.get();
+    if (!status) return;
+    status->setActive(true);
+    const th::Color color = success ? successColor : failureColor;
+    if (th::UiText* message = menu_ui::textOf(status, "Message")) {
+        message->text = text;
+        message->color = color;
+    }
+    if (th::UiText* mark = menu_ui::textOf(status, "Status")) {
+        mark->text = success ? "\u2714" : "\u00d7";
+        mark->color = color;
+    }
 }
 
 // --- replies -----------------------------------------------------------------------
 
 void MenuMain::getUsernameDone(const ApiResponse& response) {
     if (response.absent) return;
+    PlayerProfile profile = PlayerProfile::Load();
     // The service answers again: a name chosen while it could not be
     // reached is sent now, and stays the name in use.
-    PlayerProfile profile = PlayerProfile::Load();
-    if (profile.usernamePending && !profile.username.empty()) {
-        if (GameApi* api = GameApi::instance()) api->postUsername(profile.username, gameObject());
+    if (!profile.pendingUsername.empty()) {
+        if (registering_.empty()) sendName(profile.pendingUsername);
         return;
     }
-    if (!response.success) return;
+    if (!registering_.empty() || !response.definite()) return;  // the player's newer choice, or no real answer
+    if (!response.success) {
+        // No name registered for this device: a name kept from an earlier
+        // build that the service never took is no name at all.
+        if (response.status >= 300) return;
+        if (!profile.username.empty()) {
+            profile.username.clear();
+            profile.Save();
+        }
+        useName({});
+        return;
+    }
     const std::optional<ApiGetUsername> reply = ApiGetUsername::FromJSON(response.json);
-    if (!reply) return;
-    if (game::Session* session = game::currentSession()) session->setUsername(reply->data);
-    if (th::InputField* field = nameInputField.get()) field->setText(reply->data);
-    if (profile.username != reply->data && reply->data.size() <= PlayerProfile::maxUsernameBytes) {
+    if (!reply || reply->data.empty() || reply->data.size() > PlayerProfile::maxUsernameBytes) return;
+    if (profile.username != reply->data) {
         profile.username = reply->data;
         profile.Save();
     }
+    useName(reply->data);
 }
 
 void MenuMain::postUsernameDone(const ApiResponse& response) {
-    if (!response.absent) {
-        // Heard (accepted or refused): nothing is left to send.
-        PlayerProfile profile = PlayerProfile::Load();
-        if (profile.usernamePending) {
-            profile.usernamePending = false;
+    const std::string sent = std::exchange(registering_, {});
+    const std::string next = std::exchange(nextName_, {});
+    PlayerProfile profile = PlayerProfile::Load();
+    // Unreadable, lost or "try later" (5xx, 408, 429): the name stays
+    // pending and goes again when the service answers.
+    const bool answered = !response.absent && response.definite();
+    if (!answered) {
+        std::string text = response.absent ? response.status == 0 ? noConnectionText : badReplyText
+                                           : response.message + " The name is sent again later.";
+        showAnswer(text, false);
+    } else if (response.success) {
+        const std::optional<ApiGetUsername> reply = ApiGetUsername::FromJSON(response.json);
+        std::string accepted = reply && !reply->data.empty() ? reply->data : sent;
+        if (accepted.size() > PlayerProfile::maxUsernameBytes) accepted = sent;
+        profile.username = accepted;
+        if (profile.pendingUsername == sent) profile.pendingUsername.clear();
+        profile.Save();
+        if (next.empty()) useName(accepted);
+        showAnswer(response.message, true);
+    } else {
+        // Refused for good: the device keeps the name it had; the field
+        // keeps the refused text, so the player can change it and try again.
+        if (profile.pendingUsername == sent) {
+            profile.pendingUsername.clear();
             profile.Save();
         }
+        if (game::Session* session = game::currentSession()) {
+            session->setUsername(profile.nameInUse().empty() ? std::string(username::kDefaultName)
+                                                             : profile.nameInUse());
+        }
+        showAnswer(response.message, false);
     }
-    th::GameObject* status = usernameStatus.get();
-    if (!status) return;
-    status->setActive(true);
-    const th::Color color = response.success ? successColor : failureColor;
-    if (th::UiText* message = menu_ui::textOf(status, "Message")) {
-        // A reply that never came has no message of its own.
-        message->text = response.absent ? "No connection: the name is kept and sent later." : response.message;
-        message->color = color;
-    }
-    if (th::UiText* mark = menu_ui::textOf(status, "Status")) {
-        mark->text = response.success ? "\u2714" : "\u00d7";
-        mark->color = color;
-    }
+    if (!next.empty() && (next != sent || !answered)) sendName(next);
 }
 
 void MenuMain::getHintsDone(const ApiResponse& response) {
@@ -161,7 +227,7 @@ void MenuMain::start() {
     // service answers (or for good without a connection).
     game::Session* session = game::currentSession();
     const PlayerProfile profile = PlayerProfile::Load();
-    if (session && !profile.username.empty()) session->setUsername(profile.username);
+    if (session && !profile.nameInUse().empty()) session->setUsername(profile.nameInUse());
     th::InputField* field = nameInputField.get();
     if (field && session && field->text().empty()) field->setText(session->currentUsername());
 }

@@ -32,6 +32,8 @@ public:
 
     static constexpr th::Color successColor{0, 1, 0.131f, 1};  // answer display after an accepted name
     static constexpr th::Color failureColor{1, 0, 0, 1};       // answer display after a refused name
+    static constexpr const char* noConnectionText = "No connection: the name is kept and sent later.";
+    static constexpr const char* badReplyText = "The game service sent a bad reply: the name is kept and sent later.";
 
     // --- operations ---------------------------------------------------------------
     /// The base opening; then the menu camera returns home over 0.5 s and
@@ -43,17 +45,24 @@ public:
     /// Closes this menu and opens the avatar menu, both with toNextAnim.
     /// Does nothing without an avatar menu.
     void OpenAvatarMenu();
-    /// Editing of the name field ended: hides the answer display and, for a
-    /// name that is not empty, makes it the game manager's user name and
-    /// registers it at the service.
+    /// Editing of the name field ended: hides the answer display; a name
+    /// that breaks the name rules is refused at once (the answer display
+    /// says why); a new name becomes the game manager's user name, is kept
+    /// as pending in the profile and registered at the service (one
+    /// registration at a time; a name chosen meanwhile goes next).
     void OnNameChangeEnd();
 
     // --- replies of the game service ------------------------------------------------
-    /// The registered name: becomes the game manager's user name and the
-    /// field's text. A failed or absent reply changes nothing.
+    /// The registered name: becomes the accepted name, the game manager's
+    /// user name and the field's text (never while the player is typing).
+    /// A pending name is sent instead. "No name" from the service clears the
+    /// accepted name; a failed or absent reply changes nothing.
     void getUsernameDone(const ApiResponse& response);
     /// The answer to a registration: the service's message with a tick or a
-    /// cross, in the success or the failure colour.
+    /// cross, in the success or the failure colour. Accepted: the profile's
+    /// accepted name. Refused for good: the name in use goes back to the
+    /// accepted one (or the default). No answer, a bad reply or "try later":
+    /// the name stays pending.
     void postUsernameDone(const ApiResponse& response);
     /// The hints: every "body" of "data", replacing healthHints when there
     /// is at least one.
@@ -71,6 +80,13 @@ public:
     void lateUpdate() override;
 
 private:
+    void sendName(const std::string& name);
+    void useName(const std::string& name);  // "" for the default name
+    void showAnswer(const std::string& text, bool success);
+    bool typing() const;
+
+    std::string registering_;          // the name whose registration is on its way; "" for none
+    std::string nextName_;             // chosen while one was on its way: sent after its answer
     bool nameLoaded = false;           // the user name has been requested
     bool fieldWasFocused_ = false;     // the name field was being edited at the end of the last frame
     bool escapeEndedEditing_ = false;  // this Escape press closed the name field: its release is not a back key

@@ -55,8 +55,14 @@ PlayerProfile PlayerProfile::Load() {
         const std::string name = it->get<std::string>();
         if (name.size() <= maxUsernameBytes) profile.username = name;
     }
-    if (const auto it = tree.find("usernamePending"); it != tree.end() && it->is_boolean()) {
-        profile.usernamePending = it->get<bool>() && !profile.username.empty();
+    if (const auto it = tree.find("pendingUsername"); it != tree.end() && it->is_string()) {
+        const std::string name = it->get<std::string>();
+        if (name.size() <= maxUsernameBytes) profile.pendingUsername = name;
+    }
+    if (const auto it = tree.find("usernamePending"); it != tree.end() && it->is_boolean() && it->get<bool>()) {
+        // Written by earlier builds: "username" had not been answered yet.
+        if (profile.pendingUsername.empty()) profile.pendingUsername = profile.username;
+        profile.username.clear();
     }
     if (const auto parts = tree.find("avatarParts"); parts != tree.end() && parts->is_object()) {
         for (auto it = parts->begin(); it != parts->end(); ++it) {
@@ -75,7 +81,7 @@ PlayerProfile PlayerProfile::Load() {
 }
 
 bool PlayerProfile::Save() const {
-    nlohmann::json tree = {{"username", username}, {"usernamePending", usernamePending}};
+    nlohmann::json tree = {{"username", username}, {"pendingUsername", pendingUsername}};
     nlohmann::json parts = nlohmann::json::object();
     for (const auto& [name, choice] : avatarParts)
         parts[name] = {{"sheet", choice.sheetName}, {"sprite", choice.spriteNum}};

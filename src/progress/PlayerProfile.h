@@ -1,6 +1,7 @@
 // PlayerProfile: what the device remembers of the player beyond the four
-// save records: the user name last chosen (and whether the game service
-// has still to hear of it) and the avatar's part choices. It lives in
+// save records: the user name the game service last accepted for this
+// device, a name chosen while the service could not be reached (sent when
+// it answers again), and the avatar's part choices. It lives in
 // "Profile.json" in the persistent data folder, beside the save files, and
 // is replaced atomically on every save.
 //
@@ -23,11 +24,17 @@ public:
     static constexpr const char* fileName = "Profile.json";
     static constexpr std::size_t maxUsernameBytes = 64;
 
-    std::string username;          // the name last chosen on this device; empty: none yet
-    bool usernamePending = false;  // chosen while the service could not be reached: send it when it answers
+    std::string username;         // the name the service last accepted for this device; empty: none yet
+    std::string pendingUsername;  // chosen but not yet answered by the service: sent when it answers; empty: none
     std::map<std::string, AvatarPartChoice> avatarParts;  // by part type name ("Hat", "Beard", ...)
 
+    /// The name the device goes by: the pending one, else the accepted one,
+    /// else "" (the session's default name then).
+    const std::string& nameInUse() const { return pendingUsername.empty() ? username : pendingUsername; }
+
     /// The profile in the persistent data folder (empty when there is none).
+    /// Files of earlier builds, whose "username" with "usernamePending"
+    /// true was a name not yet answered, load with it as the pending name.
     static PlayerProfile Load();
     /// Writes the profile to the persistent data folder atomically; false
     /// (one line logged, the old file untouched) when it cannot.

@@ -39,12 +39,13 @@ private:
 TEST_F(PlayerProfileTest, WhatIsSavedIsLoadedBack) {
     PlayerProfile p;
     p.username = "Ysolde";
-    p.usernamePending = true;
+    p.pendingUsername = "Ysolde II";
     p.avatarParts["Hat"] = AvatarPartChoice{"default", 3};
     ASSERT_TRUE(p.Save());
     const PlayerProfile q = PlayerProfile::Load();
     EXPECT_EQ(q.username, "Ysolde");
-    EXPECT_TRUE(q.usernamePending);
+    EXPECT_EQ(q.pendingUsername, "Ysolde II");
+    EXPECT_EQ(q.nameInUse(), "Ysolde II");
     ASSERT_EQ(q.avatarParts.count("Hat"), 1u);
     EXPECT_EQ(q.avatarParts.at("Hat").sheetName, "default");
     EXPECT_EQ(q.avatarParts.at("Hat").spriteNum, 3);
@@ -74,9 +75,28 @@ TEST_F(PlayerProfileTest, EntriesThatCannotBeTrustedAreLeftOut) {
                               "Nose": {"sheet": "default", "sprite": 2}}})");
     const PlayerProfile p = PlayerProfile::Load();
     EXPECT_TRUE(p.username.empty());
-    EXPECT_FALSE(p.usernamePending) << "nothing to send without a name";
+    EXPECT_EQ(p.pendingUsername, "") << "nothing to send without a name";
     ASSERT_EQ(p.avatarParts.size(), 1u);
     EXPECT_EQ(p.avatarParts.at("Nose").spriteNum, 2);
+}
+
+TEST_F(PlayerProfileTest, AnEarlierBuildsUnansweredNameLoadsAsPendingNotAsAccepted) {
+    const struct {
+        const char* file;
+        const char* accepted;
+        const char* pending;
+    } cases[] = {
+        {R"({"username": "Zed", "usernamePending": true})", "", "Zed"},
+        {R"({"username": "Zed", "usernamePending": false})", "Zed", ""},
+        {R"({"username": "Zed", "pendingUsername": "Zedd"})", "Zed", "Zedd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file);
+        const PlayerProfile p = PlayerProfile::Load();
+        EXPECT_EQ(p.username, c.accepted);
+        EXPECT_EQ(p.pendingUsername, c.pending);
+    }
 }
 
 }  // namespace

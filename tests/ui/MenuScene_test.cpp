@@ -325,8 +325,8 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     frame(0.02);
     EXPECT_EQ(GameManager::instance()->username, "Ysolde");
     PlayerProfile kept = PlayerProfile::Load();
-    EXPECT_EQ(kept.username, "Ysolde");
-    EXPECT_TRUE(kept.usernamePending) << "no service here: the name is still to be sent";
+    EXPECT_EQ(kept.pendingUsername, "Ysolde") << "no service here: the name is still to be sent";
+    EXPECT_EQ(kept.username, "") << "not accepted by the service yet";
     frames(3);
     const MenuMain* first = screen<MenuMain>("MainMenu");
     EXPECT_EQ(menu_ui::textOf(first->usernameStatus.get(), "Message")->text,
@@ -351,8 +351,9 @@ TEST_F(MenuSceneTest, ANameTypedOfflineIsKeptShownAtStartAndSentWhenTheServiceAn
     logs.clear();
     loadMenuScene();
     main = screen<MenuMain>("MainMenu");
-    for (int i = 0; i < 200 && PlayerProfile::Load().usernamePending; ++i) frame(0.02);
-    EXPECT_FALSE(PlayerProfile::Load().usernamePending);
+    for (int i = 0; i < 200 && !PlayerProfile::Load().pendingUsername.empty(); ++i) frame(0.02);
+    EXPECT_EQ(PlayerProfile::Load().pendingUsername, "");
+    EXPECT_EQ(PlayerProfile::Load().username, "Ysolde");
     EXPECT_EQ(GameManager::instance()->username, "Ysolde");
     EXPECT_EQ(main->nameInputField->text(), "Ysolde");
     bool sent = false;

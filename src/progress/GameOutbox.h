@@ -1,0 +1,56 @@
+// GameOutbox: the finished games the game service has not yet given a
+// definite answer about, oldest first. It lives in "Outbox.jsonl" in the
+// persistent data folder, beside the save files: one game per line, each a
+// JSON object of the post's fields in the order they are sent ("game_id"
+// among them), so damage to one line costs only that game. The file is
+// replaced atomically on every change.
+//
+// A file with lines that cannot be read is kept aside as
+// "Outbox.jsonl.damaged-<n>" (logged), and the games that could be read
+// stay in the outbox and are written back at once.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/net/HttpClient.h"
+
+/// One finished game waiting to be sent.
+struct OutboxGame {
+    std::string gameId;   // 32 lower-case hex digits; the service stores a game once per device and id
+    th::HttpFields fields;  // the post's fields in order, "game_id" included
+};
+
+class GameOutbox {
+public:
+    static constexpr const char* fileName = "Outbox.jsonl";
+    /// Games kept at most; when full, the oldest is dropped (logged) to make
+    /// room, so a service gone for good cannot fill the disk.
+    static constexpr std::size_t maxGames = 500;
+
+    /// The outbox in the persistent data folder (empty when there is none).
+    static GameOutbox Load();
+    /// Writes the outbox to the persistent data folder atomically; false
+    /// (one line logged, the old file untouched) when it cannot.
+    bool Save() const;
+
+    /// Appends `game` and saves.
+    void add(OutboxGame game);
+    /// Removes the game with `gameId` (if still there) and saves.
+    void remove(const std::string& gameId);
+
+    const std::vector<OutboxGame>& games() const { return games_; }
+    bool empty() const { return games_.empty(); }
+
+    /// A new game identifier: 32 lower-case hex digits from a source of its
+    /// own (seeded from the device identifier, the clocks and the system's
+    /// entropy), so the game's seeded random sequence is neither used nor
+    /// repeated into ids.
+    static std::string newGameId();
+    /// True for 32 lower-case hex digits.
+    static bool validGameId(const std::string& id);
+
+private:
+    std::vector<OutboxGame> games_;
+};
