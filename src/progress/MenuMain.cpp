@@ -144,11 +144,9 @@ void MenuMain::getUsernameDone(const ApiResponse& response) {
     if (!response.success) {
         // No name registered for this device: a name kept from an earlier
         // build that the service never took is no name at all.
-        if (response.status >= 300) return;
-        if (!profile.username.empty()) {
-            profile.username.clear();
-            profile.Save();
-        }
+        if (response.status >= 300 || profile.username.empty()) return;
+        profile.username.clear();
+        profile.Save();
         useName({});
         return;
     }

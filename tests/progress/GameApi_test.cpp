@@ -112,7 +112,7 @@ TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
         std::function<void()> call;
         const char* method;
         std::string target;
-        std::string body;
+        std::string body;  // a game's body is followed by its "game_id"
         const char* done;
     } cases[] = {
         {[&] { api->postUsername("Ann & Bo", waiter->gameObject()); }, "POST", "/service/username",
@@ -128,7 +128,8 @@ TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
              "&final_score=3300",
          "postCorvaneGameDone"},
         {[&] { api->getGameData(waiter->gameObject()); }, "GET",
-         "/service/gameData?platform=" + platform + "&game_sid=tarnhold&level=7", "", "getGameDataDone"},
+         "/service/gameData?platform=" + platform + "&game_sid=tarnhold&level=7&device_uid=" + id, "",
+         "getGameDataDone"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -140,7 +141,13 @@ TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
         const auto& r = requests[i];
         EXPECT_EQ(r.method, c.method);
         EXPECT_EQ(r.target, c.target);
-        EXPECT_EQ(r.body, c.body);
+        if (r.target == "/service/corvaneGame") {
+            const std::string tail = "&game_id=";
+            ASSERT_EQ(r.body.substr(0, c.body.size() + tail.size()), c.body + tail);
+            EXPECT_TRUE(GameOutbox::validGameId(r.body.substr(c.body.size() + tail.size()))) << r.body;
+        } else {
+            EXPECT_EQ(r.body, c.body);
+        }
         EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
         EXPECT_EQ(r.header("User-Agent"), "DefaultBrowser");
         EXPECT_EQ(r.header("Cookie"), kCookie);

@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "../platform/net/LoopbackHttpServer.h"
+#include "../service/ServiceTestSupport.h"
 #include "../ui/MenuTestSupport.h"
 #include "level/GameManager.h"
+#include "platform/core/Settings.h"
+#include "platform/net/DeviceId.h"
 #include "platform/draw/Camera.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/GameApi.h"
+#include "progress/PlayerProfile.h"
 #include "ui/MenuCamera.h"
 
 namespace th::test {
@@ -50,6 +55,10 @@ protected:
         field = main->nameInputField.get();
         answer = main->usernameStatus.get();
     }
+    void TearDown() override {
+        MenuTest::TearDown();
+        Settings::reset();
+    }
     void settle() {
         for (int i = 0; i < 12; ++i) frame(0.05);
     }
@@ -59,6 +68,27 @@ protected:
         return it == w.end() ? 0 : it->second.size();
     }
     UiText* answerText(const char* name) const { return menu_ui::textOf(answer, name); }
+    /// A new game-service client (as at a new start) that talks to `baseUrl`.
+    void useService(const std::string& baseUrl) {
+        Settings::set("service.baseUrl", baseUrl);
+        Settings::set("service.cookie", "");  // the client's own value, which the service expects
+        destroyImmediate(GameApi::instance()->gameObject());
+        world().create("GameApi")->addComponent<GameApi>();
+    }
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return th::test::pumpUntil(condition, [this] { frame(); }, 10);
+    }
+    /// Types `text` into the name field as the player would.
+    void type(const std::string& text) {
+        InputFrame typing;
+        typing.text = text;
+        frame(0.02, typing);
+    }
+    void pressReturn() {
+        InputFrame enter;
+        enter.pressKey(Key::Return);
+        frame(0.02, enter);
+    }
 
     GameManager* gm = nullptr;
     MenuMain* main = nullptr;
@@ -115,18 +145,22 @@ TEST_F(MenuMainTest, EndingAnEditRegistersTheNameUnlessTheFieldIsEmpty) {
 TEST_F(MenuMainTest, TheAnswerToARegistrationShowsTheServicesMessage) {
     const struct {
         const char* reply;
+        long status;
         const char* message;
         const char* mark;
         Color colour;
     } cases[] = {
-        {R"({"success": true, "message": "Welcome aboard"})", "Welcome aboard", "\u2714", MenuMain::successColor},
-        {R"({"success": false, "message": "Name taken"})", "Name taken", "\u00d7", MenuMain::failureColor},
-        {"", "No connection: the name is kept and sent later.", "\u00d7", MenuMain::failureColor},
+        {R"({"success": true, "message": "Welcome aboard"})", 200, "Welcome aboard", "\u2714", MenuMain::successColor},
+        {R"({"success": false, "message": "Name taken"})", 409, "Name taken", "\u00d7", MenuMain::failureColor},
+        {"", 0, MenuMain::noConnectionText, "\u00d7", MenuMain::failureColor},
+        {"<html>", 200, MenuMain::badReplyText, "\u00d7", MenuMain::failureColor},
+        {R"({"success": false, "message": "Too many posts."})", 429, "Too many posts. The name is sent again later.",
+         "\u00d7", MenuMain::failureColor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         answer->setActive(false);
-        main->postUsernameDone(replyOf(c.reply));
+        main->postUsernameDone(replyOf(c.reply, c.status));
         EXPECT_TRUE(answer->activeSelf());
         EXPECT_EQ(answerText("Message")->text, c.message);
         EXPECT_EQ(answerText("Status")->text, c.mark);
@@ -194,6 +228,86 @@ TEST_F(MenuMainTest, TheBackKeyQuitsButNotWhenItOnlyEndedTheNameEdit) {
 
     releaseEscape();
     EXPECT_TRUE(engine->quitRequested());
+}
+
+TEST_F(MenuMainTest, ANameReplyWhileThePlayerTypesNeverReplacesTheText) {
+    // The look-up is slow: it answers while the player is typing.
+    LoopbackHttpServer service([](const LoopbackHttpServer::Request& r) {
+        if (r.method == "GET")
+            return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "", "data": "Marlowe"})", true};
+        return LoopbackHttpServer::Reply{200, R"({"success": true, "message": "User name saved.", "data": "Zed"})"};
+    });
+    useService(service.url("/service"));
+    ASSERT_TRUE(pumpUntil([&] { return service.requestCount() == 1; }));
+    field->activate();
+    field->setText("");
+    type("Zed");
+    service.release();
+    ASSERT_TRUE(pumpUntil([&] { return waiting("getUsername") == 0; }));
+    EXPECT_EQ(field->text(), "Zed");
+    EXPECT_TRUE(field->isFocused());
+
+    pressReturn();
+    ASSERT_TRUE(pumpUntil([&] { return answer->activeSelf(); }));
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].body.find("&username=Zed&"), std::string::npos) << requests[1].body;
+    EXPECT_EQ(field->text(), "Zed");
+    EXPECT_EQ(gm->username, "Zed");
+    EXPECT_EQ(PlayerProfile::Load().username, "Zed");
+    EXPECT_EQ(answerText("Status")->text, "\u2714");
+}
+
+TEST_F(MenuMainTest, ARefusedNameIsToldAndTheDeviceKeepsTheNameItHad) {
+    service::test::TestDatabase db{service::test::EngineKind::Sqlite};
+    auto storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    service::test::RunningService running(*storage);
+    ASSERT_EQ(storage->registerName(service::test::device(77), "Android",
+                                    *service::normaliseUsername("Ahab", nullptr)),
+              service::StoreResult::Stored);
+    ASSERT_EQ(storage->registerName(deviceIdentifier(), GameApi::getPlatform(),
+                                    *service::normaliseUsername("Ishmael", nullptr)),
+              service::StoreResult::Stored);
+    useService(running.baseUrl());
+    ASSERT_TRUE(pumpUntil([&] { return gm->username == "Ishmael"; }));
+    EXPECT_EQ(field->text(), "Ishmael");
+
+    const struct {
+        const char* typed;
+        bool toldAtOnce;  // the device knows the rules: nothing is sent
+        const char* message;
+    } cases[] = {
+        {"Al", true, "A user name must be 3 to 16 characters long."},
+        {"Jos\u00e9", true, "A user name may hold only letters A-Z, digits, spaces, '-', '_' and '.'."},
+        {"pellam", true, "\"Pellam\" is the name of every new player: choose your own."},
+        {"Ahab", false, "That user name is taken; choose another."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->activate();
+        field->setText(c.typed);
+        field->deactivate();
+        EXPECT_EQ(answer->activeSelf(), c.toldAtOnce);
+        ASSERT_TRUE(pumpUntil([&] { return answer->activeSelf(); }));
+        EXPECT_EQ(answerText("Message")->text, c.message);
+        EXPECT_EQ(answerText("Status")->text, "\u00d7");
+        EXPECT_EQ(field->text(), c.typed) << "kept, so the player can change it";
+        EXPECT_EQ(gm->username, "Ishmael");
+        const PlayerProfile profile = PlayerProfile::Load();
+        EXPECT_EQ(profile.username, "Ishmael");
+        EXPECT_EQ(profile.pendingUsername, "");
+        EXPECT_EQ(storage->lookupName(deviceIdentifier(), nullptr), "Ishmael");
+    }
+
+    // Another name goes through, spaces folded as the service stores it.
+    field->activate();
+    field->setText("  Queequeg   Jr ");
+    field->deactivate();
+    ASSERT_TRUE(pumpUntil([&] { return answer->activeSelf(); }));
+    EXPECT_EQ(answerText("Status")->text, "\u2714");
+    EXPECT_EQ(PlayerProfile::Load().username, "Queequeg Jr");
+    EXPECT_EQ(gm->username, "Queequeg Jr");
 }
 
 }  // namespace

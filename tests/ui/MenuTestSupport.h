@@ -98,10 +98,13 @@ inline Json rowRefs(int count, const std::string& idPrefix) {
     return list;
 }
 
-/// A game-service reply record read from a reply text (absent when unreadable).
-inline ApiResponse replyOf(const std::string& json) {
-    std::optional<ApiResponse> r = ApiResponse::FromJSON(json);
-    return r ? *r : ApiResponse::noReply();
+/// A game-service reply record read from a reply text that came with HTTP
+/// `status` (absent when unreadable; status 0: no reply came at all).
+inline ApiResponse replyOf(const std::string& json, long status = 200) {
+    std::optional<ApiResponse> r = status == 0 ? std::nullopt : ApiResponse::FromJSON(json);
+    ApiResponse response = r ? *r : ApiResponse::noReply();
+    response.status = status;
+    return response;
 }
 
 class MenuTest : public GameUiTest {
