@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "TempDir.h"
 #include "../platform/core/CoreTestSupport.h"
 #include "../platform/net/LoopbackHttpServer.h"
+#include "../service/ServiceTestSupport.h"
 #include "level/GameManager.h"
 #include "level/LevelSettings.h"
 #include "level/PlayerController.h"
@@ -90,11 +92,182 @@ protected:
     bool settle() {
         return pumpUntil([] { return th::HttpClient::current()->running() == 0; });
     }
+    /// A game as the end of a level posts it.
+    void sendGame(GameApi* api, th::GameObject* waiting = nullptr) {
+        api->sendCorvaneGame(7, 2000, 5, 200, 40, 30, 1300, 3300, waiting);
+    }
+    std::filesystem::path outboxFile() const { return saveDir_ / GameOutbox::fileName; }
+    /// The "game_id" a request's body carries.
+    static std::string gameIdOf(const LoopbackHttpServer::Request& r) {
+        const auto at = r.body.find("&game_id=");
+        return at == std::string::npos ? "" : r.body.substr(at + 9, 32);
+    }
 
 private:
     std::string oldSaveDir_;
     std::filesystem::path saveDir_;
 };
+
+TEST_F(GameApiTest, AGameSentWhileTheServiceIsDownIsKeptAcrossARestartAndStoredOnce) {
+    th::world().create("GameManager")->addComponent<GameManager>()->username = "Ahab";
+    GameApi* api = makeApi("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refusingPort()) + "/service");
+    auto* board = makeWaiter("Board");
+    sendGame(api, board->gameObject());
+    ASSERT_TRUE(pumpUntil([&] { return board->got.size() == 1; }));
+    EXPECT_TRUE(board->got[0].response.absent);
+    EXPECT_EQ(board->got[0].response.status, 0);
+    ASSERT_EQ(api->outbox().games().size(), 1u);
+    const std::string id = api->outbox().games()[0].gameId;
+    EXPECT_TRUE(GameOutbox::validGameId(id)) << id;
+    EXPECT_TRUE(logged("kept in the outbox (no answer)"));
+    th::destroyImmediate(api->gameObject());  // the game is closed
+
+    // The next start, with the service up.
+    th::service::test::TestDatabase db{th::service::test::EngineKind::Sqlite};
+    auto storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    th::service::test::RunningService service(*storage);
+    th::Settings::set("service.cookie", "");
+    api = makeApi(service.baseUrl());
+    ASSERT_EQ(api->outbox().games().size(), 1u);
+    EXPECT_EQ(api->outbox().games()[0].gameId, id);
+    ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty() && !api->sendingFromOutbox(); }));
+    frames(5);
+    EXPECT_EQ(storage->counts()->games, 1);
+    EXPECT_FALSE(logged("refused game"));
+    EXPECT_TRUE(GameOutbox::Load().empty()) << "the file is emptied too";
+    std::size_t posts = 0;
+    for (const auto& line : service.logLines()) posts += line.find("POST /service/corvaneGame") != std::string::npos;
+    EXPECT_EQ(posts, 1u);
+}
+
+TEST_F(GameApiTest, NoAnswerForGoodKeepsTheGameAndItGoesAgainLaterWithTheSameId) {
+    const std::vector<Reply> firstReplies = {
+        {503, R"({"success": false, "message": "The service cannot reach its database; try again later."})"},
+        {500, "<html>Server error</html>"},
+        {429, R"({"success": false, "message": "Too many posts."})"},
+        {408, R"({"success": false, "message": "Too slow."})"},
+    };
+    for (const Reply& first : firstReplies) {
+        SCOPED_TRACE(first.status);
+        std::atomic<int> served{0};
+        LoopbackHttpServer server([&](const auto& r) {
+            if (r.target != "/service/corvaneGame") return Reply{200, kOk};
+            return ++served <= 2 ? first : Reply{200, kOk};
+        });
+        GameApi* api = makeApi(server.url("/service"));
+        auto* board = makeWaiter("Board");
+        sendGame(api, board->gameObject());
+        ASSERT_TRUE(pumpUntil([&] { return board->got.size() == 1; }));
+        EXPECT_EQ(board->got[0].response.status, first.status);
+        EXPECT_EQ(api->outbox().games().size(), 1u);
+        EXPECT_EQ(GameOutbox::Load().games().size(), 1u);
+        EXPECT_NEAR(api->outboxRetryIn(), GameApi::retryFirstSeconds, 0.1);
+
+        // Not before its wait; then again, waiting twice as long after the
+        // second refusal.
+        frames(10, 0.1);
+        EXPECT_EQ(served.load(), 1);
+        ASSERT_TRUE(pumpUntil([&] { return served.load() == 2 && !api->sendingFromOutbox(); }));
+        EXPECT_NEAR(api->outboxRetryIn(), 2 * GameApi::retryFirstSeconds, 0.1);
+        EXPECT_EQ(api->outbox().games().size(), 1u);
+
+        // Another call that succeeds ends the wait at once.
+        api->getHints(nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty(); }));
+        EXPECT_EQ(served.load(), 3);
+        const auto requests = server.requests();
+        std::vector<std::string> ids;
+        for (const auto& r : requests) {
+            if (r.target == "/service/corvaneGame") ids.push_back(gameIdOf(r));
+        }
+        ASSERT_EQ(ids.size(), 3u);
+        EXPECT_EQ(ids[0], ids[1]);
+        EXPECT_EQ(ids[0], ids[2]);
+        ASSERT_TRUE(settle());
+        th::destroyImmediate(api->gameObject());
+        th::destroyImmediate(board->gameObject());
+    }
+}
+
+TEST_F(GameApiTest, ADefiniteRefusalDropsTheGameWithALogLine) {
+    const std::vector<Reply> refusals = {
+        {400, R"({"success": false, "message": "The final score is not score plus bonus."})"},
+        {409, R"({"success": false, "message": "That user name is taken; choose another."})"},
+        {413, "not json"},
+    };
+    for (const Reply& refusal : refusals) {
+        SCOPED_TRACE(refusal.status);
+        LoopbackHttpServer server([&](const auto&) { return refusal; });
+        GameApi* api = makeApi(server.url("/service"));
+        auto* board = makeWaiter("Board");
+        logs.clear();
+        sendGame(api, board->gameObject());
+        const std::string id = api->outbox().games().at(0).gameId;
+        ASSERT_TRUE(pumpUntil([&] { return board->got.size() == 1; }));
+        EXPECT_TRUE(api->outbox().empty());
+        EXPECT_TRUE(GameOutbox::Load().empty());
+        EXPECT_TRUE(logged("game service refused game " + id + " for good (HTTP " + std::to_string(refusal.status) +
+                           ")"));
+        if (refusal.status == 400) {
+            EXPECT_TRUE(logged("The final score is not score plus bonus."));
+        }
+        frames(5, 1.0);
+        EXPECT_EQ(server.requestCount(), 1u) << "never sent again";
+        th::destroyImmediate(api->gameObject());
+        th::destroyImmediate(board->gameObject());
+    }
+}
+
+TEST_F(GameApiTest, OutboxGamesGoOneAtATimeOldestFirst) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk, true}; });
+    GameApi* api = makeApi(server.url("/service"));
+    auto* board = makeWaiter("Board");
+    sendGame(api, board->gameObject());
+    sendGame(api);
+    sendGame(api, board->gameObject());
+    ASSERT_EQ(api->outbox().games().size(), 3u);
+    std::vector<std::string> ids;
+    for (const auto& g : api->outbox().games()) ids.push_back(g.gameId);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 1; }));
+    frames(20);
+    EXPECT_EQ(server.requestCount(), 1u);
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty() && !api->sendingFromOutbox(); }));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(gameIdOf(requests[i]), ids[i]) << i;
+    // Both waits were answered by the first send that ended.
+    ASSERT_EQ(board->got.size(), 2u);
+    EXPECT_TRUE(board->got[0].response.success);
+}
+
+TEST_F(GameApiTest, ADamagedOutboxFileIsSetAsideAndTheGamesItHoldsStillGo) {
+    const std::string good1 = R"({"device_uid":"0123456789abcdef0123456789abcdef","game_id":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","level":"7"})";
+    const std::string good2 = R"({"device_uid":"0123456789abcdef0123456789abcdef","level":"7","game_id":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"})";
+    {
+        std::ofstream out(outboxFile(), std::ios::binary);
+        out << good1 << "\n"
+            << R"({"device_uid":"0123", "game_id": "not an id"})" << "\n"
+            << "\x01\x02{{{\n"
+            << R"({"game_id":"cccccccccccccccccccccccccccccccc","level":7})" << "\n"
+            << good2 << "\n"
+            << R"({"game_id":"dddddddd)";  // cut off
+    }
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk}; });
+    GameApi* api = makeApi(server.url("/service"));
+    EXPECT_TRUE(logged("4 of 6 lines are not games; 2 unsent games are kept"));
+    EXPECT_TRUE(std::filesystem::exists(outboxFile().string() + ".damaged-1"));
+    ASSERT_EQ(api->outbox().games().size(), 2u);
+    EXPECT_EQ(api->outbox().games()[0].gameId, std::string(32, 'a'));
+    EXPECT_EQ(api->outbox().games()[1].fields.back(), (std::pair<std::string, std::string>{"game_id", std::string(32, 'b')}));
+    EXPECT_EQ(GameOutbox::Load().games().size(), 2u) << "written back without the damaged lines";
+    ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty() && !api->sendingFromOutbox(); }));
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.requests()[1].body, "device_uid=0123456789abcdef0123456789abcdef&level=7&game_id=" + std::string(32, 'b'));
+}
 
 TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
     LoopbackHttpServer server([](const auto&) { return Reply{200, kOk}; });
