@@ -3,13 +3,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 
 #include "game/RunState.h"
 #include "game/Session.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/JsonReader.h"
+#include "platform/save/SaveFile.h"
 #include "platform/ui/UiGraphic.h"
 #include "progress/GameApi.h"
 #include "progress/MenuCorvaneMyScores.h"
@@ -26,12 +31,59 @@ TH_COMPONENT(MenuGlobalScoreboard) {
 }
 
 namespace {
+
 struct LastBoard {
     std::string reply;
+    bool read = false;  // the file has been read in this run
 };
+
+constexpr std::size_t kMaxBoardBytes = 1 << 20;  // the service's replies are cut there too
+
+std::string boardPath() { return th::persistentDataPath() + "/" + MenuGlobalScoreboard::fileName; }
+
+/// A reply that holds a board: a JSON object with a "data" array.
+bool isBoard(const std::optional<th::Json>& tree) {
+    return tree && tree->is_object() && tree->contains("data") && (*tree)["data"].is_array();
+}
+
+std::string readKeptBoard() {
+    const std::string path = boardPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return {};
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    std::string text;
+    if (th::readWholeFile(path, bytes, error, kMaxBoardBytes)) {
+        text.assign(bytes.begin(), bytes.end());
+        if (!isBoard(th::parseJson(text))) error = "not a board";
+    }
+    if (error.empty()) return text;
+    std::string moveError;
+    const std::string aside = th::moveAside(path, moveError);
+    th::logWarning(path + ": " + error + "; no old board is shown" +
+                   (aside.empty() ? " (could not keep the file aside: " + moveError + ")"
+                                  : ", the file is kept as " + aside));
+    return {};
+}
+
+void keepBoard(const std::string& json) {
+    std::string error;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(json.data());
+    if (!th::writeFileAtomic(boardPath(), std::span<const std::uint8_t>(data, json.size()), error)) {
+        th::logWarning(boardPath() + ": the board was not kept: " + error);
+    }
+}
+
 }  // namespace
 
-std::string& MenuGlobalScoreboard::lastBoard() { return game::runState<LastBoard>().reply; }
+std::string& MenuGlobalScoreboard::lastBoard() {
+    LastBoard& kept = game::runState<LastBoard>();
+    if (!kept.read) {
+        kept.read = true;
+        if (kept.reply.empty()) kept.reply = readKeptBoard();
+    }
+    return kept.reply;
+}
 
 namespace {
 
@@ -103,24 +155,36 @@ void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response) {
     setShown(loadingText.get(), false);
     clearRows();
     if (!response.absent && response.success && showBoard(response.json)) {
-        lastBoard() = response.json;
+        if (lastBoard() != response.json) {
+            lastBoard() = response.json;
+            keepBoard(response.json);
+        }
         setStatus(nullptr);
         return;
     }
     // No board this time: an empty screen would look like a board nobody
-    // has played; say why, and show the last one fetched if there is one.
-    const bool reached = !response.absent;
-    if (!lastBoard().empty() && showBoard(lastBoard())) {
-        setStatus(reached ? oldBoardNoDataText : oldBoardText);
+    // has played; say why, and show the last one kept if there is one.
+    enum class Why { Unreachable, BadReply, NoBoard } why = Why::NoBoard;
+    if (response.absent) {
+        why = response.status == 0 ? Why::Unreachable : Why::BadReply;
     } else {
-        clearRows();
-        setStatus(reached ? noBoardText : unreachableText);
+        const std::optional<th::Json> tree = th::parseJson(response.json);
+        if (!tree || !tree->is_object() || !tree->contains("success") || !(*tree)["success"].is_boolean()) {
+            why = Why::BadReply;
+        }
+    }
+    const bool old = !lastBoard().empty() && showBoard(lastBoard());
+    if (!old) clearRows();
+    switch (why) {
+        case Why::Unreachable: setStatus(old ? oldBoardText : unreachableText); break;
+        case Why::BadReply: setStatus(old ? oldBoardBadReplyText : badReplyText); break;
+        case Why::NoBoard: setStatus(old ? oldBoardNoDataText : noBoardText); break;
     }
 }
 
 bool MenuGlobalScoreboard::showBoard(const std::string& json) {
     const std::optional<th::Json> tree = th::parseJson(json);
-    if (!tree || !tree->is_object() || !tree->contains("data") || !(*tree)["data"].is_array()) return false;
+    if (!isBoard(tree)) return false;
 
     const game::Session* session = game::currentSession();
     const std::string platform = GameApi::getPlatform();
@@ -139,7 +203,12 @@ bool MenuGlobalScoreboard::showBoard(const std::string& json) {
             th::jsonMemberText(e, "seconds"),
             th::jsonMemberText(e, "final_score"),
         };
-        const bool own = session && username == session->currentUsername() && entryPlatform == platform;
+        // The service marks this device's own entries; older services do
+        // not, and then the name and the platform tell.
+        const auto mine = e.is_object() ? e.find("mine") : e.end();
+        const bool own = mine != e.end() && mine->is_boolean()
+                             ? mine->get<bool>()
+                             : session && username == session->currentUsername() && entryPlatform == platform;
         scoreboard::setRow(row, kRowTexts, texts, own ? highlightColor : scoreboard::rowColor(normalColors, i));
         scoreboard::setPulse(row, own);
     }

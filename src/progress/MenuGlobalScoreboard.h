@@ -1,7 +1,10 @@
 // MenuGlobalScoreboard: the global scoreboard. It fetches the board from the
 // game service on its first frame, after each opening and after a finished
 // game has been posted, shows one entry per row object and highlights every
-// entry of this player (same user name, same platform).
+// entry of this device: by the entry's "mine" where the service sends it,
+// else by the same user name on the same platform. The last board received
+// is kept in "WorldBoard.json" beside the save files and shown, marked as
+// old, when no board comes.
 //
 // Row layout (found by child name): the texts "Username", "Platform",
 // "Accuracy", "Wave", "Time" and "CollectiveScore", and a Scaler on the row
@@ -28,14 +31,18 @@ public:
     std::vector<th::Color> normalColors;                     // row r takes entry r mod 2 (two entries)
     th::Ref<th::UiText> statusText;  // says when the service could not be reached (may be empty)
 
-    /// The last board the service sent in this run (its reply text); shown,
-    /// marked as old, while the service cannot be reached (state of the
-    /// running engine).
+    static constexpr const char* fileName = "WorldBoard.json";
+
+    /// The last board the service sent (its reply text), read from
+    /// "WorldBoard.json" on the first use in a run; shown, marked as old,
+    /// while no board comes (state of the running engine).
     static std::string& lastBoard();
     static constexpr const char* unreachableText = "The game service cannot be reached.";
     static constexpr const char* oldBoardText = "The game service cannot be reached: this board is an old one.";
     static constexpr const char* noBoardText = "The game service sent no board.";
     static constexpr const char* oldBoardNoDataText = "The game service sent no board: this board is an old one.";
+    static constexpr const char* badReplyText = "The game service sent a bad reply.";
+    static constexpr const char* oldBoardBadReplyText = "The game service sent a bad reply: this board is an old one.";
 
     // --- operations ---------------------------------------------------------------
     /// The base opening; the rows are emptied, the loading text shown, and
@@ -43,9 +50,10 @@ public:
     void OpenMenu(PanelAnim overrideOpenAnim) override;
     /// A finished game was posted: fetches the board again, whatever the reply.
     void postCorvaneGameDone(const ApiResponse& response);
-    /// The board's reply: one entry per row, the player's own highlighted.
-    /// An absent or failed reply, or one without "data", says so in
-    /// statusText and shows the last board fetched in this run, if any.
+    /// The board's reply: one entry per row, the player's own highlighted,
+    /// kept as the last board. No reply, a reply that is not a JSON object
+    /// with "success" (a bad reply), a refusal or a reply without "data"
+    /// says which in statusText and shows the last board kept, if any.
     void getGameDataDone(const ApiResponse& response);
     /// The board has been requested since the menu last opened.
     bool isLoaded() const { return loaded; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,11 +41,14 @@ protected:
         gm->username = "Ahab";
         gm->mainMenuSceneIndex = -1;  // scenes made in code
         world().create("GameApi")->addComponent<GameApi>();
+        Json panel = scoreRows(4, kTexts, "row", "loading");
+        panel.push_back({{"name", "Status"}, {"id", "status"}, {"components", {{{"type", "UiText"}}}}});
         buildObjects({menuObject("World", "MenuGlobalScoreboard",
                                  {{"scoresList", rowRefs(4, "row")},
                                   {"loadingText", "#loading"},
+                                  {"statusText", "#status"},
                                   {"normalColors", {{0.1, 0.1, 0.1, 1}, {0.2, 0.2, 0.2, 1}}}},
-                                 "Bottom", scoreRows(4, kTexts, "row", "loading"))});
+                                 "Bottom", panel)});
         board = menu<MenuGlobalScoreboard>("World");
         ASSERT_NE(board, nullptr);
     }
@@ -55,6 +61,18 @@ protected:
     Color colour(int r) const { return menu_ui::textOf(row(r), "Username")->color; }
     bool pulsing(int r) const { return row(r)->getComponent<Scaler>()->enabled(); }
     bool loadingShown() const { return board->loadingText->activeSelf(); }
+    /// The status line's text; "" while it is hidden.
+    std::string status() const {
+        const UiText* t = board->statusText.get();
+        return t->gameObject()->activeSelf() ? t->text : "";
+    }
+    std::filesystem::path keptFile() const { return saveDir / MenuGlobalScoreboard::fileName; }
+    std::string kept() const {
+        std::ifstream in(keptFile(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     std::size_t waitingForTheBoard() const {
         const auto& waiting = GameApi::instance()->waitingObjects;
         auto it = waiting.find("getGameData");
@@ -93,37 +111,95 @@ TEST_F(MenuGlobalScoreboardTest, EntriesFillTheRowsAndOnlyThisPlayersOwnAreHighl
     }
 }
 
-TEST_F(MenuGlobalScoreboardTest, ARefusedAbsentOrEmptyReplyLeavesTheRowsEmpty) {
-    const char* replies[] = {
-        R"({"success": false, "message": "down", "data": [{"username": "Ahab"}]})",
-        R"({"success": true, "message": ""})",
-        R"({"success": true, "data": {"username": "Ahab"}})",
-        "<html>502</html>",
+TEST_F(MenuGlobalScoreboardTest, WithoutABoardTheRowsStayEmptyAndTheStatusSaysWhy) {
+    const struct {
+        const char* text;
+        long status;
+        const char* why;
+    } replies[] = {
+        {"", 0, MenuGlobalScoreboard::unreachableText},
+        {"<html>502</html>", 502, MenuGlobalScoreboard::badReplyText},
+        {"", 200, MenuGlobalScoreboard::badReplyText},
+        {R"({"message": "hello"})", 200, MenuGlobalScoreboard::badReplyText},
+        {R"({"success": false, "message": "down", "data": [{"username": "Ahab"}]})", 503,
+         MenuGlobalScoreboard::noBoardText},
+        {R"({"success": true, "message": ""})", 200, MenuGlobalScoreboard::noBoardText},
+        {R"({"success": true, "data": {"username": "Ahab"}})", 200, MenuGlobalScoreboard::noBoardText},
     };
-    for (const char* text : replies) {
-        SCOPED_TRACE(text);
+    for (const auto& c : replies) {
+        SCOPED_TRACE(c.text);
         board->OpenMenu(PanelAnim::Slide);
         board->getGameDataDone(replyOf(R"({"success": true, "data": [{"username": "Old"}]})"));
         MenuGlobalScoreboard::lastBoard().clear();  // no board fetched before
         board->OpenMenu(PanelAnim::Slide);
         EXPECT_TRUE(loadingShown());
         EXPECT_EQ(texts(0)[0], "");  // opening clears what was shown
-        board->getGameDataDone(replyOf(text));
+        board->getGameDataDone(replyOf(c.text, c.status));
         EXPECT_FALSE(loadingShown());
         for (int r = 0; r < 4; ++r) EXPECT_EQ(texts(r), std::vector<std::string>(6, "")) << r;
+        EXPECT_EQ(status(), c.why);
     }
 }
 
-TEST_F(MenuGlobalScoreboardTest, WithoutAnAnswerTheLastBoardFetchedIsShownAgain) {
-    board->getGameDataDone(replyOf(R"({"success": true, "data": [{"username": "Old", "final_score": "4200"}]})"));
-    for (const char* text : {"", R"({"success": false, "message": "down"})"}) {
-        SCOPED_TRACE(text);
+TEST_F(MenuGlobalScoreboardTest, TheBoardKeptByAnEarlierRunIsShownMarkedOldUntilANewOneComes) {
+    const std::string earlier =
+        R"({"success": true, "data": [{"username": "Old", "final_score": "4200", "mine": true}]})";
+    std::ofstream(keptFile(), std::ios::binary) << earlier;
+    const struct {
+        const char* text;
+        long status;
+        const char* why;
+    } replies[] = {
+        {"", 0, MenuGlobalScoreboard::oldBoardText},
+        {"<html>502</html>", 502, MenuGlobalScoreboard::oldBoardBadReplyText},
+        {R"({"success": false, "message": "down"})", 503, MenuGlobalScoreboard::oldBoardNoDataText},
+    };
+    for (const auto& c : replies) {
+        SCOPED_TRACE(c.text);
         board->OpenMenu(PanelAnim::Slide);
-        board->getGameDataDone(replyOf(text));
+        board->getGameDataDone(replyOf(c.text, c.status));
         EXPECT_FALSE(loadingShown());
         EXPECT_EQ(texts(0)[0], "Old");
         EXPECT_EQ(texts(0)[5], "4200");
+        EXPECT_TRUE(pulsing(0)) << "the device's own entry, as the service marked it";
         EXPECT_EQ(texts(1), std::vector<std::string>(6, ""));
+        EXPECT_EQ(status(), c.why);
+        EXPECT_EQ(kept(), earlier) << "a board that did not come replaces nothing";
+    }
+
+    const std::string now = R"({"success": true, "data": [{"username": "New", "final_score": "5000"}]})";
+    board->getGameDataDone(replyOf(now));
+    EXPECT_EQ(texts(0)[0], "New");
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(kept(), now);
+    // And the board fetched in this run is the one shown without an answer.
+    board->OpenMenu(PanelAnim::Slide);
+    board->getGameDataDone(replyOf("", 0));
+    EXPECT_EQ(texts(0)[0], "New");
+    EXPECT_EQ(status(), MenuGlobalScoreboard::oldBoardText);
+}
+
+TEST_F(MenuGlobalScoreboardTest, ADamagedKeptBoardIsSetAsideAndNotShown) {
+    std::ofstream(keptFile(), std::ios::binary) << R"({"success": true, "data": [{"username": "Ol)";
+    board->getGameDataDone(replyOf("", 0));
+    EXPECT_EQ(texts(0)[0], "");
+    EXPECT_EQ(status(), MenuGlobalScoreboard::unreachableText);
+    EXPECT_TRUE(logged("no old board is shown"));
+    EXPECT_TRUE(std::filesystem::exists(keptFile().string() + ".damaged-1"));
+}
+
+TEST_F(MenuGlobalScoreboardTest, TheServicesMineMarksTheOwnEntriesWhereItIsSent) {
+    const std::string me = GameApi::getPlatform();
+    board->getGameDataDone(replyOf(R"({"success": true, "data": [
+        {"username": "Pellam", "platform": ")" + me + R"(", "mine": true},
+        {"username": "Ahab", "platform": ")" + me + R"(", "mine": false},
+        {"username": "Ahab", "platform": ")" + me + R"("},
+        {"username": "Stubb", "platform": ")" + me + R"(", "mine": "yes"}
+    ]})"));
+    const bool own[] = {true, false, true, false};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(pulsing(r), own[r]) << r;
+        EXPECT_EQ(colour(r), own[r] ? kHighlight : (r % 2 ? kOdd : kEven)) << r;
     }
 }
 
