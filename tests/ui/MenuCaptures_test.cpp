@@ -46,8 +46,10 @@ std::string captureDir() {
     return dir;
 }
 
+// The widest entries a board carries: 16-character names, 6-digit scores.
 constexpr const char* kBoard =
-    R"({"success":true,"data":[{"username":"Pellam","platform":"Linux","hits":"70","taps":"90","wave":"12","seconds":"431","final_score":"9876"},)"
+    R"({"success":true,"data":[{"username":"WWWWWWWWWWWWWWWW","platform":"Android","hits":"70","taps":"90","wave":"120","seconds":"43100","final_score":"987654"},)"
+    R"({"username":"Mmmmmmmm Mmmmmmm","platform":"iPhone","hits":"7","taps":"9","wave":"8","seconds":"95","final_score":"999999"},)"
     R"({"username":"Ysolde","platform":"Android","hits":"7","taps":"9","wave":"8","seconds":"95","final_score":"1234"}]})";
 
 class MenuCaptures : public MenuTest, public ::testing::WithParamInterface<CaptureSize> {

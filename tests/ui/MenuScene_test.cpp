@@ -374,7 +374,8 @@ TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
     EXPECT_GT(score.min.y, tarnhold.max.y) << "level 5's score sits on the TARNHOLD button";
 
     // Board rows: the score column (and the header above it) ends inside
-    // the row's rounded edge, with room for a five-digit total.
+    // the row's rounded edge, with room for a five-digit total on the
+    // device's own board.
     for (const char* board : {"MyScoresMenu/Panel/", "GlobalScoresMenu/Panel/"}) {
         SCOPED_TRACE(board);
         const std::string b = board;
@@ -383,14 +384,18 @@ TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
         const UiRect header = world().find(b + "Header/H5")->getComponent<RectLayout>()->screenRect();
         EXPECT_LT(total.max.x, row.max.x - 15);
         EXPECT_LT(header.max.x, row.max.x - 15);
-        EXPECT_GE(total.size().x, 150);
+        if (b == "MyScoresMenu/Panel/") {
+            EXPECT_GE(total.size().x, 150);
+        }
     }
 
-    // World board: the header words and a full row's texts keep a gap
-    // between neighbours.
+    // World board: the header words and a row of the widest entries the
+    // service stores (a 16-character name of the widest letter, a 6-digit
+    // score, a day's worth of seconds) keep a gap between neighbours and
+    // stay inside their boxes.
     MenuGlobalScoreboard::lastBoard() =
-        R"({"success": true, "data": [{"username": "Pellam", "platform": "Android", "hits": "99", "taps": "100",)"
-        R"("wave": "12", "seconds": "431", "final_score": "9876"}]})";
+        R"({"success": true, "data": [{"username": "WWWWWWWWWWWWWWWW", "platform": "Android", "hits": "100",)"
+        R"("taps": "100", "wave": "120", "seconds": "86400", "final_score": "999999"}]})";
     releaseEscape();
     settle();
     click("LevelMenu/Panel/WorldScores");
@@ -404,6 +409,10 @@ TEST_F(MenuSceneTest, ScoresKeepClearOfTheButtonsBelowThemAndOfTheirRowsEdges) {
             const auto* b = world().find("GlobalScoresMenu/Panel/" + line[i])->getComponent<UiText>();
             ASSERT_FALSE(a->text.empty() || b->text.empty()) << line[i];
             EXPECT_GE(drawnSpan(*b).first - drawnSpan(*a).second, 20) << a->text << " and " << b->text;
+        }
+        for (const std::string& cell : line) {
+            const auto* t = world().find("GlobalScoresMenu/Panel/" + cell)->getComponent<UiText>();
+            EXPECT_LE(drawnWidth(*t), t->gameObject()->getComponent<RectLayout>()->screenRect().size().x) << t->text;
         }
     }
     logs.clear();
