@@ -256,17 +256,17 @@ void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int t
     OutboxGame game;
     game.gameId = GameOutbox::newGameId();
     game.fields = {{"device_uid", th::deviceIdentifier()},
-          {"username", session ? session->currentUsername() : std::string()},
-          {"platform", platformText()},
-          {"game_sid", kGameSid},
-          {"mode", kGameMode},
-          {"level", std::to_string(level)},
-          {"score", std::to_string(score)},
-          {"wave", std::to_string(wave)},
-          {"seconds", std::to_string(seconds)},
-          {"taps", std::to_string(taps)},
-          {"hits", std::to_string(hits)},
-          {"bonus", std::to_string(bonus)},
+                   {"username", session ? session->currentUsername() : std::string()},
+                   {"platform", platformText()},
+                   {"game_sid", kGameSid},
+                   {"mode", kGameMode},
+                   {"level", std::to_string(level)},
+                   {"score", std::to_string(score)},
+                   {"wave", std::to_string(wave)},
+                   {"seconds", std::to_string(seconds)},
+                   {"taps", std::to_string(taps)},
+                   {"hits", std::to_string(hits)},
+                   {"bonus", std::to_string(bonus)},
                    {"final_score", std::to_string(final_score)},
                    {"game_id", game.gameId}};
     const std::string key = gameApiCallKey(th::HttpMethod::Post, "corvaneGame");
@@ -324,8 +324,8 @@ void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
             if (reply.text) {
                 if (std::optional<ApiResponse> read = ApiResponse::FromJSON(*reply.text)) message = read->message;
             }
-            th::logWarning("game service refused game " + gameId + " for good (HTTP " +
-                           std::to_string(reply.status) + "): \"" + loggable(message) + "\"; it is dropped");
+            th::logWarning("game service refused game " + gameId + " for good (HTTP " + std::to_string(reply.status) +
+                           "): \"" + loggable(message) + "\"; it is dropped");
         }
         outbox_.remove(gameId);
         outboxWait_ = 0;

@@ -108,13 +108,11 @@ GameOutbox GameOutbox::Load() {
 
     std::string moveError;
     const std::string aside = th::moveAside(path, moveError);
-    const std::string why = error.empty()
-                                ? std::to_string(unreadable) + " of " + std::to_string(lines) + " lines are not games"
-                                : error;
-    th::logWarning(path + ": " + why + "; " + std::to_string(outbox.games_.size()) +
-                   " unsent games are kept" +
-                   (aside.empty() ? " (could not keep the file aside: " + moveError + ")"
-                                  : ", the file is kept as " + aside));
+    const std::string why =
+        error.empty() ? std::to_string(unreadable) + " of " + std::to_string(lines) + " lines are not games" : error;
+    th::logWarning(
+        path + ": " + why + "; " + std::to_string(outbox.games_.size()) + " unsent games are kept" +
+        (aside.empty() ? " (could not keep the file aside: " + moveError + ")" : ", the file is kept as " + aside));
     // Written back at once, so the games read survive even if the next
     // change never comes; a file that could not be moved aside is left as
     // it is until then.

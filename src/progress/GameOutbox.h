@@ -18,7 +18,7 @@
 
 /// One finished game waiting to be sent.
 struct OutboxGame {
-    std::string gameId;   // 32 lower-case hex digits; the service stores a game once per device and id
+    std::string gameId;     // 32 lower-case hex digits; the service stores a game once per device and id
     th::HttpFields fields;  // the post's fields in order, "game_id" included
 };
 

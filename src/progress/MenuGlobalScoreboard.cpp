@@ -60,9 +60,9 @@ std::string readKeptBoard() {
     if (error.empty()) return text;
     std::string moveError;
     const std::string aside = th::moveAside(path, moveError);
-    th::logWarning(path + ": " + error + "; no old board is shown" +
-                   (aside.empty() ? " (could not keep the file aside: " + moveError + ")"
-                                  : ", the file is kept as " + aside));
+    th::logWarning(
+        path + ": " + error + "; no old board is shown" +
+        (aside.empty() ? " (could not keep the file aside: " + moveError + ")" : ", the file is kept as " + aside));
     return {};
 }
 

@@ -207,8 +207,8 @@ TEST_F(GameApiTest, ADefiniteRefusalDropsTheGameWithALogLine) {
         ASSERT_TRUE(pumpUntil([&] { return board->got.size() == 1; }));
         EXPECT_TRUE(api->outbox().empty());
         EXPECT_TRUE(GameOutbox::Load().empty());
-        EXPECT_TRUE(logged("game service refused game " + id + " for good (HTTP " + std::to_string(refusal.status) +
-                           ")"));
+        EXPECT_TRUE(
+            logged("game service refused game " + id + " for good (HTTP " + std::to_string(refusal.status) + ")"));
         if (refusal.status == 400) {
             EXPECT_TRUE(logged("The final score is not score plus bonus."));
         }
@@ -245,14 +245,18 @@ TEST_F(GameApiTest, OutboxGamesGoOneAtATimeOldestFirst) {
 }
 
 TEST_F(GameApiTest, ADamagedOutboxFileIsSetAsideAndTheGamesItHoldsStillGo) {
-    const std::string good1 = R"({"device_uid":"0123456789abcdef0123456789abcdef","game_id":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","level":"7"})";
-    const std::string good2 = R"({"device_uid":"0123456789abcdef0123456789abcdef","level":"7","game_id":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"})";
+    const std::string good1 =
+        R"({"device_uid":"0123456789abcdef0123456789abcdef","game_id":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","level":"7"})";
+    const std::string good2 =
+        R"({"device_uid":"0123456789abcdef0123456789abcdef","level":"7","game_id":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"})";
     {
         std::ofstream out(outboxFile(), std::ios::binary);
         out << good1 << "\n"
-            << R"({"device_uid":"0123", "game_id": "not an id"})" << "\n"
+            << R"({"device_uid":"0123", "game_id": "not an id"})"
+            << "\n"
             << "\x01\x02{{{\n"
-            << R"({"game_id":"cccccccccccccccccccccccccccccccc","level":7})" << "\n"
+            << R"({"game_id":"cccccccccccccccccccccccccccccccc","level":7})"
+            << "\n"
             << good2 << "\n"
             << R"({"game_id":"dddddddd)";  // cut off
     }
@@ -262,11 +266,13 @@ TEST_F(GameApiTest, ADamagedOutboxFileIsSetAsideAndTheGamesItHoldsStillGo) {
     EXPECT_TRUE(std::filesystem::exists(outboxFile().string() + ".damaged-1"));
     ASSERT_EQ(api->outbox().games().size(), 2u);
     EXPECT_EQ(api->outbox().games()[0].gameId, std::string(32, 'a'));
-    EXPECT_EQ(api->outbox().games()[1].fields.back(), (std::pair<std::string, std::string>{"game_id", std::string(32, 'b')}));
+    EXPECT_EQ(api->outbox().games()[1].fields.back(),
+              (std::pair<std::string, std::string>{"game_id", std::string(32, 'b')}));
     EXPECT_EQ(GameOutbox::Load().games().size(), 2u) << "written back without the damaged lines";
     ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty() && !api->sendingFromOutbox(); }));
     ASSERT_EQ(server.requestCount(), 2u);
-    EXPECT_EQ(server.requests()[1].body, "device_uid=0123456789abcdef0123456789abcdef&level=7&game_id=" + std::string(32, 'b'));
+    EXPECT_EQ(server.requests()[1].body,
+              "device_uid=0123456789abcdef0123456789abcdef&level=7&game_id=" + std::string(32, 'b'));
 }
 
 TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {

@@ -191,10 +191,14 @@ TEST_F(MenuGlobalScoreboardTest, ADamagedKeptBoardIsSetAsideAndNotShown) {
 TEST_F(MenuGlobalScoreboardTest, TheServicesMineMarksTheOwnEntriesWhereItIsSent) {
     const std::string me = GameApi::getPlatform();
     board->getGameDataDone(replyOf(R"({"success": true, "data": [
-        {"username": "Pellam", "platform": ")" + me + R"(", "mine": true},
-        {"username": "Ahab", "platform": ")" + me + R"(", "mine": false},
-        {"username": "Ahab", "platform": ")" + me + R"("},
-        {"username": "Stubb", "platform": ")" + me + R"(", "mine": "yes"}
+        {"username": "Pellam", "platform": ")" +
+                                   me + R"(", "mine": true},
+        {"username": "Ahab", "platform": ")" +
+                                   me + R"(", "mine": false},
+        {"username": "Ahab", "platform": ")" +
+                                   me + R"("},
+        {"username": "Stubb", "platform": ")" +
+                                   me + R"(", "mine": "yes"}
     ]})"));
     const bool own[] = {true, false, true, false};
     for (int r = 0; r < 4; ++r) {

@@ -76,7 +76,8 @@ protected:
         world().create("GameApi")->addComponent<GameApi>();
     }
     bool pumpUntil(const std::function<bool()>& condition) {
-        return th::test::pumpUntil(condition, [this] { frame(); }, 10);
+        return th::test::pumpUntil(
+            condition, [this] { frame(); }, 10);
     }
     /// Types `text` into the name field as the player would.
     void type(const std::string& text) {
@@ -263,8 +264,7 @@ TEST_F(MenuMainTest, ARefusedNameIsToldAndTheDeviceKeepsTheNameItHad) {
     auto storage = db.open();
     ASSERT_NE(storage, nullptr);
     service::test::RunningService running(*storage);
-    ASSERT_EQ(storage->registerName(service::test::device(77), "Android",
-                                    *service::normaliseUsername("Ahab", nullptr)),
+    ASSERT_EQ(storage->registerName(service::test::device(77), "Android", *service::normaliseUsername("Ahab", nullptr)),
               service::StoreResult::Stored);
     ASSERT_EQ(storage->registerName(deviceIdentifier(), GameApi::getPlatform(),
                                     *service::normaliseUsername("Ishmael", nullptr)),

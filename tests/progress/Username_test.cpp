@@ -11,10 +11,21 @@
 namespace {
 
 TEST(Username, TheDeviceJudgesNamesAsTheServiceDoes) {
-    const char* typed[] = {
-        "Ahab",      "  Ahab   the  Whale ", "Al",    "Jos\u00e9", "abcdefghijklmnop", "abcdefghijklmnopq",
-        "---",       "a.b",                  "a\tb",  "",          "   ",              "Zed_2-x.y",
-        "Ahab\x7f",  "a  b",                 "x;DROP"};
+    const char* typed[] = {"Ahab",
+                           "  Ahab   the  Whale ",
+                           "Al",
+                           "Jos\u00e9",
+                           "abcdefghijklmnop",
+                           "abcdefghijklmnopq",
+                           "---",
+                           "a.b",
+                           "a\tb",
+                           "",
+                           "   ",
+                           "Zed_2-x.y",
+                           "Ahab\x7f",
+                           "a  b",
+                           "x;DROP"};
     for (const char* t : typed) {
         SCOPED_TRACE(t);
         std::string deviceWhy, serviceWhy;
