@@ -320,9 +320,12 @@ void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
     outboxSending_ = false;
     if (ApiResponse::definiteStatus(reply.status)) {
         if (reply.status >= 400) {
+            // Read quietly: the completion below logs a reply it cannot read.
             std::string message;
             if (reply.text) {
-                if (std::optional<ApiResponse> read = ApiResponse::FromJSON(*reply.text)) message = read->message;
+                if (const std::optional<th::Json> tree = th::parseJson(*reply.text); tree && tree->is_object()) {
+                    message = th::jsonMemberText(*tree, "message");
+                }
             }
             th::logWarning("game service refused game " + gameId + " for good (HTTP " + std::to_string(reply.status) +
                            "): \"" + loggable(message) + "\"; it is dropped");
