@@ -357,9 +357,10 @@ test('a service that never answers or answers too much: the game plays on and th
       const before = (await state()).frames;
       await page.waitForTimeout(2000);
       assert.ok((await state()).frames > before + 20, `${kind}: frames go on while the request is out`);
-      // The client gives up after its time-out (30 s) or at once on a reply over its size limit.
+      // The client gives up after its time-out (30 s) or at once on a reply over its size limit;
+      // the board kept from an earlier test is then shown as an old one.
       await waitFor(`${kind}: the world board's word that the service cannot be reached`, async () =>
-        (await components('UiText')).some((t) => t.fields.text === 'The game service cannot be reached.'), 60);
+        (await components('UiText')).some((t) => (t.fields.text || '').startsWith('The game service cannot be reached')), 60);
     }
     assert.ok(consoleLines.some((l) => /request gameData failed: reply larger than \d+ bytes/.test(l)),
               'the reply over the size limit was refused by the client');
