@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/RunState.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/net/DeviceId.h"
@@ -86,7 +87,7 @@ GameOutbox GameOutbox::Load() {
     std::vector<std::uint8_t> bytes;
     std::string error;
     std::size_t lines = 0, unreadable = 0;
-    if (th::readWholeFile(path, bytes, error)) {
+    if (th::readRegularFile(path, bytes, error, th::maxSaveFileBytes)) {
         const std::string text(bytes.begin(), bytes.end());
         std::size_t at = 0;
         while (at < text.size()) {

@@ -10,6 +10,7 @@
 #include "game/RunState.h"
 #include "game/Session.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TypeRegistry.h"
@@ -53,7 +54,7 @@ std::string readKeptBoard() {
     std::vector<std::uint8_t> bytes;
     std::string error;
     std::string text;
-    if (th::readWholeFile(path, bytes, error, kMaxBoardBytes)) {
+    if (th::readRegularFile(path, bytes, error, kMaxBoardBytes)) {
         text.assign(bytes.begin(), bytes.end());
         if (!isBoard(th::parseJson(text))) error = "not a board";
     }

@@ -273,6 +273,14 @@ TEST_F(GameApiTest, ADamagedOutboxFileIsSetAsideAndTheGamesItHoldsStillGo) {
     ASSERT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(server.requests()[1].body,
               "device_uid=0123456789abcdef0123456789abcdef&level=7&game_id=" + std::string(32, 'b'));
+
+    // Something that is not a file at all is set aside too, without waiting on it.
+    std::filesystem::remove(outboxFile());
+    std::filesystem::create_directory(outboxFile());
+    logs.clear();
+    EXPECT_TRUE(GameOutbox::Load().empty());
+    EXPECT_TRUE(logged("0 unsent games are kept"));
+    EXPECT_TRUE(std::filesystem::exists(outboxFile().string() + ".damaged-2"));
 }
 
 TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
