@@ -28,11 +28,16 @@ public:
     ApiResponse(bool success, std::string message) : success(success), message(std::move(message)) {}
 
     const std::string& getJson() const { return json; }
-    /// The service has answered for good: a 2xx, or a 4xx other than 408
-    /// and 429 (a refusal that asking again would not change).
+    /// The service has answered for good: a 2xx, or a 4xx that judges the
+    /// request itself. 408 and 429 ask for a later try; 403, 404 and 405 say
+    /// the address or the client's set-up is wrong (a proxy, a moved service),
+    /// which a later build or setting mends, so a game kept for them is not
+    /// thrown away.
     bool definite() const { return definiteStatus(status); }
     static bool definiteStatus(long status) {
-        return (status >= 200 && status < 300) || (status >= 400 && status < 500 && status != 408 && status != 429);
+        if (status >= 200 && status < 300) return true;
+        if (status < 400 || status >= 500) return false;
+        return status != 403 && status != 404 && status != 405 && status != 408 && status != 429;
     }
 
     /// Reads a reply text: "success" and "message" from the members of those

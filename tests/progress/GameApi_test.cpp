@@ -147,6 +147,8 @@ TEST_F(GameApiTest, NoAnswerForGoodKeepsTheGameAndItGoesAgainLaterWithTheSameId)
         {500, "<html>Server error</html>"},
         {429, R"({"success": false, "message": "Too many posts."})"},
         {408, R"({"success": false, "message": "Too slow."})"},
+        {404, R"({"success": false, "message": "Unknown path."})"},
+        {403, R"({"success": false, "message": "This client is not allowed."})"},
     };
     for (const Reply& first : firstReplies) {
         SCOPED_TRACE(first.status);
