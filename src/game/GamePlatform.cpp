@@ -148,7 +148,7 @@ th::Vec3 cameraPosition() {
 
 float cameraHalfHeight() {
     const th::Camera* cam = th::Camera::main();
-    return cam ? cam->orthographicSize : 0.0f;
+    return cam ? cam->halfHeight() : 0.0f;
 }
 
 th::Vec2 screenSize() { return {static_cast<float>(th::Screen::width()), static_cast<float>(th::Screen::height())}; }
