@@ -221,8 +221,8 @@ std::vector<th::GameObject*> bodiesInCircle(th::Vec2 centre, float radius) {
 
 // --- user interface and screen capture ------------------------------------------------------
 
-bool pointerOverSelectedUi(const std::string& tag) {
-    if (!th::EventSystem::isPointerOverGameObject()) return false;
+bool pointerOverSelectedUi(const std::string& tag, int pointerId) {
+    if (!th::EventSystem::isPointerOverGameObject(pointerId)) return false;
     th::GameObject* selected = th::EventSystem::currentSelectedGameObject();
     return selected && selected->tag == tag;
 }

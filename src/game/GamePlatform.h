@@ -108,8 +108,9 @@ std::vector<TapHit> collidersAtPoint(th::Vec3 point);
 std::vector<th::GameObject*> bodiesInCircle(th::Vec2 centre, float radius);
 
 // --- user interface and screen capture --------------------------------------------------
-/// The pointer is over a user-interface element and the selected element is tagged `tag`.
-bool pointerOverSelectedUi(const std::string& tag);
+/// The pointer (-1 the mouse, else a finger id of this frame's touches) is
+/// over a user-interface element and the selected element is tagged `tag`.
+bool pointerOverSelectedUi(const std::string& tag, int pointerId = -1);
 /// Writes the screen to a PNG file (a relative name lands in the working folder).
 void captureScreen(const std::string& file);
 
