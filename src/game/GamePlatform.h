@@ -69,7 +69,8 @@ bool drawnBounds(const th::GameObject& object, Bounds& out);
 // --- camera (the main camera) -------------------------------------------------------
 bool hasMainCamera();
 th::Vec3 cameraPosition();
-/// Orthographic half-height of the main camera in world units.
+/// Half the visible height of the main camera in world units (its
+/// orthographicSize, or more where its minHalfWidth needs it).
 float cameraHalfHeight();
 /// Screen size in pixels.
 th::Vec2 screenSize();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LevelTestSupport.h"
+#include "game/GamePlatform.h"
 #include "level/GameManager.h"
 #include "level/MenuInGame.h"
 #include "level/Treasure.h"
@@ -148,15 +149,19 @@ TEST_F(HudShapesTest, EveryTextAndButtonOfTheLevelHudLiesInsideTheSafeArea) {
             EXPECT_GT(spawn.min.x, 0) << p->gameObject()->name;
             EXPECT_LT(spawn.max.x, static_cast<float>(Screen::width())) << p->gameObject()->name;
         }
-        // The sea reaches every edge of the screen: the corners show sea.
+        // The sea reaches every edge of the screen: both corners of the view show sea.
         GameObject* sea = world().find("Sea");
         ASSERT_NE(sea, nullptr);
+        game_platform::Bounds water;
+        ASSERT_TRUE(game_platform::drawnBounds(*sea, water));
+        for (int i = 0; i < sea->transform().childCount(); ++i) {
+            game_platform::Bounds part;
+            if (game_platform::drawnBounds(sea->transform().child(i)->gameObject(), part)) water.encapsulate(part);
+        }
         for (Vec2 corner : {Vec2{0, 0}, Vec2{1, 1}}) {
-            if (s.w > s.h) break;  // a desktop window on its side shows the deep colour past the sea
             const Vec3 w = Camera::main()->viewportToWorldPoint({corner.x, corner.y, 0});
-            const Vec3 scale = sea->transform().localScale();
-            EXPECT_LE(std::abs(w.x), 3.0f * scale.x) << "the sea covers the view's sides";
-            EXPECT_LE(std::abs(w.y), 5.4f * scale.y) << "the sea covers the view's top and bottom";
+            EXPECT_TRUE(w.x >= water.min().x && w.x <= water.max().x && w.y >= water.min().y && w.y <= water.max().y)
+                << "the view's corner " << w.x << ", " << w.y << " is sea";
         }
     }
 }
