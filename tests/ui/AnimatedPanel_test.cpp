@@ -195,8 +195,11 @@ TEST_F(AnimatedPanelTest, ATurnAtAnyMomentOfASlideEndsAtTheNewCentre) {
     const struct {
         const char* when;
         double before;  // seconds of the 1 s slide run before the turn
-    } cases[] = {{"as it starts", 0.0}, {"a quarter in", 0.25}, {"half-way", 0.5},
-                 {"just before the end", 0.98}, {"after it ended", 1.1}};
+    } cases[] = {{"as it starts", 0.0},
+                 {"a quarter in", 0.25},
+                 {"half-way", 0.5},
+                 {"just before the end", 0.98},
+                 {"after it ended", 1.1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         Screen::setResolution(1080, 1920, false);

@@ -190,7 +190,11 @@ test('every phone shape upright: the canvas fills it, the HUD, the end screen an
       assert.ok(Math.abs(s.screen[0] / s.screen[1] - w / h) < 0.01, `${label}: the game's screen has the window's shape`);
       assert.strictEqual(await p.page.locator('#turn').isVisible(), false, `${label}: no turn screen upright`);
       await waitFor(p, 'the main menu', async () => inside(p, 'MainMenu/Panel/Play', await safeArea(p)));
-      await p.page.waitForTimeout(800);
+      await waitFor(p, 'the menu uncovered', async () => {
+        const f = await p.page.evaluate(() => JSON.parse(Module.ccall('th_web_component', 'string', ['string'], ['SceneFadeInOut'])));
+        return f.length && f[0].fields.sceneReady;
+      });
+      await p.page.waitForTimeout(800);  // the menu's panel slides in
       await shot(p, `menu-${label}`);
 
       await open(p, 2);

@@ -15,8 +15,7 @@ Canvas::~Canvas() { InstanceList<Canvas>::instance().remove(this); }
 
 float Canvas::scaleFactor() const {
     if (!scaleWithScreen || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
-    const ScaleInputs now{Screen::width(), Screen::height(), referenceResolution, matchWidthOrHeight,
-                          screenMatchMode};
+    const ScaleInputs now{Screen::width(), Screen::height(), referenceResolution, matchWidthOrHeight, screenMatchMode};
     if (now == scaleFrom_) return scale_;
     float w = static_cast<float>(now.width) / referenceResolution.x;
     float h = static_cast<float>(now.height) / referenceResolution.y;

@@ -38,7 +38,7 @@ public:
     Vec2 referenceResolution{1080, 1920};  // layout units of a full screen
     float matchWidthOrHeight = 0.5f;       // 0 match width, 1 match height
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
-    bool scaleWithScreen = true;           // false: one unit is one pixel
+    bool scaleWithScreen = true;  // false: one unit is one pixel
 
     /// Screen pixels per canvas unit for the current screen.
     float scaleFactor() const;

@@ -74,8 +74,8 @@ TEST_F(LayoutTest, ExpandKeepsTheReferenceInsideEveryScreenShape) {
     const struct {
         int w, h;
         float scale;
-    } cases[] = {{540, 960, 0.5f},    {540, 1200, 0.5f},      {390, 844, 390.0f / 1080},
-                 {768, 1024, 1024.0f / 1920}, {844, 390, 390.0f / 1920}, {1080, 1920, 1.0f}};
+    } cases[] = {{540, 960, 0.5f},          {540, 1200, 0.5f}, {390, 844, 390.0f / 1080}, {768, 1024, 1024.0f / 1920},
+                 {844, 390, 390.0f / 1920}, {1080, 1920, 1.0f}};
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
         media().setScreenSize(k.w, k.h, false);
