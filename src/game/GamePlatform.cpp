@@ -148,7 +148,7 @@ th::Vec3 cameraPosition() {
 
 float cameraHalfHeight() {
     const th::Camera* cam = th::Camera::main();
-    return cam ? cam->orthographicSize : 0.0f;
+    return cam ? cam->halfHeight() : 0.0f;
 }
 
 th::Vec2 screenSize() { return {static_cast<float>(th::Screen::width()), static_cast<float>(th::Screen::height())}; }
@@ -221,8 +221,8 @@ std::vector<th::GameObject*> bodiesInCircle(th::Vec2 centre, float radius) {
 
 // --- user interface and screen capture ------------------------------------------------------
 
-bool pointerOverSelectedUi(const std::string& tag) {
-    if (!th::EventSystem::isPointerOverGameObject()) return false;
+bool pointerOverSelectedUi(const std::string& tag, int pointerId) {
+    if (!th::EventSystem::isPointerOverGameObject(pointerId)) return false;
     th::GameObject* selected = th::EventSystem::currentSelectedGameObject();
     return selected && selected->tag == tag;
 }

@@ -69,7 +69,8 @@ bool drawnBounds(const th::GameObject& object, Bounds& out);
 // --- camera (the main camera) -------------------------------------------------------
 bool hasMainCamera();
 th::Vec3 cameraPosition();
-/// Orthographic half-height of the main camera in world units.
+/// Half the visible height of the main camera in world units (its
+/// orthographicSize, or more where its minHalfWidth needs it).
 float cameraHalfHeight();
 /// Screen size in pixels.
 th::Vec2 screenSize();
@@ -108,8 +109,9 @@ std::vector<TapHit> collidersAtPoint(th::Vec3 point);
 std::vector<th::GameObject*> bodiesInCircle(th::Vec2 centre, float radius);
 
 // --- user interface and screen capture --------------------------------------------------
-/// The pointer is over a user-interface element and the selected element is tagged `tag`.
-bool pointerOverSelectedUi(const std::string& tag);
+/// The pointer (-1 the mouse, else a finger id of this frame's touches) is
+/// over a user-interface element and the selected element is tagged `tag`.
+bool pointerOverSelectedUi(const std::string& tag, int pointerId = -1);
 /// Writes the screen to a PNG file (a relative name lands in the working folder).
 void captureScreen(const std::string& file);
 

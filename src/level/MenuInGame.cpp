@@ -68,7 +68,8 @@ TH_COMPONENT(MenuInGame) {
         .method("NextLevel", &MenuInGame::NextLevel)
         .method("RestartLevel", &MenuInGame::RestartLevel)
         .method("ExitToMenu", &MenuInGame::ExitToMenu)
-        .method("ExitGame", &MenuInGame::ExitGame);
+        .method("ExitGame", &MenuInGame::ExitGame)
+        .method("PauseGame", &MenuInGame::PauseGame);
 }
 
 namespace {
@@ -123,6 +124,10 @@ void MenuInGame::ExitToMenu() {
 
 void MenuInGame::ExitGame() {
     if (th::Engine* e = th::Engine::current()) e->requestQuit();
+}
+
+void MenuInGame::PauseGame() {
+    if (GameManager* gm = GameManager::instance()) gm->TogglePause();
 }
 
 // --- mode changes ----------------------------------------------------------------------------

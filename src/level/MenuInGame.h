@@ -48,6 +48,10 @@ public:
     void ExitToMenu();
     /// Quits the application.
     void ExitGame();
+    /// The HUD's pause control: what the Escape key does in a level
+    /// (GameManager.TogglePause), for phones that have neither a key nor a
+    /// back gesture.
+    void PauseGame();
 
     // --- mode changes ------------------------------------------------------------------
     /// A change to `mode`: the first Playing leaves the intro for good;

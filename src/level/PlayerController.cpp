@@ -171,7 +171,11 @@ void PlayerController::addTouchPosition(const TouchHelper& touch) {
     }
 }
 
-void PlayerController::judgeAndQueue(th::Vec2 screenPos) {
+void PlayerController::judgeAndQueue(th::Vec2 screenPos, int pointerId) {
+    // A press on a control of the level's HUD (its pause button) is no shot.
+    if (currentLevelType() != LevelType::Tarnhold && game_platform::pointerOverSelectedUi("InGameUI", pointerId)) {
+        return;
+    }
     TouchHelper touch = allowTouch(screenPos);
     if (touch.location != TapLocation::None) {
         addTouchPosition(touch);
@@ -192,13 +196,13 @@ void PlayerController::lateUpdate() {
         const th::Touch& touch = th::Input::touch(i);
         switch (touch.phase) {
             case th::TouchPhase::Began:
-            case th::TouchPhase::Moved: judgeAndQueue(touch.position); break;
+            case th::TouchPhase::Moved: judgeAndQueue(touch.position, touch.fingerId); break;
             case th::TouchPhase::Ended:
             case th::TouchPhase::Canceled: release(); break;
             case th::TouchPhase::Stationary: break;
         }
     }
-    if (th::Input::mouseButton(0)) judgeAndQueue(th::Input::mousePosition());
+    if (th::Input::mouseButton(0)) judgeAndQueue(th::Input::mousePosition(), -1);
     if (th::Input::mouseButtonUp(0)) release();
 }
 

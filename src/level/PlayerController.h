@@ -140,7 +140,8 @@ public:
     void fixedUpdate() override;  // delivers queued taps
 
 private:
-    void judgeAndQueue(th::Vec2 screenPos);
+    /// A press by `pointerId` (-1 the mouse, else a finger) at `screenPos`.
+    void judgeAndQueue(th::Vec2 screenPos, int pointerId);
     /// Serves a press on one half: its own cannon when ready and the half is
     /// not closed by a cover shot, else the other cannon covers. False: refused.
     bool serveHalf(float t, bool ownReady, float& ownShot, float& halfCover, bool otherReady, float& otherShot);

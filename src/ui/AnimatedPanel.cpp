@@ -73,6 +73,29 @@ void AnimatedPanel::setPosition(th::Vec2 p) {
     transform().setPosition({p.x, p.y, 0});
 }
 
+void AnimatedPanel::notePlacedScreen() {
+    placedWidth_ = th::Screen::width();
+    placedHeight_ = th::Screen::height();
+}
+
+void AnimatedPanel::followScreen() {
+    if (panelAnim != PanelAnim::Slide || placedWidth_ < 0) return;
+    const int w = th::Screen::width(), h = th::Screen::height();
+    if (w == placedWidth_ && h == placedHeight_) return;
+    if (originFromScreen_) originPos = {static_cast<float>(w / 2), static_cast<float>(h / 2)};
+    if (done) {
+        // At rest: off-screen places grow with the screen, and a centred
+        // panel follows the new centre.
+        toPos = placeOf(slidePos);
+        setPosition(toPos);
+    } else {
+        // The slide keeps its progress and ends on the new screen's place.
+        fromPos = placeOf(slidePos);
+        toPos = placeOf(slideToPos);
+    }
+    notePlacedScreen();
+}
+
 void AnimatedPanel::setChildrenScale(float k) {
     th::Transform& t = transform();
     for (int i = 0; i < t.childCount(); ++i) t.child(i)->setLocalScale({k, k, k});
@@ -89,6 +112,7 @@ void AnimatedPanel::Init() {
     prevSlidePos = slidePos;
     if (panelAnim == PanelAnim::Slide) {
         originPos = {static_cast<float>(th::Screen::width() / 2), static_cast<float>(th::Screen::height() / 2)};
+        originFromScreen_ = true;
         fromPos = {originPos.x, 1.5f * static_cast<float>(th::Screen::height())};
         toPos = fromPos;
         setPosition(fromPos);
@@ -107,6 +131,7 @@ void AnimatedPanel::Init() {
 }
 
 void AnimatedPanel::StartSlide() {
+    followScreen();  // a panel whose object was off during a resize has places from the old screen
     CalcSlideTo();
     ReadySlidePos();
     ReadySlideToPos();
@@ -171,9 +196,13 @@ void AnimatedPanel::CalcSlideTo() {
 void AnimatedPanel::ReadySlidePos() {
     fromPos = placeOf(slidePos);
     setPosition(fromPos);
+    notePlacedScreen();
 }
 
-void AnimatedPanel::ReadySlideToPos() { toPos = placeOf(slideToPos); }
+void AnimatedPanel::ReadySlideToPos() {
+    toPos = placeOf(slideToPos);
+    notePlacedScreen();
+}
 
 void AnimatedPanel::JumpToSlidePos() { setPosition(fromPos); }
 
@@ -211,6 +240,7 @@ void AnimatedPanel::awake() { Init(); }
 void AnimatedPanel::start() { Init(); }
 
 void AnimatedPanel::onGui() {
+    followScreen();
     if (done) return;
     // The kind is read on every pass: switching panelAnim mid-animation
     // carries on with the other kind.

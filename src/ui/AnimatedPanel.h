@@ -7,6 +7,10 @@
 //
 // Places are screen pixels (x right, y up) of the panel's centre, worked
 // out from the screen size at the moment they are needed (see place()).
+// When the screen changes size (a phone turned, a window resized) the
+// places are worked out again at the next GUI pass: a running slide goes on
+// towards the new screen's place and a panel at rest moves to its place,
+// so no panel keeps a target from the screen it started on.
 //
 // Sections: fields, operations, places, hooks.
 #pragma once
@@ -92,6 +96,13 @@ private:
     float now() const;
     void setPosition(th::Vec2 p);
     void setChildrenScale(float k);
+    void followScreen();
+    void notePlacedScreen();
 
     th::Ref<th::RectLayout> rect_;  // the panel's own screen rectangle, taken by Init
+    // The screen size the stored places were worked out for (-1: none yet),
+    // and whether Init took the origin from the screen (a panel that popped
+    // at Init keeps the origin it has).
+    int placedWidth_ = -1, placedHeight_ = -1;
+    bool originFromScreen_ = false;
 };

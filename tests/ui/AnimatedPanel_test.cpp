@@ -188,5 +188,62 @@ TEST_F(AnimatedPanelTest, SlidesAWidgetRectangleInScreenPixels) {
     expectNear(rect->screenRect().centre(), {540, 960});
 }
 
+// A phone turned (or a window resized) at any moment of a slide: the panel
+// ends at the centre of the screen it ends on, and stays there; a panel at
+// rest off-screen moves to its place on the new screen, out of view.
+TEST_F(AnimatedPanelTest, ATurnAtAnyMomentOfASlideEndsAtTheNewCentre) {
+    const struct {
+        const char* when;
+        double before;  // seconds of the 1 s slide run before the turn
+    } cases[] = {{"as it starts", 0.0},
+                 {"a quarter in", 0.25},
+                 {"half-way", 0.5},
+                 {"just before the end", 0.98},
+                 {"after it ended", 1.1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Screen::setResolution(1080, 1920, false);
+        GameObject* canvas = build({{"name", "Canvas"},
+                                    {"components", {{{"type", "Canvas"}, {"fields", {{"screenMatchMode", "Expand"}}}}}},
+                                    {"children",
+                                     {{{"name", "Panel"},
+                                       {"components",
+                                        {{{"type", "RectLayout"}, {"fields", {{"sizeDelta", {800, 600}}}}},
+                                         {{"type", "AnimatedPanel"}, {"fields", {{"slidePos", "Bottom"}}}}}}}}}});
+        auto* p = canvas->transform().find("Panel")->gameObject().getComponent<AnimatedPanel>();
+        auto* rect = p->getComponent<RectLayout>();
+        if (c.before > 0) runFor(c.before);
+        Screen::setResolution(1920, 1080, false);
+        runFor(1.2);
+        EXPECT_TRUE(p->isInView());
+        expectNear(rect->screenRect().centre(), {960, 540});
+        frame(0.02);
+        expectNear(rect->screenRect().centre(), {960, 540});  // at rest it stays
+        // Out through the top of the turned screen, and back upright while out.
+        p->StartSlide();
+        runFor(1.2);
+        expectNear(rect->position(), {960, 1620});
+        Screen::setResolution(1080, 1920, false);
+        frame(0.02);
+        expectNear(rect->position(), {540, 2880});
+        EXPECT_GT(rect->screenRect().min.y, 1920.0f) << "still out of view";
+        destroyImmediate(canvas);
+    }
+}
+
+// A panel whose object was switched off through a turn gets its places
+// from the screen it slides on.
+TEST_F(AnimatedPanelTest, APanelSwitchedOffThroughATurnSlidesToTheNewCentre) {
+    AnimatedPanel* p = makePanel({{"slidePos", "Bottom"}, {"animateAtStart", false}});
+    p->gameObject()->setActive(false);
+    Screen::setResolution(1920, 1080, false);
+    frame(0.02);
+    p->gameObject()->setActive(true);
+    p->StartSlide();
+    expectNear(p->position(), {960, -1080});
+    runFor(1.05);
+    expectNear(p->position(), {960, 540});
+}
+
 }  // namespace
 }  // namespace th::test

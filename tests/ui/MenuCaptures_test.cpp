@@ -1,5 +1,5 @@
 // Pictures of every menu screen for a person to look at, at a phone's
-// portrait size and at a wide window. Not run by default: run with
+// portrait size, a 20:9 phone, a 4:3 tablet and a wide window. Not run by default: run with
 //   TARNHOLD_CAPTURE_DIR=DIR tarnhold_tests --gtest_also_run_disabled_tests
 //     --gtest_filter='*MenuCaptures*'
 // and open DIR/<size>_<screen>.png (without the variable, the folder is a
@@ -172,7 +172,8 @@ TEST_P(MenuCaptures, DISABLED_LegacyMenuScreens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MenuCaptures,
-                         ::testing::Values(CaptureSize{540, 960, "portrait"}, CaptureSize{1280, 720, "wide"}),
+                         ::testing::Values(CaptureSize{540, 960, "portrait"}, CaptureSize{540, 1200, "tall"},
+                                           CaptureSize{768, 1024, "tablet"}, CaptureSize{1280, 720, "wide"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

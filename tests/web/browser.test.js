@@ -144,12 +144,12 @@ after(async () => {
 test('the studio intro reaches the main menu, and a level button and START start level 1', async () => {
   await openGame();
   const canvas = await page.locator('#canvas').boundingBox();
-  assert.ok(Math.abs(canvas.width / canvas.height - 9 / 16) < 0.01, 'the canvas is 9:16');
   assert.strictEqual(canvas.width, 390, 'a 390 px wide phone is filled across');
+  assert.strictEqual(canvas.height, 844, 'and from top to bottom');
   const buffer = await page.evaluate(() => [canvas.width, canvas.height]);
-  // 390 x 693 CSS pixels at the device's scale, capped at 1080 x 1920.
-  assert.strictEqual(buffer[0], 1080, 'the drawing buffer uses the device pixels');
-  assert.ok(Math.abs(buffer[1] - 1920) <= 1, `a 9:16 drawing buffer (${buffer})`);
+  // 390 x 844 CSS pixels at the device's scale, capped at the pixels of 1080 x 1920.
+  assert.ok(buffer[0] * buffer[1] <= 1080 * 1920 * 1.01, `the drawing buffer is capped (${buffer})`);
+  assert.ok(buffer[0] > 900 && Math.abs(buffer[0] / buffer[1] - 390 / 844) < 0.01, `the window's shape (${buffer})`);
 
   await waitFor('the main menu', async () => (await state()).scene === 1, 30);
   await tapUntil('MainMenu/Panel/Play', () => onScreen('LevelMenu/Panel/Level1'));
@@ -168,7 +168,8 @@ test('taps fire the cannons and sink a pirate; the canvas shows the level', asyn
       continue;
     }
     const pirates = (await components('NPCBugger')).filter((p) => p.fields.hitpoints > 0);
-    const visible = pirates.filter((p) => p.screen[0] > 0 && p.screen[0] < 1080 && p.screen[1] > 0 && p.screen[1] < 1920);
+    const size = await page.evaluate(() => [canvas.width, canvas.height]);
+    const visible = pirates.filter((p) => p.screen[0] > 0 && p.screen[0] < size[0] && p.screen[1] > 0 && p.screen[1] < size[1]);
     if (visible.length) {
       await tapScreen(visible[0].screen[0], visible[0].screen[1]);
       fired++;

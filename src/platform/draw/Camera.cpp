@@ -33,8 +33,13 @@ int Camera::pixelHeight() const { return Screen::height(); }
 float Camera::aspect() const {
     return static_cast<float>(pixelWidth()) / static_cast<float>(std::max(pixelHeight(), 1));
 }
+float Camera::halfHeight() const {
+    const float a = aspect();
+    const float fromWidth = a > 0 ? minHalfWidth / a : 0.0f;
+    return std::max(orthographicSize, fromWidth);
+}
 float Camera::pixelsPerUnit() const {
-    return static_cast<float>(pixelHeight()) / (2.0f * std::max(orthographicSize, 1e-6f));
+    return static_cast<float>(pixelHeight()) / (2.0f * std::max(halfHeight(), 1e-6f));
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 w) const {
@@ -64,7 +69,9 @@ Vec3 Camera::worldToViewportPoint(Vec3 w) const { return screenToViewportPoint(w
 Vec3 Camera::viewportToWorldPoint(Vec3 v) const { return screenToWorldPoint(viewportToScreenPoint(v)); }
 
 TH_COMPONENT(Camera) {
-    type.field("orthographicSize", &Camera::orthographicSize).field("backgroundColor", &Camera::backgroundColor);
+    type.field("orthographicSize", &Camera::orthographicSize)
+        .field("minHalfWidth", &Camera::minHalfWidth)
+        .field("backgroundColor", &Camera::backgroundColor);
 }
 
 }  // namespace th

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/draw/Screen.h"
+
 namespace th {
 
 class Bitmap;
@@ -23,6 +25,8 @@ public:
     virtual int height() const = 0;
     virtual bool fullscreen() const { return false; }
     virtual void resize(int width, int height, bool fullscreen) = 0;
+    /// Pixels of the drawable kept clear by the device (notch, gesture bar).
+    virtual SafeInsets safeInsets() const { return {}; }
 
     /// Fills the next frame's input; false when there is no window.
     virtual bool pollInput(InputFrame& /*frame*/) { return false; }

@@ -76,6 +76,26 @@ bool MediaSystem::pollInput(InputFrame& frame) { return backend_->pollInput(fram
 
 void MediaSystem::setScreenSize(int width, int height, bool fullscreen) { backend_->resize(width, height, fullscreen); }
 
+SafeInsets MediaSystem::safeInsets() const {
+    SafeInsets in = insetsSet_ ? safeInsets_ : backend_->safeInsets();
+    // Insets larger than the screen (a window shrunk under a phone's
+    // numbers) would turn the safe area inside out: each pair is cut down
+    // in proportion so that a pixel stays.
+    auto limit = [](float& a, float& b, int side) {
+        a = std::max(a, 0.0f);
+        b = std::max(b, 0.0f);
+        const float room = static_cast<float>(std::max(side - 1, 0));
+        if (a + b > room && a + b > 0) {
+            const float k = room / (a + b);
+            a *= k;
+            b *= k;
+        }
+    };
+    limit(in.left, in.right, screenWidth());
+    limit(in.bottom, in.top, screenHeight());
+    return in;
+}
+
 void MediaSystem::beginFrame() {
     Engine* e = Engine::current();
     if (!e) return;
@@ -212,6 +232,15 @@ bool Screen::fullScreen() {
 
 void Screen::setResolution(int width, int height, bool fullScreen) {
     if (MediaSystem* m = MediaSystem::current()) m->setScreenSize(width, height, fullScreen);
+}
+
+SafeInsets Screen::safeInsets() {
+    MediaSystem* m = MediaSystem::current();
+    return m ? m->safeInsets() : SafeInsets{};
+}
+
+void Screen::setSafeInsets(const SafeInsets& insets) {
+    if (MediaSystem* m = MediaSystem::current()) m->setSafeInsets(insets);
 }
 
 void ScreenCapture::captureScreenshot(const std::string& path, int superSize) {

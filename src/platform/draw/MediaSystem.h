@@ -56,6 +56,12 @@ public:
     int screenWidth() const { return backend_->width(); }
     int screenHeight() const { return backend_->height(); }
     void setScreenSize(int width, int height, bool fullscreen);
+    /// The backend's safe insets, or those set by setSafeInsets.
+    SafeInsets safeInsets() const;
+    void setSafeInsets(const SafeInsets& insets) {
+        safeInsets_ = insets;
+        insetsSet_ = true;
+    }
 
     /// The draw list of the last drawn frame.
     const DrawList& lastFrame() const { return list_; }
@@ -95,6 +101,8 @@ private:
     };
     std::vector<CaptureRequest> captures_;
     CaptureQueue captureQueue_{60};  // a second of frames waiting as draw lists, not pictures
+    SafeInsets safeInsets_;
+    bool insetsSet_ = false;
 };
 
 }  // namespace th

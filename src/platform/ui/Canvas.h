@@ -5,7 +5,10 @@
 // A canvas spans the screen. Its units scale from the reference resolution
 // to the window: a factor between width ratio and height ratio chosen by
 // matchWidthOrHeight (0 width, 1 height, blended logarithmically), so a
-// 1080 x 1920 layout fills a 540 x 960 window at half size. The UI system
+// 1080 x 1920 layout fills a 540 x 960 window at half size. In Expand mode
+// the factor is the smaller ratio instead: the canvas is then at least the
+// reference resolution in both directions, so widgets anchored to its edges
+// never leave the screen on a taller, wider or turned screen. The UI system
 // owns the canvas object's transform (placed at the screen centre, scaled
 // by the factor), so widgets' transform positions read in screen pixels.
 // A canvas under another canvas is part of it (only its on/off counts).
@@ -15,9 +18,16 @@
 #include <cstdint>
 
 #include "platform/core/Component.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Math.h"
 
 namespace th {
+
+/// How a canvas's units follow the screen's shape.
+enum class ScreenMatchMode {
+    MatchWidthOrHeight,  // a blend of the width and height ratios (matchWidthOrHeight)
+    Expand,              // the smaller ratio: the reference fits inside the screen
+};
 
 class Canvas : public Component {
 public:
@@ -27,7 +37,8 @@ public:
     int sortingOrder = 0;                  // higher is drawn on top
     Vec2 referenceResolution{1080, 1920};  // layout units of a full screen
     float matchWidthOrHeight = 0.5f;       // 0 match width, 1 match height
-    bool scaleWithScreen = true;           // false: one unit is one pixel
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    bool scaleWithScreen = true;  // false: one unit is one pixel
 
     /// Screen pixels per canvas unit for the current screen.
     float scaleFactor() const;
@@ -46,6 +57,7 @@ private:
         int width = -1, height = -1;
         Vec2 reference;
         float match = 0;
+        ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight;
         bool operator==(const ScaleInputs&) const = default;
     };
     mutable ScaleInputs scaleFrom_;
@@ -53,3 +65,5 @@ private:
 };
 
 }  // namespace th
+
+TH_ENUM_NAMES(th::ScreenMatchMode, "MatchWidthOrHeight", "Expand");

@@ -10,15 +10,26 @@
 
 namespace th {
 
-Vec2 RectLayout::anchorReference(const UiRect& parent) const {
+UiRect RectLayout::anchorSpace(const UiRect& parent) const {
+    if (!fitSafeArea) return parent;
+    const float w = static_cast<float>(std::max(Screen::width(), 1));
+    const float h = static_cast<float>(std::max(Screen::height(), 1));
+    const SafeInsets in = Screen::safeInsets();
+    const Vec2 s = parent.size();
+    return {{parent.min.x + s.x * in.left / w, parent.min.y + s.y * in.bottom / h},
+            {parent.max.x - s.x * in.right / w, parent.max.y - s.y * in.top / h}};
+}
+
+Vec2 RectLayout::anchorReference(const UiRect& whole) const {
+    const UiRect parent = anchorSpace(whole);
     Vec2 s = parent.size();
     Vec2 lo{parent.min.x + s.x * anchorMin.x, parent.min.y + s.y * anchorMin.y};
     Vec2 hi{parent.min.x + s.x * anchorMax.x, parent.min.y + s.y * anchorMax.y};
     return {lerp(lo.x, hi.x, pivot.x), lerp(lo.y, hi.y, pivot.y)};
 }
 
-UiRect RectLayout::rectIn(const UiRect& parent) const {
-    Vec2 s = parent.size();
+UiRect RectLayout::rectIn(const UiRect& whole) const {
+    Vec2 s = anchorSpace(whole).size();
     Vec2 span{s.x * (anchorMax.x - anchorMin.x) + sizeDelta.x, s.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
     return {{-span.x * pivot.x, -span.y * pivot.y}, {span.x * (1 - pivot.x), span.y * (1 - pivot.y)}};
 }
@@ -107,7 +118,8 @@ TH_COMPONENT(RectLayout) {
         .field("anchorMax", &RectLayout::anchorMax)
         .field("anchoredPosition", &RectLayout::anchoredPosition)
         .field("sizeDelta", &RectLayout::sizeDelta)
-        .field("pivot", &RectLayout::pivot);
+        .field("pivot", &RectLayout::pivot)
+        .field("fitSafeArea", &RectLayout::fitSafeArea);
 }
 
 }  // namespace th

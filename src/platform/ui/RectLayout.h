@@ -8,6 +8,11 @@
 //   anchorMin != anchorMax: the rectangle stretches with the parent;
 //   sizeDelta is added to the anchored span.
 //
+// With fitSafeArea the anchors are taken in the screen's safe area instead
+// of the whole parent rectangle (meant for a child of a root canvas, which
+// spans the screen): a stretched safe-area object keeps its children clear
+// of a phone's notch and gesture bar.
+//
 // The object's transform local position follows the layout (and moving the
 // transform in code moves the layout), rotation and scale come from the
 // transform (a panel's children pop by their scale).
@@ -26,6 +31,7 @@ public:
     Vec2 anchoredPosition{0, 0};  // canvas units from the anchor reference point to the pivot
     Vec2 sizeDelta{100, 100};     // canvas units
     Vec2 pivot{0.5f, 0.5f};       // 0..1 of this rectangle
+    bool fitSafeArea = false;     // anchors in the screen's safe area part of the parent
 
     /// The rectangle in this object's own units (pivot at the origin).
     UiRect rect() const;
@@ -49,6 +55,9 @@ public:
     void applyTo(const UiRect& parent);
 
 private:
+    /// The rectangle the anchors are taken in: the parent's, or its safe part.
+    UiRect anchorSpace(const UiRect& parent) const;
+
     Vec3 lastWritten_{};
     bool written_ = false;
 };

@@ -93,6 +93,23 @@ EM_JS(int, th_back_take, (void), {
 });
 
 EM_JS(double, th_device_pixel_ratio, (void), { return window.devicePixelRatio || 1; });
+
+// The safe area's insets in CSS pixels, side 0 left, 1 top, 2 right, 3
+// bottom: the page's #safe element is padded by env(safe-area-inset-*).
+EM_JS(double, th_safe_inset, (int side), {
+    var el = document.getElementById("safe");
+    if (!el) return 0;
+    var cs = getComputedStyle(el);
+    var v = [cs.paddingLeft, cs.paddingTop, cs.paddingRight, cs.paddingBottom][side];
+    return parseFloat(v) || 0;
+});
+
+// Whether the page shows its "turn your phone" screen (a touch screen held
+// in landscape; the page's CSS decides).
+EM_JS(int, th_turn_shown, (void), {
+    var el = document.getElementById("turn");
+    return el && getComputedStyle(el).display !== "none" ? 1 : 0;
+});
 EM_JS(int, th_window_width, (void), { return window.innerWidth; });
 EM_JS(int, th_window_height, (void), { return window.innerHeight; });
 // clang-format on
@@ -101,7 +118,7 @@ namespace th {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr int kMaxBufferWidth = 1080, kMaxBufferHeight = 1920;
+constexpr double kMaxBufferPixels = 1080.0 * 1920.0;  // a drawing buffer of at most so many pixels
 
 Key keyFor(std::string_view code, std::string_view key) {
     if (code.size() == 4 && code.substr(0, 3) == "Key") return keyForChar(static_cast<char>(code[3]));
@@ -191,11 +208,13 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
     bool fullscreen() const override { return true; }
+    SafeInsets safeInsets() const override { return safe_; }
     // The page decides the canvas size: it always fills the window.
     void resize(int, int, bool) override { layout(); }
 
     bool pollInput(InputFrame& frame) override {
         if (resized_) layout();
+        followTurn();
         for (int n = th_back_take(); n > 0; --n) {
             frame.backPressed = true;
             frame.backReleased = true;
@@ -227,27 +246,34 @@ public:
     }
 
 private:
-    // The largest 9:16 box in the window, centred by the page's CSS, with a
-    // drawing buffer of its size in device pixels.
+    // The whole window, whatever its shape (the game's layout follows the
+    // screen), with a drawing buffer in device pixels of at most
+    // kMaxBufferPixels, and the safe area's insets in buffer pixels.
     void layout() {
         resized_ = false;
-        const double winW = std::max(1, th_window_width()), winH = std::max(1, th_window_height());
-        double cssW = winW, cssH = winW * 16.0 / 9.0;
-        if (cssH > winH) {
-            cssH = winH;
-            cssW = winH * 9.0 / 16.0;
-        }
-        cssW = std::floor(cssW);
-        cssH = std::floor(cssH);
+        const double cssW = std::max(1, th_window_width()), cssH = std::max(1, th_window_height());
         emscripten_set_element_css_size(kCanvas, cssW, cssH);
         double ratio = std::max(1.0, th_device_pixel_ratio());
-        ratio = std::min({ratio, kMaxBufferWidth / cssW, kMaxBufferHeight / cssH});
+        ratio = std::min(ratio, std::sqrt(kMaxBufferPixels / (cssW * cssH)));
         ratio = std::max(ratio, 1.0);
         width_ = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
         height_ = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
         emscripten_set_canvas_element_size(kCanvas, width_, height_);
         cssWidth_ = cssW;
         cssHeight_ = cssH;
+        const double toBuffer = static_cast<double>(width_) / cssW;
+        auto inset = [&](int side) { return static_cast<float>(th_safe_inset(side) * toBuffer); };
+        safe_ = {inset(0), inset(1), inset(2), inset(3)};
+    }
+
+    // While the page asks for the phone to be turned upright the game counts
+    // as in the background: a level pauses, as when the player switches apps.
+    void followTurn() {
+        const bool turned = th_turn_shown() != 0;
+        if (turned == turned_) return;
+        turned_ = turned;
+        if (turned) touches_.cancelAll();
+        notifyAppSuspended(turned);
     }
 
     // CSS pixels within the canvas (y down) to drawing-buffer pixels (y up).
@@ -361,7 +387,9 @@ private:
     std::unique_ptr<WebGlDrawer> drawer_;
     int width_ = 1, height_ = 1;
     double cssWidth_ = 1, cssHeight_ = 1;
+    SafeInsets safe_;
     bool resized_ = false;
+    bool turned_ = false;
     std::bitset<static_cast<std::size_t>(Key::Count)> held_, pressed_, released_;
     bool mouseHeld_[3] = {false, false, false};
     bool mousePressed_[3] = {false, false, false};

@@ -28,6 +28,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/core/World.h"
 #include "platform/draw/Camera.h"
+#include "platform/draw/Screen.h"
 #include "platform/resources/AssetLoader.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/web/WebBackend.h"
@@ -123,6 +124,10 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_state() {
         j["scene"] = e->world().activeSceneBuildIndex();
         j["timeScale"] = e->clock().timeScale();
         j["frame"] = e->clock().frameNumber();
+        // The screen as the game lays it out: size and safe insets in pixels.
+        const th::SafeInsets in = th::Screen::safeInsets();
+        j["screen"] = {th::Screen::width(), th::Screen::height()};
+        j["safeInsets"] = {in.left, in.top, in.right, in.bottom};
     }
     w.reply = j.dump();
     return w.reply.c_str();

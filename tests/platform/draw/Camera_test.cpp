@@ -56,5 +56,24 @@ TEST_F(CameraTest, MainCameraIsTheFirstTaggedActiveOne) {
     EXPECT_EQ(Camera::main(), untagged);
 }
 
+// minHalfWidth: a screen narrower than the scene's shape sees more above
+// and below instead of less at the sides; a wider one is left as it is.
+TEST_F(CameraTest, LeastHalfWidthGrowsTheViewOnNarrowScreensOnly) {
+    Camera* cam = makeCamera(5);
+    cam->minHalfWidth = 2.8125f;
+    const struct {
+        int w, h;
+        float halfHeight;
+    } cases[] = {{540, 960, 5}, {540, 1200, 6.25f}, {390, 844, 2.8125f * 844 / 390}, {768, 1024, 5}, {844, 390, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        media().setScreenSize(c.w, c.h, false);
+        EXPECT_NEAR(cam->halfHeight(), c.halfHeight, 1e-4f);
+        EXPECT_GE(cam->screenToWorldPoint({static_cast<float>(c.w), 0, 0}).x, 2.8125f - 1e-4f);
+        EXPECT_NEAR(cam->screenToWorldPoint({0, static_cast<float>(c.h), 0}).y, c.halfHeight, 1e-3f);
+    }
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 5) << "the authored size stays";
+}
+
 }  // namespace
 }  // namespace th

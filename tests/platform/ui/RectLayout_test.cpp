@@ -64,5 +64,61 @@ TEST_F(LayoutTest, AnchorsFollowTheParentEdges) {
     expectNear(corner->screenRect().min, {520, 0});
 }
 
+// Expand: the canvas is at least the reference in both directions, so a
+// layout made for 9:16 keeps its edges on every screen shape; the blend
+// (matchWidthOrHeight 0.5) makes a tall phone's canvas narrower than the
+// reference.
+TEST_F(LayoutTest, ExpandKeepsTheReferenceInsideEveryScreenShape) {
+    Canvas* c = canvas();
+    c->screenMatchMode = ScreenMatchMode::Expand;
+    const struct {
+        int w, h;
+        float scale;
+    } cases[] = {{540, 960, 0.5f},          {540, 1200, 0.5f}, {390, 844, 390.0f / 1080}, {768, 1024, 1024.0f / 1920},
+                 {844, 390, 390.0f / 1920}, {1080, 1920, 1.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
+        media().setScreenSize(k.w, k.h, false);
+        EXPECT_FLOAT_EQ(c->scaleFactor(), k.scale);
+        const UiRect r = uiRectOf(*c->gameObject());
+        EXPECT_GE(r.size().x, 1080 - 1e-2f);
+        EXPECT_GE(r.size().y, 1920 - 1e-2f);
+    }
+    media().setScreenSize(540, 1200, false);
+    c->screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    EXPECT_LT(uiRectOf(*c->gameObject()).size().x, 1080) << "the blend cuts a 20:9 phone's sides";
+}
+
+// fitSafeArea takes the anchors in the screen's safe area: a corner widget
+// and a stretched bar keep clear of the insets, on any canvas scale.
+TEST_F(LayoutTest, SafeAreaAnchorsKeepClearOfTheInsets) {
+    Canvas* c = canvas();
+    c->screenMatchMode = ScreenMatchMode::Expand;
+    RectLayout* bar = widget("Bar", c->gameObject(), {0, 100});
+    bar->anchorMin = {0, 1};
+    bar->anchorMax = {1, 1};
+    bar->pivot = {0.5f, 1};
+    bar->fitSafeArea = true;
+    RectLayout* corner = widget("Corner", c->gameObject(), {100, 100});
+    corner->anchorMin = corner->anchorMax = corner->pivot = {1, 0};
+    corner->fitSafeArea = true;
+    RectLayout* plain = widget("Plain", c->gameObject(), {100, 100});
+    plain->anchorMin = plain->anchorMax = plain->pivot = {1, 0};
+    media().setScreenSize(540, 1200, false);  // 0.5 pixels a unit
+    Screen::setSafeInsets({10, 60, 20, 40});
+    frame();
+    UiRect b = bar->screenRect();
+    expectNear(b.min, {10, 1200 - 60 - 50});
+    expectNear(b.max, {540 - 20, 1200 - 60});
+    UiRect k = corner->screenRect();
+    expectNear(k.max, {540 - 20, 40 + 50});
+    expectNear(plain->screenRect().max, {540, 50});  // without the flag the screen's edges count
+    // Insets larger than the screen leave a pixel, not an inside-out area.
+    Screen::setSafeInsets({400, 0, 400, 0});
+    const SafeInsets in = Screen::safeInsets();
+    EXPECT_NEAR(in.left + in.right, 539, 1e-3f);
+    EXPECT_FLOAT_EQ(in.left, in.right);
+}
+
 }  // namespace
 }  // namespace th
