@@ -123,7 +123,7 @@ before(async () => {
   fs.mkdirSync(shots, { recursive: true });
   ({ child: server, origin } = await startServer());
   const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
+                '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
   context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true
