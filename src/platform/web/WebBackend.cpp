@@ -160,6 +160,17 @@ EM_JS(void, th_text_install, (void), {
         t.commit();
         t.queue += CR;
     });
+    // Over the field on the page, wherever the page puts the canvas.
+    t.place = function() {
+        if (!t.rect) return;
+        var c = Module.canvas, r = c.getBoundingClientRect(), q = t.rect;
+        var sx = r.width / c.width, sy = r.height / c.height;
+        el.style.left = (r.left + q[0] * sx) + "px";
+        el.style.top = (r.top + (c.height - q[3]) * sy) + "px";
+        el.style.width = Math.max(1, (q[2] - q[0]) * sx) + "px";
+        el.style.height = Math.max(1, (q[3] - q[1]) * sy) + "px";
+    };
+    window.addEventListener("resize", t.place);
     el.addEventListener("blur", function() {
         // Focus moved elsewhere in the page (not the page to the background): the edit is over.
         if (t.active && !t.stopping && document.hasFocus()) t.queue += CR;
@@ -171,12 +182,9 @@ EM_JS(void, th_text_install, (void), {
 EM_JS(void, th_text_start, (float x0, float y0, float x1, float y1, const char* text, int caret, int limit), {
     var t = Module.thText;
     if (!t) return;
-    var el = t.el, c = Module.canvas, r = c.getBoundingClientRect();
-    var sx = r.width / c.width, sy = r.height / c.height;
-    el.style.left = (r.left + x0 * sx) + "px";
-    el.style.top = (r.top + (c.height - y1) * sy) + "px";
-    el.style.width = Math.max(1, (x1 - x0) * sx) + "px";
-    el.style.height = Math.max(1, (y1 - y0) * sy) + "px";
+    var el = t.el;
+    t.rect = [x0, y0, x1, y1];
+    t.place();
     if (limit > 0) el.maxLength = limit; else el.removeAttribute("maxlength");
     var value = UTF8ToString(text);
     if (t.queue === "") {
