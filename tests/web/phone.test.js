@@ -316,6 +316,12 @@ test('the back gesture on the title screen leaves the page, every time', async (
     await openGame();
     await page.locator('#play').tap();  // the gesture that arms the back gesture
     await mainMenu();
+    if (round === 0) {
+      // The Escape key is not a way out of a page: the game goes on.
+      await page.keyboard.press('Escape');
+      await framesGoOn('Escape on the title screen');
+      assert.strictEqual((await state()).scene, 1);
+    }
     // A back while the menu still slides in is not yet the title's (it is
     // heard as a step back, and the entry comes again).
     await waitFor('the page left', async () => {

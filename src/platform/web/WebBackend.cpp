@@ -34,7 +34,8 @@ EM_JS(void, th_audio_unlock, (int rate), {
         a = Module.thAudio = {ctx: ctx, rate: rate, next: 0, samples: 0, hidden: false, started: false};
         ctx.onstatechange = function() { if (ctx.state === "running") a.started = true; };
     }
-    if (a.ctx.state !== "running" && !a.hidden) a.ctx.resume().catch(function() {});
+    if (a.ctx.state === "running") a.started = true;
+    else if (!a.hidden) a.ctx.resume().then(function() { a.started = true; }).catch(function() {});
 });
 
 EM_JS(int, th_audio_running, (void), {
