@@ -130,8 +130,10 @@ async function mainMenu() {
   await waitFor('the main menu', async () => (await state()).scene === 1 && (await onScreen('MainMenu/Panel/NameField')));
 }
 
-const tapName = () => tapUntil('MainMenu/Panel/NameField', async () => (await field()).text !== undefined &&
-                                                                       (await entry()).focused);
+// The name field tapped until the game edits it (the element is focused
+// already in the tap's event; the game starts the edit in its next frame).
+const tapName = () => tapUntil('MainMenu/Panel/NameField', async () => (await entry()).focused &&
+                                                                       page.evaluate(() => Module.thText.active));
 
 // Level 1 opened directly and started, past its tutorial.
 async function playLevel() {
@@ -212,7 +214,13 @@ test('sound starts with the first tap, without the deprecated script processor',
 
 test('a name typed as a phone keyboard types it: inserted text, a composition, a 229 key; Done keeps it', async () => {
   await mainMenu();
+  await page.evaluate(() => {
+    window.thFocusAtTouchEnd = [];
+    window.addEventListener('touchend', () => window.thFocusAtTouchEnd.push(document.activeElement.id));
+  });
   await tapName();
+  assert.ok((await page.evaluate(() => window.thFocusAtTouchEnd)).includes('text-entry'),
+            'the element has the focus within the tap\'s own event (phones open their keyboard only then)');
   const rect = await uiRect('MainMenu/Panel/NameField');
   const topLeft = await toPage(rect.min[0], rect.max[1]), bottomRight = await toPage(rect.max[0], rect.min[1]);
   const e = await entry();

@@ -124,6 +124,7 @@ void MediaSystem::draw() {
     }
     ui_.layout(w, h);
     ui_.draw(list_, w, h);
+    TextInput::publishOffers();
     backend_->present(list_);
     presentedAt_ = std::chrono::steady_clock::now();
     writeCaptures();

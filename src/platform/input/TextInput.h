@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Math.h"
 
@@ -35,6 +36,11 @@ public:
     virtual void startTextInput(const TextEntry& /*entry*/) {}
     /// Editing has ended: an on-screen keyboard goes away.
     virtual void stopTextInput() {}
+    /// Where the fields that a tap starts editing are now (pixels, y up:
+    /// min and max of each), whenever that changes. A browser on a phone
+    /// opens its keyboard only from inside the tap's own event, before the
+    /// game has seen the tap.
+    virtual void offerTextInput(const std::vector<Vec2>& /*corners*/) {}
 };
 
 /// The platform's text entry, for text fields.
@@ -50,6 +56,11 @@ public:
     static void stop();
     /// Whether an edit is in progress.
     static bool active();
+    /// A field that a tap would start editing, at this place this frame.
+    static void offer(Vec2 min, Vec2 max);
+    /// Passes this frame's offers to the sink when they changed (the media
+    /// system calls it once a frame), and starts the next frame's.
+    static void publishOffers();
 };
 
 }  // namespace th

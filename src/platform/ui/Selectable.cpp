@@ -229,6 +229,14 @@ void InputField::processKeys() {
     }
 }
 
+void InputField::offerTextEntry() {
+    if (focused_ || !interactable || !isActiveAndEnabled()) return;
+    if (const RectLayout* r = gameObject()->getComponent<RectLayout>()) {
+        const UiRect rect = r->screenRect();
+        TextInput::offer(rect.min, rect.max);
+    }
+}
+
 void InputField::updateVisuals() {
     if (UiText* tc = textComponent.get()) {
         // A caret blinks at the end of the text while editing.

@@ -120,6 +120,9 @@ public:
     /// Escape cancels the edit; the back button ends it (and is used up).
     void processKeys();
     void updateVisuals();
+    /// Tells the platform's text entry that a tap here starts editing (the
+    /// UI system calls it each frame the field is laid out).
+    void offerTextEntry();
 
     std::string text_;  // data field "text"
 

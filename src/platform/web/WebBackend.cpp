@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/AppState.h"
 #include "platform/core/Engine.h"
@@ -172,6 +173,27 @@ EM_JS(void, th_text_install, (void), {
         el.style.height = Math.max(1, (q[3] - q[1]) * sy) + "px";
     };
     window.addEventListener("resize", t.place);
+    // A phone opens its keyboard only for a focus inside the tap's own
+    // event: a tap on a field the game offers focuses the element at once,
+    // before the game starts the edit in its next frame.
+    t.targets = [];
+    t.early = 0;
+    Module.canvas.addEventListener("touchend", function(e) {
+        var p = e.changedTouches[0];
+        if (t.active || !p || e.touches.length > 0) return;
+        var c = Module.canvas, r = c.getBoundingClientRect();
+        var x = (p.clientX - r.left) * c.width / r.width, y = c.height - (p.clientY - r.top) * c.height / r.height;
+        for (var i = 0; i < t.targets.length; i++) {
+            var q = t.targets[i];
+            if (x < q[0] || x > q[2] || y < q[1] || y > q[3]) continue;
+            t.rect = q;
+            t.place();
+            el.hidden = false;
+            el.focus({preventScroll: true});
+            t.early = 1;
+            return;
+        }
+    });
     el.addEventListener("blur", function() {
         // Focus moved elsewhere in the page (not the page to the background): the edit is over.
         if (t.active && !t.stopping && document.hasFocus()) t.queue += CR;
@@ -198,7 +220,31 @@ EM_JS(void, th_text_start, (float x0, float y0, float x1, float y1, const char* 
     }
     el.hidden = false;
     t.active = true;
+    t.early = 0;
     if (document.activeElement !== el) el.focus({preventScroll: true});
+});
+
+// The places a tap starts an edit: min and max corners, pixels, y up.
+EM_JS(void, th_text_offer, (const float* corners, int count), {
+    var t = Module.thText;
+    if (!t) return;
+    var f = HEAPF32.subarray(corners >> 2, (corners >> 2) + count * 2);
+    t.targets = [];
+    for (var i = 0; i + 3 < f.length; i += 4) t.targets.push([f[i], f[i + 1], f[i + 2], f[i + 3]]);
+});
+
+// A focus ahead of the game that the game did not take up in the tap's
+// frame (the tap went elsewhere after all) is undone.
+EM_JS(void, th_text_settle, (void), {
+    var t = Module.thText;
+    if (!t || !t.early) return;
+    if (t.active) {
+        t.early = 0;
+    } else if (++t.early > 2) {
+        t.early = 0;
+        t.el.blur();
+        t.el.hidden = true;
+    }
 });
 
 // Hides the element; the phone's keyboard closes with its focus.
@@ -340,6 +386,7 @@ public:
 
     bool pollInput(InputFrame& frame) override {
         if (resized_) layout();
+        th_text_settle();
         if (th_back_take() > 0) {
             frame.backPressed = true;
             frame.backReleased = true;
@@ -377,6 +424,15 @@ public:
                       entry.characterLimit);
     }
     void stopTextInput() override { th_text_stop(); }
+    void offerTextInput(const std::vector<Vec2>& corners) override {
+        std::vector<float> xy;
+        xy.reserve(corners.size() * 2);
+        for (Vec2 p : corners) {
+            xy.push_back(p.x);
+            xy.push_back(p.y);
+        }
+        th_text_offer(xy.data(), static_cast<int>(corners.size()));
+    }
 
     bool wantsAudio() const override { return th_audio_running() != 0; }
     void queueAudio(const float* samples, std::size_t count) override {

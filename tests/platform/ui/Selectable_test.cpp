@@ -54,8 +54,10 @@ class TextEntryRecorder : public TextInputSink {
 public:
     std::vector<TextEntry> starts;
     int stops = 0;
+    std::vector<std::vector<Vec2>> offers;
     void startTextInput(const TextEntry& e) override { starts.push_back(e); }
     void stopTextInput() override { ++stops; }
+    void offerTextInput(const std::vector<Vec2>& corners) override { offers.push_back(corners); }
 };
 
 class ControlsTest : public test::UiTest {};
@@ -361,6 +363,37 @@ TEST_F(ControlsTest, InputFieldsEndOrCancelTheirEditByEveryRoute) {
         engine->world().destroyImmediate(c->gameObject());
         engine->world().destroyImmediate(probe->gameObject());
     }
+}
+
+// A field that a tap would start editing offers its place each frame (a
+// browser focuses its text element in the tap's own event); the platform
+// hears only of changes: none while it is edited or cannot be edited.
+TEST_F(ControlsTest, InputFieldsOfferTheirPlaceToTheTextEntryWhileATapWouldEditThem) {
+    TextEntryRecorder sink;
+    TextInput::setSink(&sink);
+    Canvas* c = canvas();
+    RectLayout* r = widget("Name", c->gameObject(), {400, 80});
+    r->gameObject()->addComponent<UiImage>();
+    auto* field = r->gameObject()->addComponent<InputField>();
+    frames(3);
+    const UiRect rect = r->screenRect();
+    ASSERT_EQ(sink.offers.size(), 1u) << "offered once while it stays put";
+    ASSERT_EQ(sink.offers[0].size(), 2u);
+    EXPECT_TRUE(sink.offers[0][0].x == rect.min.x && sink.offers[0][0].y == rect.min.y &&
+                sink.offers[0][1].x == rect.max.x && sink.offers[0][1].y == rect.max.y);
+    click(kCentre);
+    frame();
+    ASSERT_EQ(sink.offers.size(), 2u);
+    EXPECT_TRUE(sink.offers[1].empty()) << "not while it is edited";
+    click(kOutside);
+    frame();
+    ASSERT_EQ(sink.offers.size(), 3u);
+    EXPECT_EQ(sink.offers[2].size(), 2u);
+    field->interactable = false;
+    frame();
+    ASSERT_EQ(sink.offers.size(), 4u);
+    EXPECT_TRUE(sink.offers[3].empty()) << "nor while it cannot be edited";
+    TextInput::setSink(nullptr);
 }
 
 }  // namespace
