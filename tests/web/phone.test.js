@@ -302,9 +302,16 @@ test('Escape while typing cancels the edit; the back gesture ends it keeping the
 
 test('the back gesture steps back through menus and pauses a level; QUIT returns to the main menu', async () => {
   await tapUntil('MainMenu/Panel/Play', () => onScreen('LevelMenu/Panel/Level1'));
-  await page.waitForTimeout(800);  // the level menu settles in the middle
-  await page.evaluate(() => history.back());
-  await waitFor('the main menu again', () => onScreen('MainMenu/Panel/Play'));
+  await waitFor('the main menu gone', async () => !(await onScreen('MainMenu/Panel/Play')));
+  // A back while the level menu still slides in goes unheard (and its entry comes again).
+  await waitFor('the main menu again', async () => {
+    await page.evaluate(() => history.state && history.state.tarnhold && history.back());
+    for (let i = 0; i < 10; i++) {
+      if (await onScreen('MainMenu/Panel/Play')) return true;
+      await page.waitForTimeout(100);
+    }
+    return false;
+  });
   await framesGoOn('stepping back');
   assert.strictEqual(await page.evaluate(() => history.state && history.state.tarnhold), 1);
 
