@@ -170,6 +170,10 @@ void GameManager::ExitToMenu() {
 }
 
 void GameManager::Exit() {
+    if (!th::appCanQuit()) {
+        ExitToMenu();  // where the app cannot end itself (a browser)
+        return;
+    }
     if (th::Engine* e = th::Engine::current()) e->requestQuit();
 }
 

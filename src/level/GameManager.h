@@ -59,7 +59,8 @@ public:
     /// Destroys the player and returns to the main menu (mainMenuSceneIndex,
     /// build index 1 unless a scene says otherwise).
     void ExitToMenu();
-    /// Quits the application.
+    /// Quits the application; where it cannot end itself (a browser),
+    /// goes back to the main menu.
     void Exit();
 
     // --- the session as the lower folders see it ---------------------------------

@@ -4,6 +4,7 @@
 #include "level/InGameScreen.h"
 #include "level/NPCWaveSpawner.h"
 #include "level/PlayerController.h"
+#include "platform/core/AppState.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TypeRegistry.h"
@@ -123,6 +124,12 @@ void MenuInGame::ExitToMenu() {
 }
 
 void MenuInGame::ExitGame() {
+    // A browser page is left by its player, not closed by the game: QUIT
+    // goes back to the main menu there.
+    if (!th::appCanQuit()) {
+        ExitToMenu();
+        return;
+    }
     if (th::Engine* e = th::Engine::current()) e->requestQuit();
 }
 

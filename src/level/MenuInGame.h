@@ -46,7 +46,8 @@ public:
     void RestartLevel();
     /// Back to the main menu; after a won level the level menu reloads its scores first.
     void ExitToMenu();
-    /// Quits the application.
+    /// Quits the application; where it cannot end itself (a browser),
+    /// goes back to the main menu.
     void ExitGame();
     /// The HUD's pause control: what the Escape key does in a level
     /// (GameManager.TogglePause), for phones that have neither a key nor a

@@ -14,6 +14,7 @@
 #include "level/InGameScreen.h"
 #include "level/MenuInGame.h"
 #include "level/NPCWaveSpawner.h"
+#include "platform/core/AppState.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
@@ -305,6 +306,24 @@ TEST_F(MenuInGameTest, ButtonsResumeRestartAndLeaveThroughTheGameManager) {
     menu->ExitToMenu();
     EXPECT_FALSE(playerObject) << "leaving destroys the player";
     EXPECT_EQ(gm->mode, GameMode::Neutral);
+}
+
+// QUIT ends the program where it can end itself; in a browser (a quit
+// handler) it leaves the level for the main menu, and the run goes on.
+TEST_F(MenuInGameTest, QuitLeavesForTheMainMenuWhereTheAppCannotEndItself) {
+    frames60(60);
+    int asked = 0;
+    setQuitHandler([&] { ++asked; });
+    gm->SetMode(GameMode::Paused);
+    Ref<GameObject> playerObject(player->gameObject());
+    menu->ExitGame();
+    setQuitHandler(nullptr);
+    EXPECT_FALSE(engine->quitRequested());
+    EXPECT_EQ(asked, 0) << "not a request to quit at all";
+    EXPECT_FALSE(playerObject) << "the level was left";
+    EXPECT_EQ(gm->mode, GameMode::Neutral);
+    menu->ExitGame();
+    EXPECT_TRUE(engine->quitRequested());
 }
 
 // NextLevel in the real scenes: on to the next scene below build index 5,

@@ -310,5 +310,45 @@ TEST_F(MenuMainTest, ARefusedNameIsToldAndTheDeviceKeepsTheNameItHad) {
     EXPECT_EQ(gm->username, "Queequeg Jr");
 }
 
+// While the name is typed, Escape cancels the edit (nothing kept, nothing
+// sent) and a phone's back button ends it keeping the name (registered and
+// in the profile); neither quits, and the next back at the title does.
+TEST_F(MenuMainTest, EscapeCancelsTheNameEditAndTheBackButtonKeepsIt) {
+    struct Case {
+        bool back;
+        const char* name;  // the name afterwards
+    } cases[] = {{false, "Pellam"}, {true, "Pellamx"}};
+    settle();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.back ? "back" : "Escape");
+        field->setText("Pellam");
+        field->activate();
+        InputFrame typing;
+        typing.text = "x";
+        frame(0.02, typing);
+        ASSERT_EQ(field->text(), "Pellamx");
+        InputFrame end;
+        if (k.back) {
+            end.backPressed = end.backReleased = true;
+        } else {
+            end.pressKey(Key::Escape);
+        }
+        frame(0.02, end);
+        if (!k.back) releaseEscape();
+        EXPECT_EQ(gm->username == "Pellamx", k.back) << "the name in use";
+        EXPECT_FALSE(field->isFocused());
+        EXPECT_EQ(field->text(), k.name);
+        EXPECT_FALSE(engine->quitRequested());
+        if (k.back) {
+            EXPECT_EQ(PlayerProfile::Load().username, "Pellamx");
+        }
+        frame();
+    }
+    InputFrame back;
+    back.backPressed = back.backReleased = true;
+    frame(0.02, back);
+    EXPECT_TRUE(engine->quitRequested());
+}
+
 }  // namespace
 }  // namespace th::test

@@ -1,5 +1,5 @@
 // The web build in headless Chromium as a phone (390 x 844 CSS pixels, touch,
-// device scale 3): from the studio intro to a level, taps that sink a
+// device scale 3, no autoplay exemption): from the studio intro to a level, taps that sink a
 // pirate, saves that survive a reload, pausing when the page is hidden, and
 // a console free of errors; and, with a real game service on another
 // origin, a user name typed in the main menu and the world board's rows;
@@ -123,7 +123,7 @@ before(async () => {
   fs.mkdirSync(shots, { recursive: true });
   ({ child: server, origin } = await startServer());
   const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
+                '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
   context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true

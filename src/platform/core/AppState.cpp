@@ -40,4 +40,21 @@ void notifyAppSuspended(bool suspended) {
 
 bool appSuspended() { return listeners().suspended; }
 
+namespace {
+std::function<void()>& quitHandler() {
+    static std::function<void()> h;
+    return h;
+}
+}  // namespace
+
+void setQuitHandler(std::function<void()> handler) { quitHandler() = std::move(handler); }
+
+bool appCanQuit() { return !quitHandler(); }
+
+bool handleQuitRequest() {
+    if (!quitHandler()) return false;
+    quitHandler()();
+    return true;
+}
+
 }  // namespace th

@@ -19,4 +19,15 @@ void removeAppStateListener(int id);
 void notifyAppSuspended(bool suspended);
 bool appSuspended();
 
+/// For platforms whose app does not end itself (a browser page is left by
+/// its player, never closed by the game): a handler that takes every
+/// request to quit in place of ending the run. Null removes it.
+void setQuitHandler(std::function<void()> handler);
+/// Whether the app can end itself (no quit handler): game code offers
+/// "quit" only then, and goes back to its main menu otherwise.
+bool appCanQuit();
+/// Passes a request to quit to the handler; false when there is none (the
+/// run then ends).
+bool handleQuitRequest();
+
 }  // namespace th

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/core/AppState.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Random.h"
 #include "platform/core/World_internal.h"
@@ -74,6 +75,10 @@ const std::string& Engine::notice() const {
 void Engine::sceneLoaded() {
     clock_.resetLevel();
     for (auto& s : systems_) s->sceneLoaded();
+}
+
+void Engine::requestQuit() {
+    if (!handleQuitRequest()) quit_ = true;
 }
 
 void Engine::runFrame(const InputFrame& input, double realDelta) {

@@ -100,7 +100,9 @@ public:
     }
 
     bool quitRequested() const { return quit_; }
-    void requestQuit() { quit_ = true; }
+    /// Ends the run after this frame, or, on a platform with a quit
+    /// handler (AppState.h), lets the handler answer instead.
+    void requestQuit();
     /// Ends the run as a failure: quits after this frame and the program
     /// exits with `code` (the first failure's code stays).
     void failRun(int code = 1) {

@@ -1,13 +1,15 @@
 // MediaBackend: the narrow interface between the media system and a
 // platform: input in, frames and sound out. Implementations: the SDL
 // window (platform/sdl), the browser canvas (platform/web) and headless
-// (platform/headless).
+// (platform/headless). A backend is also the platform's text entry
+// (TextInput.h): an on-screen keyboard while a field is edited.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
 #include "platform/draw/Screen.h"
+#include "platform/input/TextInput.h"
 
 namespace th {
 
@@ -15,7 +17,7 @@ class Bitmap;
 class DrawList;
 struct InputFrame;
 
-class MediaBackend {
+class MediaBackend : public TextInputSink {
 public:
     virtual ~MediaBackend() = default;
     virtual const char* name() const = 0;

@@ -11,6 +11,7 @@
 #include "platform/core/Settings.h"
 #include "platform/draw/Camera.h"
 #include "platform/draw/InstanceList.h"
+#include "platform/input/TextInput.h"
 #include "platform/draw/Renderer.h"
 #include "platform/draw/ScreenCapture.h"
 #include "platform/draw/Screen.h"
@@ -63,9 +64,13 @@ MediaSystem::MediaSystem(const EngineConfig& config) : headless_(config.headless
     }
     if (!backend_) backend_ = std::make_unique<HeadlessBackend>(config.screenWidth, config.screenHeight);
     list_.reset(backend_->width(), backend_->height(), Color::black());
+    TextInput::setSink(backend_.get());
 }
 
-MediaSystem::~MediaSystem() { finishCaptures(); }
+MediaSystem::~MediaSystem() {
+    TextInput::setSink(nullptr);
+    finishCaptures();
+}
 
 MediaSystem* MediaSystem::current() {
     Engine* e = Engine::current();
@@ -139,6 +144,7 @@ void MediaSystem::draw() {
     }
     ui_.layout(w, h);
     ui_.draw(list_, w, h);
+    TextInput::publishOffers();
     backend_->present(list_);
     presentedAt_ = std::chrono::steady_clock::now();
     writeCaptures();

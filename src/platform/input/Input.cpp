@@ -10,6 +10,16 @@ InputFrame& current() {
     return f;
 }
 
+// Releases of "Escape" still to come whose press was used.
+struct UsedRelease {
+    bool key = false, back = false;
+};
+
+UsedRelease& escapeReleaseUsed() {
+    static UsedRelease u;
+    return u;
+}
+
 constexpr std::array<const char*, static_cast<std::size_t>(Key::Count)> kKeyNames = {
     "Unknown",   "A",           "B",
     "C",         "D",           "E",
@@ -167,7 +177,21 @@ bool fromJson(const nlohmann::json& j, InputFrame& f) {
 }
 
 const InputFrame& Input::frame() { return current(); }
-void Input::setFrame(const InputFrame& frame) { current() = frame; }
+void Input::setFrame(const InputFrame& frame) {
+    InputFrame& f = current();
+    f = frame;
+    UsedRelease& used = escapeReleaseUsed();
+    if (used.key && f.keysReleased[idx(Key::Escape)]) {
+        f.keysReleased[idx(Key::Escape)] = false;
+        used.key = false;
+    } else if (used.key && !f.keysHeld[idx(Key::Escape)]) {
+        used.key = false;  // a frame without the key held: its release was never seen
+    }
+    if (used.back && f.backReleased) {
+        f.backReleased = false;
+        used.back = false;
+    }
+}
 
 int Input::touchCount() { return static_cast<int>(current().touches.size()); }
 const Touch& Input::touch(int index) { return current().touches.at(static_cast<std::size_t>(index)); }
@@ -187,6 +211,20 @@ bool Input::buttonDown(std::string_view name) {
 bool Input::buttonUp(std::string_view name) {
     if (name == "Escape") return keyUp(Key::Escape) || current().backReleased;
     return false;
+}
+
+void Input::useEscapeButton() {
+    InputFrame& f = current();
+    if (f.keysPressed[idx(Key::Escape)]) {
+        f.keysPressed[idx(Key::Escape)] = false;
+        if (f.keysReleased[idx(Key::Escape)]) f.keysReleased[idx(Key::Escape)] = false;
+        else escapeReleaseUsed().key = true;
+    }
+    if (f.backPressed) {
+        f.backPressed = false;
+        if (f.backReleased) f.backReleased = false;
+        else escapeReleaseUsed().back = true;
+    }
 }
 
 bool Input::anyKeyDown() {

@@ -147,6 +147,11 @@ public:
     /// Named buttons: "Escape" (the Escape key or a phone's back button).
     static bool buttonDown(std::string_view name);
     static bool buttonUp(std::string_view name);
+    /// Marks this frame's press of "Escape" (the key or the back button) as
+    /// used, with its release in this frame or a later one: readers after
+    /// the user (a text field that ended its edit) see neither, so the press
+    /// does not also step back, pause or quit.
+    static void useEscapeButton();
     /// Any key or mouse button pressed this frame, or a touch began.
     static bool anyKeyDown();
     /// The characters typed this frame.

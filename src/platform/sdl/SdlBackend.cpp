@@ -98,8 +98,29 @@ public:
         drawer_ = std::make_unique<SdlDrawer>(renderer_, true);
         updateSize();
         openAudio();
-        SDL_StartTextInput();
+        if (SDL_HasScreenKeyboardSupport()) {
+            SDL_StopTextInput();  // until a field is edited: no keyboard over the game
+        } else {
+            SDL_StartTextInput();
+        }
         return true;
+    }
+
+    // An input method places its window by the field, and a phone shows its
+    // keyboard only while a field is edited. A desktop keeps text input on
+    // throughout: typed shortcuts read the text outside fields too.
+    void startTextInput(const TextEntry& entry) override {
+        // Drawable pixels (y up) to window points (y down).
+        const float toPoints = pointScale_ > 0 ? 1.0f / pointScale_ : 1.0f;
+        SDL_Rect r{static_cast<int>(entry.min.x * toPoints),
+                   static_cast<int>((static_cast<float>(height_) - entry.max.y) * toPoints),
+                   static_cast<int>((entry.max.x - entry.min.x) * toPoints),
+                   static_cast<int>((entry.max.y - entry.min.y) * toPoints)};
+        SDL_SetTextInputRect(&r);
+        if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    }
+    void stopTextInput() override {
+        if (SDL_HasScreenKeyboardSupport()) SDL_StopTextInput();
     }
 
     const char* name() const override { return "sdl"; }

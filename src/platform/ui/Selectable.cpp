@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/input/Input.h"
+#include "platform/input/TextInput.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/UiGraphic.h"
 
@@ -130,15 +131,41 @@ void InputField::setText(const std::string& t) {
 
 void InputField::activate() {
     if (!interactable || !isActiveAndEnabled()) return;
+    if (!focused_) textBeforeEdit_ = text_;
     focused_ = true;
     updateVisuals();
+    publishEntry();
 }
 
 void InputField::deactivate() {
     if (!focused_) return;
-    focused_ = false;
-    updateVisuals();
+    stopEditing();
     onEndEdit.invoke(text_);
+}
+
+void InputField::cancel() {
+    if (!focused_) return;
+    stopEditing();
+    setText(textBeforeEdit_);
+}
+
+void InputField::stopEditing() {
+    focused_ = false;
+    TextInput::stop();
+    updateVisuals();
+}
+
+void InputField::publishEntry() {
+    TextEntry entry;
+    if (const RectLayout* r = gameObject()->getComponent<RectLayout>()) {
+        const UiRect rect = r->screenRect();
+        entry.min = rect.min;
+        entry.max = rect.max;
+    }
+    entry.text = text_;
+    entry.caret = static_cast<int>(utf8Length(text_));  // the caret stays at the end
+    entry.characterLimit = characterLimit;
+    TextInput::start(entry);
 }
 
 void InputField::onPointerClick(const PointerEvent&) { activate(); }
@@ -146,13 +173,15 @@ void InputField::onDeselect() { deactivate(); }
 
 void InputField::onDisable() {
     Selectable::onDisable();
+    if (focused_) TextInput::stop();
     focused_ = false;
 }
 
 void InputField::processKeys() {
     if (!focused_) return;
     if (Input::keyDown(Key::Escape)) {
-        deactivate();
+        Input::useEscapeButton();
+        cancel();
         return;
     }
     const std::string& typed = Input::inputString();
@@ -186,10 +215,25 @@ void InputField::processKeys() {
         finished = Input::keyDown(Key::Return);
     }
     setText(t);
+    // The back button ends the edit as Return does, and only that: it does
+    // not also take the player a step back.
+    if (Input::frame().backPressed) {
+        Input::useEscapeButton();
+        finished = true;
+    }
     if (finished) {
         deactivate();
     } else {
         updateVisuals();
+        publishEntry();
+    }
+}
+
+void InputField::offerTextEntry() {
+    if (focused_ || !interactable || !isActiveAndEnabled()) return;
+    if (const RectLayout* r = gameObject()->getComponent<RectLayout>()) {
+        const UiRect rect = r->screenRect();
+        TextInput::offer(rect.min, rect.max);
     }
 }
 

@@ -96,28 +96,43 @@ public:
     Ref<GameObject> placeholder;  // shown while the text is empty and not editing
     int characterLimit = 0;       // 0: no limit (characters, not bytes)
     UiEvent<std::string> onValueChanged;
-    UiEvent<std::string> onEndEdit;  // editing ended: Return, Escape, or a press elsewhere
+    // Editing ended keeping the text: Return (an on-screen keyboard's
+    // "Done"), the back button, or a press elsewhere. Escape cancels instead.
+    UiEvent<std::string> onEndEdit;
 
     const std::string& text() const { return text_; }
     /// Replaces the text (raises onValueChanged when it changes).
     void setText(const std::string& t);
     bool isFocused() const { return focused_; }
-    /// Starts editing, as a click on the field does.
+    /// Starts editing, as a click on the field does; the platform's text
+    /// entry (an on-screen keyboard) is started over the field.
     void activate();
-    /// Ends editing and raises onEndEdit.
+    /// Ends editing keeping the text and raises onEndEdit.
     void deactivate();
+    /// Ends editing without keeping it: the text goes back to what it was
+    /// when editing started (onValueChanged if it differs); no onEndEdit.
+    void cancel();
 
     void onPointerClick(const PointerEvent&) override;
     void onDeselect() override;
     void onDisable() override;
     /// Takes the frame's typed characters and keys (the UI system calls it).
+    /// Escape cancels the edit; the back button ends it (and is used up).
     void processKeys();
     void updateVisuals();
+    /// Tells the platform's text entry that a tap here starts editing (the
+    /// UI system calls it each frame the field is laid out).
+    void offerTextEntry();
 
     std::string text_;  // data field "text"
 
 private:
+    /// Tells the platform's text entry where the field is and what it holds.
+    void publishEntry();
+    void stopEditing();
+
     bool focused_ = false;
+    std::string textBeforeEdit_;
 };
 
 /// Binds pointer events to operations in data, for objects without code of

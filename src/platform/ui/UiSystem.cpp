@@ -101,7 +101,10 @@ void UiSystem::layoutNode(GameObject& o, const UiRect& parentRect, float scale) 
     for (const auto& c : o.components()) {
         if (auto* s = dynamic_cast<Selectable*>(c.get())) {
             if (auto* sl = dynamic_cast<Slider*>(s)) sl->updateVisuals();
-            if (auto* f = dynamic_cast<InputField*>(s)) f->updateVisuals();
+            if (auto* f = dynamic_cast<InputField*>(s)) {
+                f->updateVisuals();
+                f->offerTextEntry();
+            }
             s->applyStateTint();
         }
     }

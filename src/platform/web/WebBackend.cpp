@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/AppState.h"
 #include "platform/core/Engine.h"
@@ -19,7 +20,7 @@
 #include "platform/web/WebGlDrawer.h"
 #include "platform/web/WebStorage.h"
 
-// --- Web Audio: a ring of mixed samples played by a script processor ----------------
+// --- Web Audio: mixed blocks played back to back by buffer sources ------------
 
 // (the JavaScript bodies below are not C++ to the formatter)
 // clang-format off
@@ -30,26 +31,12 @@ EM_JS(void, th_audio_unlock, (int rate), {
         if (!AC) return;
         var ctx;
         try { ctx = new AC({sampleRate: rate}); } catch (e) { ctx = new AC(); }
-        a = Module.thAudio = {ctx: ctx, ring: new Float32Array(rate), read: 0, count: 0, rate: rate, pos: 0};
-        var node = ctx.createScriptProcessor(2048, 0, 1);
-        var step = rate / ctx.sampleRate;
-        node.onaudioprocess = function(ev) {
-            var out = ev.outputBuffer.getChannelData(0);
-            var ring = a.ring, n = ring.length;
-            for (var i = 0; i < out.length; i++) {
-                if (a.count > 1) {
-                    out[i] = ring[a.read];
-                    a.pos += step;
-                    while (a.pos >= 1 && a.count > 0) { a.pos -= 1; a.read = (a.read + 1) % n; a.count--; }
-                } else {
-                    out[i] = 0;
-                }
-            }
-        };
-        node.connect(ctx.destination);
-        a.node = node;
+        // next: the context time the next block starts; samples: how many were scheduled.
+        a = Module.thAudio = {ctx: ctx, rate: rate, next: 0, samples: 0, hidden: false, started: false};
+        ctx.onstatechange = function() { if (ctx.state === "running") a.started = true; };
     }
-    if (a.ctx.state !== "running") a.ctx.resume().catch(function() {});
+    if (a.ctx.state === "running") a.started = true;
+    else if (!a.hidden) a.ctx.resume().then(function() { a.started = true; }).catch(function() {});
 });
 
 EM_JS(int, th_audio_running, (void), {
@@ -57,40 +44,240 @@ EM_JS(int, th_audio_running, (void), {
     return a && a.ctx.state === "running" ? 1 : 0;
 });
 
-// Appends samples; a block that would push the queue past `limit` samples is dropped.
+// A hidden page's sound stops with the context (and its clock); it goes on
+// when the page is shown, if it had been started.
+EM_JS(void, th_audio_page_hidden, (int hidden), {
+    var a = Module.thAudio;
+    if (!a) return;
+    a.hidden = !!hidden;
+    if (hidden) a.ctx.suspend().catch(function() {});
+    else if (a.started && a.ctx.state !== "running") a.ctx.resume().catch(function() {});
+});
+
+// Schedules a block right after the one before; a block that would queue
+// more than `limit` samples ahead of the clock is dropped. After a gap (a
+// stall, a suspension) playback starts over a little ahead of the clock, so
+// the next late frame does not cut it.
 EM_JS(void, th_audio_push, (const float* samples, int count, int limit), {
     var a = Module.thAudio;
-    if (!a || a.count + count > limit) return;
-    var ring = a.ring, n = ring.length;
-    var src = HEAPF32.subarray(samples >> 2, (samples >> 2) + count);
-    var w = (a.read + a.count) % n;
-    for (var i = 0; i < count && a.count < n; i++) {
-        ring[w] = src[i];
-        w = (w + 1) % n;
-        a.count++;
+    if (!a || count <= 0 || a.ctx.state !== "running") return;
+    var ctx = a.ctx, now = ctx.currentTime;
+    if (a.next < now + 0.005) a.next = now + 0.05;
+    if ((a.next - now) * a.rate + count > limit) return;
+    var buffer = ctx.createBuffer(1, count, a.rate);
+    buffer.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
+    var source = ctx.createBufferSource();
+    source.buffer = buffer;
+    source.connect(ctx.destination);
+    source.start(a.next);
+    a.next += count / a.rate;
+    a.samples += count;
+});
+
+// --- the back gesture -------------------------------------------------------------
+
+// The browser's back gesture or button steps back within the game through a
+// history entry of the page's own, pushed from a gesture (browsers skip
+// entries pushed without one). Going back past it is counted for the next
+// frame. After that frame the entry is pushed again, unless the game took
+// the back as its request to quit (the title screen): the page then goes on
+// back, so the player leaves it.
+EM_JS(void, th_back_install, (void), {
+    var b = Module.thBack = {armed: false, pending: 0, taken: false, leave: false};
+    b.arm = function() {
+        if (b.armed || b.taken) return;
+        try { history.pushState({tarnhold: 1}, ""); b.armed = true; } catch (e) {}
+    };
+    ["pointerup", "touchend", "mousedown", "keydown"].forEach(function(type) {
+        window.addEventListener(type, b.arm, true);
+    });
+    window.addEventListener("popstate", function(e) {
+        if (e.state && e.state.tarnhold) { b.armed = true; return; }  // forward onto the entry
+        b.armed = false;
+        b.pending++;
+    });
+});
+
+// Settles the back the last frame took, then takes those since.
+EM_JS(int, th_back_take, (void), {
+    var b = Module.thBack;
+    if (!b) return 0;
+    if (b.taken) {
+        b.taken = false;
+        if (b.leave) history.back(); else b.arm();
+    }
+    b.leave = false;
+    var n = b.pending;
+    b.pending = 0;
+    if (n > 0) b.taken = true;
+    return n;
+});
+
+// A request to quit: the page is left if it answers a back gesture (and
+// ignored otherwise: a page is not closed by its game).
+EM_JS(void, th_back_leave, (void), {
+    var b = Module.thBack;
+    if (b && b.taken) b.leave = true;
+});
+
+// --- text entry: a text element over the field being edited ----------------------
+
+// The element (#text-entry in the page, or made here) takes the phone's
+// keyboard, its input methods and a hardware keyboard alike. Whatever
+// changes its value (typing, a composition as it grows, swipe typing, an
+// autocorrection) goes to the game as its difference from the game's
+// text: Backspaces for the characters that changed at the end, then the new
+// ones ("\r" for Enter or "Done"). The game's text, with its limit applied,
+// is put back into the element between compositions.
+EM_JS(void, th_text_install, (void), {
+    var el = document.getElementById("text-entry");
+    if (!el) {
+        el = document.createElement("input");
+        el.id = "text-entry";
+        document.body.appendChild(el);
+    }
+    el.type = "text";
+    el.setAttribute("autocomplete", "off");
+    el.setAttribute("autocorrect", "off");
+    el.setAttribute("autocapitalize", "off");
+    el.setAttribute("spellcheck", "false");
+    el.setAttribute("enterkeyhint", "done");
+    el.hidden = true;
+    // Backspace and Return as the game's editing characters (no escapes: the body is a C string).
+    var BS = String.fromCharCode(8), CR = String.fromCharCode(13);
+    var t = Module.thText = {el: el, active: false, stopping: false, composing: false, game: "", queue: ""};
+    t.commit = function() {
+        var had = Array.from(t.game), now = Array.from(el.value), same = 0;
+        while (same < had.length && same < now.length && had[same] === now[same]) same++;
+        t.queue += BS.repeat(had.length - same) + now.slice(same).join("");
+        t.game = el.value;
+    };
+    el.addEventListener("compositionstart", function() { t.composing = true; });
+    el.addEventListener("compositionend", function() { t.composing = false; t.commit(); });
+    el.addEventListener("input", function() { t.commit(); });
+    el.addEventListener("keydown", function(e) {
+        // Enter that confirms a composition is the input method's.
+        if (e.key !== "Enter" || e.isComposing || e.keyCode === 229) return;
+        e.preventDefault();
+        t.commit();
+        t.queue += CR;
+    });
+    // Over the field on the page, wherever the page puts the canvas.
+    t.place = function() {
+        if (!t.rect) return;
+        var c = Module.canvas, r = c.getBoundingClientRect(), q = t.rect;
+        var sx = r.width / c.width, sy = r.height / c.height;
+        el.style.left = (r.left + q[0] * sx) + "px";
+        el.style.top = (r.top + (c.height - q[3]) * sy) + "px";
+        el.style.width = Math.max(1, (q[2] - q[0]) * sx) + "px";
+        el.style.height = Math.max(1, (q[3] - q[1]) * sy) + "px";
+    };
+    window.addEventListener("resize", t.place);
+    // A phone opens its keyboard only for a focus inside the tap's own
+    // event: a tap on a field the game offers focuses the element at once,
+    // before the game starts the edit in its next frame.
+    t.targets = [];
+    t.early = 0;
+    Module.canvas.addEventListener("touchend", function(e) {
+        var p = e.changedTouches[0];
+        if (t.active || !p || e.touches.length > 0) return;
+        var c = Module.canvas, r = c.getBoundingClientRect();
+        var x = (p.clientX - r.left) * c.width / r.width, y = c.height - (p.clientY - r.top) * c.height / r.height;
+        for (var i = 0; i < t.targets.length; i++) {
+            var q = t.targets[i];
+            if (x < q[0] || x > q[2] || y < q[1] || y > q[3]) continue;
+            t.rect = q;
+            t.place();
+            el.hidden = false;
+            el.focus({preventScroll: true});
+            t.early = 1;
+            return;
+        }
+    });
+    el.addEventListener("blur", function() {
+        // Focus moved elsewhere in the page (not the page to the background): the edit is over.
+        if (t.active && !t.stopping && document.hasFocus()) t.queue += CR;
+    });
+});
+
+// Shows the element over the field (pixels of the drawing buffer, y up) and
+// focuses it, or follows a change of the field.
+EM_JS(void, th_text_start, (float x0, float y0, float x1, float y1, const char* text, int caret, int limit), {
+    var t = Module.thText;
+    if (!t) return;
+    var el = t.el;
+    t.rect = [x0, y0, x1, y1];
+    t.place();
+    if (limit > 0) el.maxLength = limit; else el.removeAttribute("maxlength");
+    var value = UTF8ToString(text);
+    if (t.queue === "") {
+        t.game = value;
+        if (!t.composing && el.value !== value) {
+            el.value = value;
+            var at = Array.from(value).slice(0, caret).join("").length;
+            el.setSelectionRange(at, at);
+        }
+    }
+    el.hidden = false;
+    t.active = true;
+    t.early = 0;
+    if (document.activeElement !== el) el.focus({preventScroll: true});
+});
+
+// The places a tap starts an edit: min and max corners, pixels, y up.
+EM_JS(void, th_text_offer, (const float* corners, int count), {
+    var t = Module.thText;
+    if (!t) return;
+    var f = HEAPF32.subarray(corners >> 2, (corners >> 2) + count * 2);
+    t.targets = [];
+    for (var i = 0; i + 3 < f.length; i += 4) t.targets.push([f[i], f[i + 1], f[i + 2], f[i + 3]]);
+});
+
+// A focus ahead of the game that the game did not take up in the tap's
+// frame (the tap went elsewhere after all) is undone.
+EM_JS(void, th_text_settle, (void), {
+    var t = Module.thText;
+    if (!t || !t.early) return;
+    if (t.active) {
+        t.early = 0;
+    } else if (++t.early > 2) {
+        t.early = 0;
+        t.el.blur();
+        t.el.hidden = true;
     }
 });
 
+// Hides the element; the phone's keyboard closes with its focus.
+EM_JS(void, th_text_stop, (void), {
+    var t = Module.thText;
+    if (!t || !t.active) return;
+    t.active = false;
+    t.stopping = true;
+    t.el.blur();
+    t.stopping = false;
+    t.el.hidden = true;
+    t.composing = false;
+    t.queue = "";
+});
+
+EM_JS(int, th_text_focused, (void), {
+    var t = Module.thText;
+    return t && t.active && document.activeElement === t.el ? 1 : 0;
+});
+
+// The bytes of what was typed since the last take (UTF-8, without the end).
+EM_JS(int, th_text_pending, (void), {
+    var t = Module.thText;
+    return t ? lengthBytesUTF8(t.queue) : 0;
+});
+
+EM_JS(void, th_text_take, (char* out, int size), {
+    var t = Module.thText;
+    stringToUTF8(t.queue, out, size);
+    t.queue = "";
+});
+
 // --- page helpers ----------------------------------------------------------------
-
-// The browser's back gesture or button: a history entry of our own is
-// pushed, and going back past it is counted (and the entry pushed again).
-EM_JS(void, th_back_install, (void), {
-    Module.thBack = 0;
-    try {
-        history.pushState({tarnhold: 1}, "");
-        window.addEventListener("popstate", function() {
-            Module.thBack++;
-            history.pushState({tarnhold: 1}, "");
-        });
-    } catch (e) {}
-});
-
-EM_JS(int, th_back_take, (void), {
-    var n = Module.thBack || 0;
-    Module.thBack = 0;
-    return n;
-});
 
 EM_JS(double, th_device_pixel_ratio, (void), { return window.devicePixelRatio || 1; });
 
@@ -174,6 +361,7 @@ bool isPrintable(const char* key) {
 class WebBackend final : public MediaBackend {
 public:
     ~WebBackend() override {
+        setQuitHandler(nullptr);
         emscripten_html5_remove_all_event_listeners();
         drawer_.reset();
         if (context_) emscripten_webgl_destroy_context(context_);
@@ -201,6 +389,8 @@ public:
         layout();
         listen();
         th_back_install();
+        th_text_install();
+        setQuitHandler([] { th_back_leave(); });
         return true;
     }
 
@@ -215,7 +405,8 @@ public:
     bool pollInput(InputFrame& frame) override {
         if (resized_) layout();
         followTurn();
-        for (int n = th_back_take(); n > 0; --n) {
+        th_text_settle();
+        if (th_back_take() > 0) {
             frame.backPressed = true;
             frame.backReleased = true;
         }
@@ -231,13 +422,36 @@ public:
             mousePressed_[i] = mouseReleased_[i] = false;
         }
         frame.mousePosition = mouse_;
+        if (const int typed = th_text_pending(); typed > 0) {
+            std::string entered(static_cast<std::size_t>(typed) + 1, '\0');
+            th_text_take(entered.data(), typed + 1);
+            entered.resize(static_cast<std::size_t>(typed));
+            frame.text += entered;
+        }
         frame.text += text_;
         text_.clear();
         touches_.emit(frame.touches);
         return true;
     }
 
-    void present(const DrawList& list) override { drawer_->draw(list, width_, height_); }
+    void present(const DrawList& list) override {
+        if (!contextLost_) drawer_->draw(list, width_, height_);
+    }
+
+    void startTextInput(const TextEntry& entry) override {
+        th_text_start(entry.min.x, entry.min.y, entry.max.x, entry.max.y, entry.text.c_str(), entry.caret,
+                      entry.characterLimit);
+    }
+    void stopTextInput() override { th_text_stop(); }
+    void offerTextInput(const std::vector<Vec2>& corners) override {
+        std::vector<float> xy;
+        xy.reserve(corners.size() * 2);
+        for (Vec2 p : corners) {
+            xy.push_back(p.x);
+            xy.push_back(p.y);
+        }
+        th_text_offer(xy.data(), static_cast<int>(corners.size()));
+    }
 
     bool wantsAudio() const override { return th_audio_running() != 0; }
     void queueAudio(const float* samples, std::size_t count) override {
@@ -273,7 +487,7 @@ private:
         if (turned == turned_) return;
         turned_ = turned;
         if (turned) touches_.cancelAll();
-        notifyAppSuspended(turned);
+        updateSuspended();
     }
 
     // CSS pixels within the canvas (y down) to drawing-buffer pixels (y up).
@@ -297,6 +511,7 @@ private:
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebBackend::onBlur);
         emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebBackend::onVisibility);
         emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, &WebBackend::onContextLost);
+        emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, &WebBackend::onContextRestored);
     }
 
     static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
@@ -347,6 +562,9 @@ private:
                 self->held_[i] = false;
             }
         }
+        // While the text element has the focus it takes the typing (and
+        // hands it over as the element's input): the keys go to it.
+        if (th_text_focused()) return EM_FALSE;
         if (down && !e->ctrlKey && !e->metaKey && isPrintable(e->key)) self->text_ += e->key;
         if (const char edit = editingChar(k); down && edit) self->text_ += edit;
         // Keep the page's own shortcuts (reload, developer tools) working.
@@ -366,21 +584,48 @@ private:
         return EM_FALSE;
     }
 
+    // The app is in the background while the page is hidden or has no
+    // picture to show (a level pauses, and stays paused until the player
+    // resumes it).
+    void updateSuspended() const { notifyAppSuspended(hidden_ || contextLost_ || turned_); }
+
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
         auto* self = static_cast<WebBackend*>(user);
-        if (e->hidden) {
-            self->touches_.cancelAll();
-            notifyAppSuspended(true);
-            flushWebStorage();  // the page may never be shown again
-        } else {
-            notifyAppSuspended(false);
-        }
+        self->hidden_ = e->hidden != 0;
+        th_audio_page_hidden(self->hidden_ ? 1 : 0);
+        if (self->hidden_) self->touches_.cancelAll();
+        self->updateSuspended();
+        if (self->hidden_) flushWebStorage();  // the page may never be shown again
         return EM_FALSE;
     }
 
-    static EM_BOOL onContextLost(int, const void*, void*) {
-        logError("the WebGL context was lost; reload the page");
-        return EM_FALSE;
+    // A phone drops the GPU context of a page in the background when short
+    // of memory. Preventing the event's default lets the browser restore it.
+    static EM_BOOL onContextLost(int, const void*, void* user) {
+        auto* self = static_cast<WebBackend*>(user);
+        logWarning("the WebGL context was lost; the picture comes back when the browser restores it");
+        self->contextLost_ = true;
+        self->updateSuspended();
+        return EM_TRUE;
+    }
+
+    // A restored context has none of the old shaders, buffers or textures:
+    // a new drawer makes them again, uploading pictures as they are drawn.
+    static EM_BOOL onContextRestored(int, const void*, void* user) {
+        auto* self = static_cast<WebBackend*>(user);
+        emscripten_webgl_make_context_current(self->context_);
+        self->drawer_->abandon();
+        auto drawer = std::make_unique<WebGlDrawer>();
+        std::string error;
+        if (!drawer->init(error)) {
+            logError("the WebGL context came back unusable: " + error);
+            return EM_TRUE;
+        }
+        self->drawer_ = std::move(drawer);
+        self->contextLost_ = false;
+        self->updateSuspended();
+        logInfo("the WebGL context was restored");
+        return EM_TRUE;
     }
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
@@ -390,6 +635,8 @@ private:
     SafeInsets safe_;
     bool resized_ = false;
     bool turned_ = false;
+    bool hidden_ = false;
+    bool contextLost_ = false;
     std::bitset<static_cast<std::size_t>(Key::Count)> held_, pressed_, released_;
     bool mouseHeld_[3] = {false, false, false};
     bool mousePressed_[3] = {false, false, false};

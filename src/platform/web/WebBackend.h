@@ -1,7 +1,11 @@
-// The browser backend: the page's canvas (#canvas) drawn with WebGL, input
-// from the html5 events (every finger with its phases, mouse, keyboard, the
-// back gesture through the page history), sound from the mixer into Web
-// Audio, and the page being hidden told to the app as a suspension.
+// The browser backend: the page's canvas (#canvas) drawn with WebGL (made
+// again when a lost context is restored), input from the html5 events
+// (every finger with its phases, mouse, keyboard, the back gesture through
+// the page history), text entry through a text element over the field being
+// edited (#text-entry: the phone's keyboard), sound from the mixer into Web
+// Audio, and the page being hidden (or its context lost) told to the app as
+// a suspension. A request to quit never stops the page: it is its player
+// who leaves it (see th_back_leave).
 //
 // The canvas fills the window in portrait 9:16, letterboxed, at the
 // device-pixel ratio (the drawing buffer is capped at 1080 x 1920 pixels).

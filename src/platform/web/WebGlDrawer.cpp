@@ -124,6 +124,13 @@ WebGlDrawer::~WebGlDrawer() {
     if (program_) glDeleteProgram(program_);
 }
 
+void WebGlDrawer::abandon() {
+    textures_.clear();
+    pages_.clear();
+    buffer_ = 0;
+    program_ = 0;
+}
+
 void WebGlDrawer::draw(const DrawList& list, int width, int height) {
     ++frame_;
     if (width != viewportW_ || height != viewportH_) {

@@ -33,6 +33,9 @@ public:
     /// Needs a current WebGL context; false (with `error`) when the shaders fail.
     bool init(std::string& error);
     ~WebGlDrawer();
+    /// Forgets every GL object without deleting it: the context they lived
+    /// in was lost, and deleting them in the restored one is an error.
+    void abandon();
     /// Draws `list` onto the whole drawing buffer of `width` x `height` pixels.
     void draw(const DrawList& list, int width, int height);
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/AppState.h"
+#include "platform/core/CoreTestSupport.h"
 
 namespace th {
 namespace {
@@ -21,6 +22,27 @@ TEST(AppState, ListenersHearEachChangeOnceInTheOrderAddedUntilRemoved) {
     notifyAppSuspended(false);
     EXPECT_EQ(heard, (std::vector<int>{1, 2, 20}));
     EXPECT_FALSE(appSuspended());
+}
+
+// A browser's page is never closed by its game: with a quit handler a
+// request to quit goes to it and the run goes on.
+class QuitHandlerTest : public test::EngineTest {};
+
+TEST_F(QuitHandlerTest, AHandlerTakesRequestsToQuitInPlaceOfEndingTheRun) {
+    EXPECT_TRUE(appCanQuit());
+    EXPECT_FALSE(handleQuitRequest());
+    int asked = 0;
+    setQuitHandler([&] { ++asked; });
+    EXPECT_FALSE(appCanQuit());
+    engine->requestQuit();
+    engine->requestQuit();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(engine->quitRequested());
+    setQuitHandler(nullptr);
+    EXPECT_TRUE(appCanQuit());
+    engine->requestQuit();
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/input/TextInput.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiTestSupport.h"
@@ -39,6 +40,24 @@ public:
     void onPointerUp(const PointerEvent& e) override { events.push_back("up" + id(e)); }
     void onPointerClick(const PointerEvent& e) override { events.push_back("click" + id(e)); }
     static std::string id(const PointerEvent& e) { return e.pointerId < 0 ? "" : std::to_string(e.pointerId); }
+};
+
+// Counts the releases of "Escape" it sees (it updates after the UI system).
+class EscapeProbe : public Component {
+public:
+    int releases = 0;
+    void update() override { releases += Input::buttonUp("Escape") ? 1 : 0; }
+};
+
+// The platform's text entry as a field drives it.
+class TextEntryRecorder : public TextInputSink {
+public:
+    std::vector<TextEntry> starts;
+    int stops = 0;
+    std::vector<std::vector<Vec2>> offers;
+    void startTextInput(const TextEntry& e) override { starts.push_back(e); }
+    void stopTextInput() override { ++stops; }
+    void offerTextInput(const std::vector<Vec2>& corners) override { offers.push_back(corners); }
 };
 
 class ControlsTest : public test::UiTest {};
@@ -263,6 +282,118 @@ TEST_F(ControlsTest, InputFieldsFollowTheOrderOfKeysWithinAFrame) {
         EXPECT_EQ(ended, k.ended ? std::vector<std::string>{k.text} : std::vector<std::string>{});
         engine->world().destroyImmediate(c->gameObject());
     }
+}
+
+// Every way an edit ends: Return and the back button keep the text (the
+// back press then goes no further), a press elsewhere keeps it, Escape
+// cancels it (the text as it was, no end of edit, and Escape's release is
+// not a step back either). The platform's text entry starts over the field
+// with its text, caret and limit, follows the typing, and stops every time.
+TEST_F(ControlsTest, InputFieldsEndOrCancelTheirEditByEveryRoute) {
+    enum class Route { Return, Back, Elsewhere, Escape };
+    struct Case {
+        Route route;
+        const char* text;  // the field's text after the edit
+        bool ended;        // onEndEdit raised
+    } cases[] = {
+        {Route::Return, "AnneBo", true},
+        {Route::Back, "AnneBo", true},
+        {Route::Elsewhere, "AnneBo", true},
+        {Route::Escape, "Anne", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.route));
+        TextEntryRecorder sink;
+        TextInput::setSink(&sink);
+        Canvas* c = canvas();
+        RectLayout* r = widget("Name", c->gameObject(), {400, 80});
+        r->gameObject()->addComponent<UiImage>();
+        auto* field = r->gameObject()->addComponent<InputField>();
+        field->characterLimit = 6;
+        field->setText("Anne");
+        auto* probe = engine->world().create("Probe")->addComponent<EscapeProbe>();
+        std::vector<std::string> ended, values;
+        field->onEndEdit.addListener([&](const std::string& s) { ended.push_back(s); });
+        frame();
+        click(kCentre);
+        ASSERT_TRUE(field->isFocused());
+        ASSERT_EQ(sink.starts.size(), 1u);
+        const TextEntry& first = sink.starts[0];
+        const UiRect rect = r->screenRect();
+        EXPECT_EQ(first.text, "Anne");
+        EXPECT_EQ(first.caret, 4);
+        EXPECT_EQ(first.characterLimit, 6);
+        EXPECT_TRUE(first.min.x == rect.min.x && first.min.y == rect.min.y && first.max.x == rect.max.x &&
+                    first.max.y == rect.max.y);
+        field->onValueChanged.addListener([&](const std::string& s) { values.push_back(s); });
+        InputFrame typing;
+        typing.text = "Bonny";
+        frame(0.02, typing);
+        EXPECT_EQ(sink.starts.back().text, "AnneBo") << "the platform follows the text, limit applied";
+        EXPECT_EQ(sink.starts.back().caret, 6);
+        InputFrame end;
+        switch (k.route) {
+            case Route::Return: end.text = "\r"; break;
+            case Route::Back: end.backPressed = end.backReleased = true; break;
+            case Route::Elsewhere: break;
+            case Route::Escape: end.pressKey(Key::Escape); break;
+        }
+        if (k.route == Route::Elsewhere) {
+            click(kOutside);
+        } else {
+            frame(0.02, end);
+        }
+        InputFrame release;
+        if (k.route == Route::Escape) release.releaseKey(Key::Escape);
+        frame(0.02, release);
+        EXPECT_FALSE(field->isFocused());
+        EXPECT_EQ(field->text(), k.text);
+        EXPECT_EQ(ended, k.ended ? std::vector<std::string>{k.text} : std::vector<std::string>{});
+        if (!k.ended) {
+            EXPECT_EQ(values.back(), "Anne") << "listeners hear the text go back";
+        }
+        EXPECT_EQ(sink.stops, 1);
+        EXPECT_EQ(probe->releases, 0) << "the press that ended the edit went no further";
+        // The next back press is the game's again.
+        InputFrame back;
+        back.backPressed = back.backReleased = true;
+        frame(0.02, back);
+        EXPECT_EQ(probe->releases, 1);
+        TextInput::setSink(nullptr);
+        engine->world().destroyImmediate(c->gameObject());
+        engine->world().destroyImmediate(probe->gameObject());
+    }
+}
+
+// A field that a tap would start editing offers its place each frame (a
+// browser focuses its text element in the tap's own event); the platform
+// hears only of changes: none while it is edited or cannot be edited.
+TEST_F(ControlsTest, InputFieldsOfferTheirPlaceToTheTextEntryWhileATapWouldEditThem) {
+    TextEntryRecorder sink;
+    TextInput::setSink(&sink);
+    Canvas* c = canvas();
+    RectLayout* r = widget("Name", c->gameObject(), {400, 80});
+    r->gameObject()->addComponent<UiImage>();
+    auto* field = r->gameObject()->addComponent<InputField>();
+    frames(3);
+    const UiRect rect = r->screenRect();
+    ASSERT_EQ(sink.offers.size(), 1u) << "offered once while it stays put";
+    ASSERT_EQ(sink.offers[0].size(), 2u);
+    EXPECT_TRUE(sink.offers[0][0].x == rect.min.x && sink.offers[0][0].y == rect.min.y &&
+                sink.offers[0][1].x == rect.max.x && sink.offers[0][1].y == rect.max.y);
+    click(kCentre);
+    frame();
+    ASSERT_EQ(sink.offers.size(), 2u);
+    EXPECT_TRUE(sink.offers[1].empty()) << "not while it is edited";
+    click(kOutside);
+    frame();
+    ASSERT_EQ(sink.offers.size(), 3u);
+    EXPECT_EQ(sink.offers[2].size(), 2u);
+    field->interactable = false;
+    frame();
+    ASSERT_EQ(sink.offers.size(), 4u);
+    EXPECT_TRUE(sink.offers[3].empty()) << "nor while it cannot be edited";
+    TextInput::setSink(nullptr);
 }
 
 }  // namespace
