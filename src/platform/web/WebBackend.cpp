@@ -584,9 +584,9 @@ private:
         return EM_FALSE;
     }
 
-    // The app is in the background while the page is hidden or has no
-    // picture to show (a level pauses, and stays paused until the player
-    // resumes it).
+    // The app is in the background while the page is hidden, has no
+    // picture to show or asks to be turned upright (a level pauses, and
+    // stays paused until the player resumes it).
     void updateSuspended() const { notifyAppSuspended(hidden_ || contextLost_ || turned_); }
 
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
