@@ -340,7 +340,7 @@ TEST_F(MenuMainTest, EscapeCancelsTheNameEditAndTheBackButtonKeepsIt) {
         EXPECT_EQ(field->text(), k.name);
         EXPECT_FALSE(engine->quitRequested());
         if (k.back) {
-            EXPECT_EQ(PlayerProfile::Load().username, "Pellamx");
+            EXPECT_EQ(PlayerProfile::Load().nameInUse(), "Pellamx") << "kept for the service";
         }
         frame();
     }
