@@ -34,8 +34,13 @@ public:
     using CommitBatch =
         std::function<std::vector<StoreResult>(Worker&, const std::vector<const Write*>&, Clock::time_point deadline)>;
 
-    GroupCommit(std::vector<std::unique_ptr<Worker>> workers, CommitBatch commit, std::size_t maxBatch)
-        : workers_(std::move(workers)), commit_(std::move(commit)), maxBatch_(maxBatch) {
+    /// Work a worker does after each batch, once its callers have their
+    /// results (upkeep that should delay no answer).
+    using AfterBatch = std::function<void(Worker&)>;
+
+    GroupCommit(std::vector<std::unique_ptr<Worker>> workers, CommitBatch commit, std::size_t maxBatch,
+                AfterBatch after = {})
+        : workers_(std::move(workers)), commit_(std::move(commit)), after_(std::move(after)), maxBatch_(maxBatch) {
         for (auto& w : workers_) threads_.emplace_back([this, worker = w.get()] { loop(*worker); });
     }
     ~GroupCommit() {
@@ -96,11 +101,13 @@ private:
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 batch[i].done.set_value(i < results.size() ? results[i] : StoreResult::Failed);
             }
+            if (after_) after_(worker);
         }
     }
 
     std::vector<std::unique_ptr<Worker>> workers_;
     CommitBatch commit_;
+    AfterBatch after_;
     std::size_t maxBatch_;
     std::mutex mutex_;
     std::condition_variable cv_;

@@ -9,8 +9,10 @@
 // catches up with it, and the log only starts again from its beginning once
 // it has been moved in whole: under steady posts it would grow without end.
 // So once the log passes kRestartFrames the writer itself, between two
-// batches, runs a RESTART checkpoint (the background one has moved most of
-// it already), and the next batch writes the log from its start.
+// batches (after answering the last one), runs a RESTART checkpoint: the
+// background one has moved most of the log already, so this one waits only
+// for the rest and the disk (about two flushes), and the next batch writes
+// the log from its start.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -34,8 +36,8 @@ namespace {
 constexpr std::size_t kMaxBatch = 512;  // writes per transaction at most
 constexpr int kBusyMillis = 5000;
 constexpr int kCheckpointMillis = 100;             // how often the log is moved into the database file
-constexpr int kRestartFrames = 4096;               // pages in the log (16 MiB) past which it is started again
-constexpr const char* kLogSizeLimit = "16777216";  // bytes the log file is cut back to when it starts again
+constexpr int kRestartFrames = 8192;               // pages in the log (32 MiB) past which it is started again
+constexpr const char* kLogSizeLimit = "33554432";  // bytes the log file is cut back to when it starts again
 
 /// What the writer and the checkpointer thread share about the log.
 struct LogState {
@@ -208,7 +210,7 @@ public:
         : path_(std::move(path)),
           log_(writer->log),
           checkpointer_(std::move(checkpointer)),
-          writes_(workers(std::move(writer)), commitBatch, kMaxBatch),
+          writes_(workers(std::move(writer)), commitBatch, kMaxBatch, [](Writer& w) { w.limitLog(); }),
           checkpointThread_([this] { checkpointLoop(); }) {}
 
     ~SqliteStorage() override {
@@ -349,16 +351,25 @@ private:
                 if (r == StoreResult::Stored) r = StoreResult::Failed;
             }
         }
-        w.limitLog();
         return results;
     }
 
+    /// Moves the log into the database file beside the writer; while the
+    /// writer keeps adding to it, round after round, so that little is left
+    /// for the writer's own checkpoint when it starts the log again.
     void checkpointLoop() {
         std::unique_lock lock(stopMutex_);
+        bool behind = false;
         while (!stopping_) {
-            stopCv_.wait_for(lock, std::chrono::milliseconds(kCheckpointMillis));
+            if (!behind) stopCv_.wait_for(lock, std::chrono::milliseconds(kCheckpointMillis));
             lock.unlock();
-            if (!log_->restartWanted) checkpointer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+            int frames = 0, moved = 0;
+            behind = false;
+            if (!log_->restartWanted && sqlite3_wal_checkpoint_v2(checkpointer_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                                  &frames, &moved) == SQLITE_OK) {
+                behind = moved < frames && moved != lastMoved_;
+                lastMoved_ = moved;
+            }
             lock.lock();
         }
     }
@@ -393,6 +404,7 @@ private:
 
     std::mutex stopMutex_;
     std::condition_variable stopCv_;  // the checkpointer waits here between rounds
+    int lastMoved_ = 0;               // pages of the log in the file after the checkpointer's last round
     bool stopping_ = false;
 
     std::mutex readersMutex_;
