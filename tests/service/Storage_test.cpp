@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "ServiceTestSupport.h"
@@ -175,6 +176,31 @@ TEST_P(StorageTest, ManyThreadsPostingAtOnceLoseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres), engineName);
+
+// Posts one by one (the most log per post) with boards read beside them:
+// the log (-wal) is started again instead of growing with every post.
+TEST(StorageSqlite, TheLogStaysBoundedUnderSteadyPostsAndReads) {
+    TestDatabase db(EngineKind::Sqlite);
+    auto storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    const std::string log = db.url().substr(7) + "-wal";
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) EXPECT_TRUE(storage->board(7, 100));
+    });
+    std::uintmax_t largest = 0;
+    constexpr int kPosts = 6000;
+    for (int i = 0; i < kPosts; ++i) {
+        // Scattered devices and scores touch pages all over the indexes.
+        ASSERT_EQ(storage->storeGame(game(device(i * 7919 % 100003), "Ahab", 7, i * 31 % 5000)), StoreResult::Stored);
+        if (i % 100 == 0) largest = std::max(largest, std::filesystem::file_size(log));
+    }
+    done = true;
+    reader.join();
+    largest = std::max(largest, std::filesystem::file_size(log));
+    EXPECT_EQ(storage->counts()->games, kPosts);
+    EXPECT_LE(largest, 40u << 20) << "the log grew past its limit";
+}
 
 TEST(StorageOpen, BadAddressesAndNewerSchemasAreRefusedWithAMessage) {
     TempDir dir;
