@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ServiceTestSupport.h"
+#include "service/ServiceOptions.h"
 
 namespace th::service::test {
 namespace {
@@ -123,6 +124,18 @@ TEST_F(ServicePlayersTest, ARetriedGameIsAnsweredAsTheFirstAndStoredOnce) {
     EXPECT_TRUE(postGame(1, "Ahab", 2000)["success"]);
     EXPECT_TRUE(postGame(1, "Ahab", 2000)["success"]);
     EXPECT_EQ(storage->counts()->games, 4) << "games without an identifier are each stored";
+}
+
+TEST(ServicePlayersOptions, TheDefaultNameIsASettingThatMustBeAValidName) {
+    std::string error;
+    EXPECT_EQ(parseServiceOptions({}, &error)->config.defaultName, "Pellam");
+    EXPECT_EQ(parseServiceOptions({"--default-name", "Nemo"}, &error)->config.defaultName, "Nemo");
+    EXPECT_EQ(parseServiceOptions({"--timeout", "2"}, &error)->storage.timeoutMillis, 1600)
+        << "a database call gives up within the request's time";
+    for (const char* bad : {"Al", "Jos\xc3\xa9", " Nemo", ""}) {
+        EXPECT_FALSE(parseServiceOptions({"--default-name", bad}, &error)) << bad;
+        EXPECT_NE(error.find("--default-name"), std::string::npos) << error;
+    }
 }
 
 }  // namespace
