@@ -367,8 +367,9 @@ private:
             behind = false;
             if (!log_->restartWanted && sqlite3_wal_checkpoint_v2(checkpointer_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE,
                                                                   &frames, &moved) == SQLITE_OK) {
-                behind = moved < frames && moved != lastMoved_;
-                lastMoved_ = moved;
+                // The log grew since the last round: the writer is at work.
+                behind = frames != lastFrames_;
+                lastFrames_ = frames;
             }
             lock.lock();
         }
@@ -404,7 +405,7 @@ private:
 
     std::mutex stopMutex_;
     std::condition_variable stopCv_;  // the checkpointer waits here between rounds
-    int lastMoved_ = 0;               // pages of the log in the file after the checkpointer's last round
+    int lastFrames_ = 0;              // pages in the log at the checkpointer's last round
     bool stopping_ = false;
 
     std::mutex readersMutex_;
