@@ -202,6 +202,35 @@ TEST(StorageSqlite, TheLogStaysBoundedUnderSteadyPostsAndReads) {
     EXPECT_LE(largest, 40u << 20) << "the log grew past its limit";
 }
 
+// A database made by the first schema, with its games, is brought up to date.
+TEST(StorageSqlite, AFirstSchemaDatabaseKeepsItsGamesAndLearnsGameIdentifiers) {
+    TempDir dir;
+    const std::string path = (dir / "old.sqlite3").string();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string setup = std::string(kCreateMigrationsTable) + ";" + migrations().front().sqlite +
+                                  "INSERT INTO schema_migrations VALUES (1, 'first');"
+                                  "INSERT INTO games (device_uid, username, platform, level, score, wave, seconds,"
+                                  " taps, hits, bonus, final_score) VALUES ('0123456789abcdef', 'Ahab', 'Linux', 7,"
+                                  " 100, 1, 10, 5, 4, 300, 400);"
+                                  "INSERT INTO best_scores VALUES (7, '0123456789abcdef', 400, 1);";
+        ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    std::string error;
+    StorageOptions o;
+    o.url = "sqlite:" + path;
+    auto storage = openStorage(o, &error);
+    ASSERT_NE(storage, nullptr) << error;
+    EXPECT_EQ(storage->schemaVersion(), latestSchemaVersion());
+    EXPECT_EQ(storage->counts()->games, 1);
+    const std::string id = "0123456789abcdef-first";
+    EXPECT_EQ(storage->storeGame(game("0123456789abcdef", "Ahab", 7, 500, id)), StoreResult::Stored);
+    EXPECT_EQ(storage->storeGame(game("0123456789abcdef", "Ahab", 7, 500, id)), StoreResult::AlreadyStored);
+    EXPECT_EQ(storage->board(7, 10).value().front().finalScore, 500);
+}
+
 TEST(StorageOpen, BadAddressesAndNewerSchemasAreRefusedWithAMessage) {
     TempDir dir;
     std::string error;
