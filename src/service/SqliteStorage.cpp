@@ -5,9 +5,10 @@
 // other. Reads run on a small pool of read-only connections beside it.
 //
 // The log (WAL) is moved into the database file by a checkpointer thread
-// beside the writer, but a checkpoint that runs beside a writer never
-// catches up with it, and the log only starts again from its beginning once
-// it has been moved in whole: under steady posts it would grow without end.
+// beside the writer. The log only starts again from its beginning once it
+// has been moved in whole, at a moment no write is adding to it; between
+// batches that happens by itself, but a writer that never pauses (posts at
+// full rate) leaves no such moment and the log would grow without end.
 // So once the log passes kRestartFrames the writer itself, between two
 // batches (after answering the last one), runs a RESTART checkpoint: the
 // background one has moved most of the log already, so this one waits only
@@ -444,6 +445,12 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, bool fullSyn
     }
     auto checkpointer = openConnection(path, SQLITE_OPEN_READWRITE, error);
     if (!checkpointer) return nullptr;
+    // A connection checkpoints only once it has opened the log, which a
+    // first read does; until then its checkpoints do nothing at all.
+    if (!checkpointer->exec("SELECT count(*) FROM schema_migrations")) {
+        if (error) *error = path + ": " + checkpointer->error();
+        return nullptr;
+    }
     return std::make_unique<SqliteStorage>(path, std::move(writer), std::move(checkpointer));
 }
 
