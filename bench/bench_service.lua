@@ -29,7 +29,7 @@ function request()
   local score = (counter * 37) % 5000
   local body = "device_uid=" .. device .. "&username=Bench" .. (counter % 997) ..
     "&platform=Linux&game_sid=tarnhold&mode=corvane&level=7&score=" .. score ..
-    "&wave=5&seconds=200&taps=40&hits=30&bonus=100&final_score=" .. (score + 100)
+    "&wave=5&seconds=200&taps=40&hits=30&bonus=700&final_score=" .. (score + 700)
   local address = string.format("198.51.%d.%d", math.floor(counter / 250) % 250, counter % 250)
   return wrk.format("POST", "/service/corvaneGame", {
     ["Cookie"] = "FyjewYimvbh",

@@ -159,6 +159,9 @@ struct GameService::Impl {
         std::string body;
         Clock::time_point built;
         std::uint64_t changes = 0;
+        // The rows again, for replies that mark the asking device's own:
+        // each row's device and its JSON with "mine" true and false.
+        std::vector<std::string> devices, mine, others;
     };
     std::mutex boardMutex;
     std::map<int, CachedBoard> boards;
@@ -326,11 +329,19 @@ struct GameService::Impl {
         std::string why;
         auto name = normaliseUsername(*raw, &why);
         if (!name) return reply(res, 400, false, why);
+        // Every device is shown under the default name until it registers
+        // one, so nobody may own it.
+        auto defaultName = normaliseUsername(config.defaultName, nullptr);
+        if (defaultName && defaultName->key == name->key) {
+            return reply(res, 400, false,
+                         "Choose a name of your own: \"" + defaultName->name + "\" is every new player's name.");
+        }
         switch (storage.registerName(*findField(f, "device_uid"), *findField(f, "platform"), *name)) {
             case StoreResult::Stored:
                 boardChanged(std::nullopt);
                 return reply(res, 200, true, "User name saved.", name->name);
             case StoreResult::NameTaken: return reply(res, 409, false, "That user name is taken; choose another.");
+            case StoreResult::AlreadyStored:
             case StoreResult::Failed: return storageFailed(res);
         }
     }
@@ -345,10 +356,12 @@ struct GameService::Impl {
         std::string why;
         auto game = readGamePost(f, &why);
         if (!game) return reply(res, 400, false, why);
+        // A retried game (its game_id stored before) is answered as the
+        // first post was; nothing more is stored.
         switch (storage.storeGame(*game)) {
             case StoreResult::Stored: boardChanged(game->level); return reply(res, 200, true, "Game saved.");
+            case StoreResult::AlreadyStored: return reply(res, 200, true, "Game saved.");
             case StoreResult::NameTaken:
-                return reply(res, 409, false, "Another player has registered that user name; choose your own first.");
             case StoreResult::Failed: return storageFailed(res);
         }
     }
@@ -358,7 +371,22 @@ struct GameService::Impl {
         const std::string* levelText = findField(f, "level");
         auto level = levelText ? readCount(*levelText) : std::nullopt;
         if (!level || !isKnownLevel(static_cast<int>(*level))) return reply(res, 400, false, "Unknown level.");
+        // With the asking device named, each row says whether it is its own.
+        const std::string* device = findField(f, "device_uid");
+        if (device && !isDeviceUid(*device)) return reply(res, 400, false, "Malformed device identifier.");
         const int l = static_cast<int>(*level);
+        auto answer = [&](const CachedBoard& b) {
+            res.status = 200;
+            note.message.clear();
+            if (!device) return res.set_content(b.body, "application/json");
+            std::string body = "{\"data\":[";
+            for (std::size_t i = 0; i < b.devices.size(); ++i) {
+                if (i) body += ',';
+                body += b.devices[i] == *device ? b.mine[i] : b.others[i];
+            }
+            body += "],\"message\":\"\",\"success\":true}";
+            res.set_content(body, "application/json");
+        };
         std::uint64_t changes = 0;
         {
             std::lock_guard lock(boardMutex);
@@ -366,31 +394,36 @@ struct GameService::Impl {
             auto it = boards.find(l);
             if (it != boards.end() && it->second.changes == changes &&
                 Clock::now() - it->second.built < std::chrono::milliseconds(config.boardCacheMillis)) {
-                res.status = 200;
-                res.set_content(it->second.body, "application/json");
-                note.message.clear();
-                return;
+                return answer(it->second);
             }
         }
         Clock::time_point readAt = Clock::now();
         auto rows = storage.board(l, config.boardSize);
         if (!rows) return storageFailed(res);
+        // Stamped with the count seen before the read: a change made
+        // meanwhile makes the next request read again.
+        CachedBoard board{{}, readAt, changes, {}, {}, {}};
         Json data = Json::array();
         for (const BoardRow& r : *rows) {
-            data.push_back({{"username", r.username},
-                            {"platform", r.platform},
-                            {"hits", r.hits},
-                            {"taps", r.taps},
-                            {"wave", r.wave},
-                            {"seconds", r.seconds},
-                            {"final_score", r.finalScore}});
+            Json row = {{"username", r.username.empty() ? config.defaultName : r.username},
+                        {"platform", r.platform},
+                        {"hits", r.hits},
+                        {"taps", r.taps},
+                        {"wave", r.wave},
+                        {"seconds", r.seconds},
+                        {"final_score", r.finalScore}};
+            data.push_back(row);
+            board.devices.push_back(r.deviceUid);
+            row["mine"] = true;
+            board.mine.push_back(row.dump());
+            row["mine"] = false;
+            board.others.push_back(row.dump());
         }
-        reply(res, 200, true, "", std::move(data));
+        board.body = Json({{"success", true}, {"message", ""}, {"data", std::move(data)}}).dump();
+        answer(board);
         if (config.boardCacheMillis > 0) {
             std::lock_guard lock(boardMutex);
-            // Stamped with the count seen before the read: a change made
-            // meanwhile makes the next request read again.
-            boards[l] = {res.body, readAt, changes};
+            boards[l] = std::move(board);
         }
     }
 

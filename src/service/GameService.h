@@ -47,6 +47,7 @@ struct ServiceConfig {
     int boardSize = 100;                      // rows in a board reply
     int boardCacheMillis = 1000;              // a board reply is reused this long, unless a post or
                                               // name change on this instance touched it; 0 = never
+    std::string defaultName = "Pellam";       // the board's name for a device without one; nobody may register it
 };
 
 /// One log line per request; never holds cookies, queries or bodies.

@@ -1,11 +1,16 @@
 // Group commit: writes from many request threads queue up, and each worker
 // thread takes whatever has queued and commits it as one transaction, so the
 // cost of reaching the disk is shared by every write in the batch. A caller
-// is told its result only after the commit that holds its write.
+// is told its result only after the commit that holds its write. Each write
+// has a deadline: one still queued when it passes fails untried, and a batch
+// is given the earliest deadline of its writes, so a caller's wait is bounded
+// by its own deadline even behind a batch that hangs.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <future>
@@ -23,12 +28,19 @@ namespace th::service {
 template <class Worker, class Write>
 class GroupCommit {
 public:
-    /// Runs a batch: begins, writes each, commits; one result per write (a
-    /// write that was done but not committed is Failed).
-    using CommitBatch = std::function<std::vector<StoreResult>(Worker&, const std::vector<const Write*>&)>;
+    using Clock = std::chrono::steady_clock;
+    /// Runs a batch: begins, writes each, commits, all before `deadline`; one
+    /// result per write (a write that was done but not committed is Failed).
+    using CommitBatch =
+        std::function<std::vector<StoreResult>(Worker&, const std::vector<const Write*>&, Clock::time_point deadline)>;
 
-    GroupCommit(std::vector<std::unique_ptr<Worker>> workers, CommitBatch commit, std::size_t maxBatch)
-        : workers_(std::move(workers)), commit_(std::move(commit)), maxBatch_(maxBatch) {
+    /// Work a worker does after each batch, once its callers have their
+    /// results (upkeep that should delay no answer).
+    using AfterBatch = std::function<void(Worker&)>;
+
+    GroupCommit(std::vector<std::unique_ptr<Worker>> workers, CommitBatch commit, std::size_t maxBatch,
+                AfterBatch after = {})
+        : workers_(std::move(workers)), commit_(std::move(commit)), after_(std::move(after)), maxBatch_(maxBatch) {
         for (auto& w : workers_) threads_.emplace_back([this, worker = w.get()] { loop(*worker); });
     }
     ~GroupCommit() {
@@ -42,9 +54,10 @@ public:
     GroupCommit(const GroupCommit&) = delete;
     GroupCommit& operator=(const GroupCommit&) = delete;
 
-    /// Queues `write` and waits for the commit that holds it.
-    StoreResult submit(Write write) {
-        Job job{std::move(write), {}};
+    /// Queues `write` and waits for the commit that holds it, or for
+    /// `deadline` to pass while it is still queued (Failed).
+    StoreResult submit(Write write, Clock::time_point deadline = Clock::time_point::max()) {
+        Job job{std::move(write), {}, deadline};
         std::future<StoreResult> result = job.done.get_future();
         {
             std::lock_guard lock(mutex_);
@@ -59,6 +72,7 @@ private:
     struct Job {
         Write write;
         std::promise<StoreResult> done;
+        Clock::time_point deadline;
     };
 
     void loop(Worker& worker) {
@@ -68,22 +82,32 @@ private:
                 std::unique_lock lock(mutex_);
                 cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
                 if (queue_.empty()) return;  // stopping, and nothing left to write
+                const Clock::time_point now = Clock::now();
                 while (!queue_.empty() && batch.size() < maxBatch_) {
-                    batch.push_back(std::move(queue_.front()));
+                    Job job = std::move(queue_.front());
                     queue_.pop_front();
+                    if (job.deadline <= now) job.done.set_value(StoreResult::Failed);
+                    else batch.push_back(std::move(job));
                 }
             }
+            if (batch.empty()) continue;
             std::vector<const Write*> writes;
-            for (Job& j : batch) writes.push_back(&j.write);
-            std::vector<StoreResult> results = commit_(worker, writes);
+            Clock::time_point deadline = Clock::time_point::max();
+            for (Job& j : batch) {
+                writes.push_back(&j.write);
+                deadline = std::min(deadline, j.deadline);
+            }
+            std::vector<StoreResult> results = commit_(worker, writes, deadline);
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 batch[i].done.set_value(i < results.size() ? results[i] : StoreResult::Failed);
             }
+            if (after_) after_(worker);
         }
     }
 
     std::vector<std::unique_ptr<Worker>> workers_;
     CommitBatch commit_;
+    AfterBatch after_;
     std::size_t maxBatch_;
     std::mutex mutex_;
     std::condition_variable cv_;

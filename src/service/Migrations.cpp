@@ -53,6 +53,19 @@ const std::vector<Migration>& migrations() {
          " game_id BIGINT NOT NULL REFERENCES games (id),"
          " PRIMARY KEY (level, device_uid));"
          "CREATE INDEX best_scores_board ON best_scores (level, final_score DESC, game_id);"},
+        // A game the client names is stored once per device: a retried post
+        // finds it. Games without one (older clients) are not affected: no
+        // two NULLs clash. The index leads with the device, so it replaces
+        // the device's own index (one index less to write per game).
+        {2, "games carry the client's game identifier, unique per device",
+         // SQLite
+         "ALTER TABLE games ADD COLUMN client_game_id TEXT;"
+         "CREATE UNIQUE INDEX games_by_client_id ON games (device_uid, client_game_id);"
+         "DROP INDEX games_by_device;",
+         // PostgreSQL
+         "ALTER TABLE games ADD COLUMN client_game_id TEXT;"
+         "CREATE UNIQUE INDEX games_by_client_id ON games (device_uid, client_game_id);"
+         "DROP INDEX games_by_device;"},
     };
     return steps;
 }

@@ -53,6 +53,8 @@ std::string serviceUsage() {
            "  --max-body BYTES       largest request body (default 2048)\n"
            "  --timeout SECONDS      read, write and keep-alive time-out (default 5)\n"
            "  --threads N            connections served at once (default 32)\n"
+           "  --default-name NAME    the board's name for players without one; nobody may register\n"
+           "                         it (default Pellam)\n"
            "  --quiet                no log line per request\n"
            "  --help                 this text\n"
            "\n"
@@ -121,6 +123,11 @@ std::optional<ServiceOptions> parseServiceOptions(const std::vector<std::string>
             auto n = number(1, 600);
             if (!n) return std::nullopt;
             o.config.readTimeoutSeconds = o.config.writeTimeoutSeconds = o.config.keepAliveSeconds = *n;
+            o.storage.timeoutMillis = *n * 800;  // a database call gives up within the request's time
+        } else if (a == "--default-name") {
+            auto name = normaliseUsername(v, nullptr);
+            if (!name || name->name != v) return fail("--default-name needs a valid user name, not \"" + v + "\"");
+            o.config.defaultName = v;
         } else if (a == "--threads") {
             auto n = number(1, 1024);
             if (!n) return std::nullopt;

@@ -163,18 +163,90 @@ std::optional<std::int64_t> readCount(std::string_view text) {
     return v;
 }
 
+std::optional<std::int64_t> readInteger(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!negative) return readCount(text);
+    text.remove_prefix(1);
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (-v < std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+    return -v;
+}
+
+bool isGameId(std::string_view text) {
+    if (text.size() < 16 || text.size() > 64) return false;
+    for (char c : text) {
+        if (!isAsciiAlnum(c) && c != '-' && c != '_') return false;
+    }
+    return true;
+}
+
+const LevelRules* levelRules(int level) {
+    // The build indices of the levels, their kind, the time budget of the
+    // numbered levels, the passing score the win code adds (numbered levels
+    // and open waters) and the defence map's tower sites.
+    static constexpr LevelRules kLevels[] = {
+        {2, LevelKind::Numbered, 67, 1600, 0},  {3, LevelKind::Numbered, 37, 1700, 0},
+        {4, LevelKind::Numbered, 70, 2300, 0},  {5, LevelKind::Numbered, 170, 3000, 0},
+        {6, LevelKind::Numbered, 230, 3500, 0}, {7, LevelKind::OpenWaters, 0, 3500, 0},
+        {8, LevelKind::Defence, 300, 0, 6},
+    };
+    for (const LevelRules& r : kLevels) {
+        if (r.level == level) return &r;
+    }
+    return nullptr;
+}
+
+std::int64_t maxScore(const GamePost& g) {
+    const LevelRules* rules = levelRules(g.level);
+    if (!rules) return 0;
+    // A tower fires at most once per reload of its gun; the game's time runs
+    // for less than seconds + 1, and each tower may fire once at its start.
+    const auto reloads = static_cast<std::int64_t>(static_cast<double>(g.seconds + 1) / kFastestReloadSeconds) + 1;
+    const std::int64_t towerShots = rules->towerSites * reloads;
+    // Crates score less than a pirate's hit, so every hit counts as the
+    // best a hit can be: 25 and a sink bonus.
+    static_assert(kMaxCratePoints < kPointsPerHit);
+    return (kPointsPerHit + kMaxSinkBonus) * (g.hits + towerShots) + rules->cheatPoints;
+}
+
+bool bonusPossible(const GamePost& g) {
+    const LevelRules* rules = levelRules(g.level);
+    if (!rules) return false;
+    if (g.bonus == 0) return true;     // a lost game, or an end that gave none
+    const std::int64_t s = g.seconds;  // the game lasted from s to s + 1 seconds
+    switch (rules->kind) {
+        case LevelKind::Numbered: {
+            // 10 x (budget - time + 30): from 10 x (budget + 30 - s) down to
+            // 10 below it; one more each way for the cut of the fractions.
+            const std::int64_t most = 10 * (rules->maxLevelTime + 30 - s);
+            return g.bonus >= most - 11 && g.bonus <= most + 1;
+        }
+        case LevelKind::OpenWaters: {
+            // 10 x (time / waves + 30); the posted wave counts the waves.
+            if (g.wave < 1) return false;
+            const std::int64_t least = 300 + 10 * s / g.wave, most = 300 + (10 * (s + 1) + g.wave - 1) / g.wave;
+            return g.bonus >= least - 1 && g.bonus <= most + 1;
+        }
+        case LevelKind::Defence: return false;
+    }
+    return false;
+}
+
 std::optional<GamePost> readGamePost(const FormFields& fields, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<GamePost> {
         if (error) *error = why;
         return std::nullopt;
     };
-    std::string why;
     const std::string* sid = required(fields, "game_sid", error);
     const std::string* mode = sid ? required(fields, "mode", error) : nullptr;
     const std::string* device = mode ? required(fields, "device_uid", error) : nullptr;
     const std::string* platform = device ? required(fields, "platform", error) : nullptr;
-    const std::string* name = platform ? required(fields, "username", error) : nullptr;
-    if (!name) return std::nullopt;
+    if (!platform) return std::nullopt;
     if (*sid != kGameSid) return fail("Unknown game.");
     if (*mode != kGameMode) return fail("Unknown game mode.");
     if (!isDeviceUid(*device)) return fail("Malformed device identifier.");
@@ -183,32 +255,49 @@ std::optional<GamePost> readGamePost(const FormFields& fields, std::string* erro
     GamePost g;
     g.deviceUid = *device;
     g.platform = *platform;
-    auto username = normaliseUsername(*name, &why);
-    if (!username) return fail(why);
-    g.username = std::move(*username);
+    // The game is the device's: the board shows the device's registered
+    // name, so the name a post carries is only kept, and only when valid.
+    if (const std::string* name = findField(fields, "username")) {
+        if (auto username = normaliseUsername(*name, nullptr)) g.username = std::move(*username);
+    }
+    if (const std::string* id = findField(fields, "game_id")) {
+        if (!isGameId(*id)) return fail("Malformed game identifier: 16 to 64 letters, digits, '-' or '_'.");
+        g.gameId = *id;
+    }
 
     struct Number {
         const char* field;
         std::int64_t* into;
-    } numbers[] = {{"level", nullptr}, {"score", &g.score}, {"wave", &g.wave},   {"seconds", &g.seconds},
-                   {"taps", &g.taps},  {"hits", &g.hits},   {"bonus", &g.bonus}, {"final_score", &g.finalScore}};
+        bool signedValue;
+    } numbers[] = {{"level", nullptr, false}, {"score", &g.score, false},
+                   {"wave", &g.wave, false},  {"seconds", &g.seconds, false},
+                   {"taps", &g.taps, false},  {"hits", &g.hits, false},
+                   {"bonus", &g.bonus, true}, {"final_score", &g.finalScore, true}};
     std::int64_t level = 0;
     numbers[0].into = &level;
     for (const Number& n : numbers) {
         const std::string* v = required(fields, n.field, error);
         if (!v) return std::nullopt;
-        auto read = readCount(*v);
-        if (!read)
-            return fail("The field \"" + std::string(n.field) + "\" must be a whole number from 0 to 2147483647.");
+        auto read = n.signedValue ? readInteger(*v) : readCount(*v);
+        if (!read) {
+            return fail("The field \"" + std::string(n.field) +
+                        (n.signedValue ? "\" must be a whole number from -2147483648 to 2147483647."
+                                       : "\" must be a whole number from 0 to 2147483647."));
+        }
         *n.into = *read;
     }
     g.level = static_cast<int>(level);
     if (!isKnownLevel(g.level)) return fail("Unknown level.");
     if (g.hits > g.taps) return fail("More hits than taps.");
-    if (g.finalScore != g.score + g.bonus) return fail("The final score is not score plus bonus.");
     if (g.seconds > kMaxGameSeconds) return fail("Implausible game length.");
     if (g.taps > kMaxTapsPerSecond * (g.seconds + 1)) return fail("Implausibly many taps for the game's length.");
     if (g.wave > kMaxWave) return fail("Implausible wave.");
+    // Score, bonus and final score are each cut to a whole number, so the
+    // final score may be one off their sum.
+    if (g.finalScore < g.score + g.bonus - 1 || g.finalScore > g.score + g.bonus + 1)
+        return fail("The final score is not score plus bonus.");
+    if (!bonusPossible(g)) return fail("The bonus is not one this level gives for the game's length and waves.");
+    if (g.score > maxScore(g)) return fail("The score is more than the game's hits and length can make.");
     return g;
 }
 

@@ -52,10 +52,15 @@ struct Username {
 /// one letter or digit). nullopt with a message for the player otherwise.
 std::optional<Username> normaliseUsername(std::string_view raw, std::string* error);
 
+/// A game identifier, made by the client once per finished game: 16 to 64
+/// characters of letters, digits, '-' and '_'.
+bool isGameId(std::string_view text);
+
 /// One finished game as posted by the game.
 struct GamePost {
     std::string deviceUid;
-    Username username;
+    Username username;   // the name the post carried, when it is a valid one; kept, never shown
+    std::string gameId;  // "" for a client that sends none
     std::string platform;
     int level = 0;
     std::int64_t score = 0, wave = 0, seconds = 0, taps = 0, hits = 0, bonus = 0, finalScore = 0;
@@ -65,13 +70,50 @@ inline constexpr std::int64_t kMaxGameSeconds = 24 * 3600;  // longer than any r
 inline constexpr std::int64_t kMaxTapsPerSecond = 20;       // far past the fastest cannon
 inline constexpr std::int64_t kMaxWave = 100000;
 
+/// What a level's game can earn, from the game's rules and the level's data
+/// (tests/service/ServiceRules_test.cpp holds the table against the scenes).
+enum class LevelKind {
+    Numbered,    // waves to beat within a time budget; a win earns the time bonus
+    OpenWaters,  // waves until a pirate lands; the bonus follows the average wave length
+    Defence,     // towers shoot; never a bonus
+};
+struct LevelRules {
+    int level;  // build index, as posted
+    LevelKind kind;
+    int maxLevelTime;  // Numbered: the time budget of the bonus, seconds
+    int cheatPoints;   // what the win code adds to the score (the level's passing score; 0 = none)
+    int towerSites;    // towers that can stand at once
+};
+/// The rules of a known level; nullptr for any other.
+const LevelRules* levelRules(int level);
+
+inline constexpr std::int64_t kPointsPerHit = 25;      // every shot that reaches a pirate
+inline constexpr std::int64_t kMaxSinkBonus = 100;     // a sink earns 25 x (distance to the target / from
+                                                       // spawn to target): 4 times as far as it came, at most
+inline constexpr std::int64_t kMaxCratePoints = 15;    // an explosive crate; a crate takes one hit
+inline constexpr double kFastestReloadSeconds = 0.15;  // the machine gun, the fastest tower gun
+
+/// The most points a game of `g.level`, `g.hits` and `g.seconds` can score:
+/// every hit (and every tower shot) a sinking hit, plus the win code's points.
+std::int64_t maxScore(const GamePost& g);
+/// Whether `g.bonus` is one its level gives: 0 (a lost game, the defence
+/// map) or the win bonus for `g.seconds` (and `g.wave` on open waters),
+/// within the cut of the fractions.
+bool bonusPossible(const GamePost& g);
+
 /// Reads and checks the fields of a posted game: game and mode known,
-/// numbers whole, non-negative and in range, hits <= taps, final score =
-/// score + bonus, seconds and taps plausible. nullopt with a message otherwise.
+/// numbers whole and in range (bonus and final score may be negative),
+/// hits <= taps, the final score within 1 of score + bonus (each is cut to
+/// a whole number on its own), seconds and taps plausible, bonus and score
+/// within what the level can give. The posted user name is not checked.
+/// nullopt with a message otherwise.
 std::optional<GamePost> readGamePost(const FormFields& fields, std::string* error);
 
 /// Reads a whole non-negative decimal number of at most 10 digits that fits
 /// in 32 bits; nullopt for anything else ("", "-1", "1e3", " 7", "0x10").
 std::optional<std::int64_t> readCount(std::string_view text);
+/// Reads a whole decimal number, with a '-' for a negative one, that fits in
+/// 32 bits; nullopt for anything else ("", "+1", "-", "1.0", "--1").
+std::optional<std::int64_t> readInteger(std::string_view text);
 
 }  // namespace th::service

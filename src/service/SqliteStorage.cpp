@@ -3,8 +3,20 @@
 // a full sync per commit still serves thousands of posts a second; each
 // write sits in a savepoint of its own, so one failing write spoils no
 // other. Reads run on a small pool of read-only connections beside it.
+//
+// The log (WAL) is moved into the database file by a checkpointer thread
+// beside the writer. The log only starts again from its beginning once it
+// has been moved in whole, at a moment no write is adding to it; between
+// batches that happens by itself, but a writer that never pauses (posts at
+// full rate) leaves no such moment and the log would grow without end.
+// So once the log passes kRestartFrames the writer itself, between two
+// batches (after answering the last one), runs a RESTART checkpoint: the
+// background one has moved most of the log already, so this one waits only
+// for the rest and the disk (about two flushes), and the next batch writes
+// the log from its start.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -24,7 +36,16 @@ namespace {
 
 constexpr std::size_t kMaxBatch = 512;  // writes per transaction at most
 constexpr int kBusyMillis = 5000;
-constexpr int kCheckpointMillis = 200;  // how often the log is moved into the database file
+constexpr int kCheckpointMillis = 100;             // how often the log is moved into the database file
+constexpr int kRestartFrames = 8192;               // pages in the log (32 MiB) past which it is started again
+constexpr const char* kLogSizeLimit = "33554432";  // bytes the log file is cut back to when it starts again
+
+/// What the writer and the checkpointer thread share about the log.
+struct LogState {
+    // The writer wants to restart the log: the background checkpointer
+    // stands aside (two checkpoints never run at once).
+    std::atomic<bool> restartWanted{false};
+};
 
 class Statement {
 public:
@@ -83,15 +104,16 @@ std::unique_ptr<Connection> openConnection(const std::string& path, int flags, s
 /// The statements a read connection runs.
 struct Reader {
     std::unique_ptr<Connection> conn;
-    Statement deviceName, board, countUsers, countGames, schemaVersion;
+    Statement deviceName, board, countUsers, countGames, schemaVersion, reachable;
     explicit Reader(std::unique_ptr<Connection> c)
         : conn(std::move(c)),
           deviceName(conn->db, sql::kDeviceName),
           board(conn->db, sql::kBoard),
           countUsers(conn->db, sql::kCountUsers),
           countGames(conn->db, sql::kCountGames),
-          schemaVersion(conn->db, sql::kSchemaVersion) {}
-    bool ok() const { return deviceName && board && countUsers && countGames && schemaVersion; }
+          schemaVersion(conn->db, sql::kSchemaVersion),
+          reachable(conn->db, sql::kReachable) {}
+    bool ok() const { return deviceName && board && countUsers && countGames && schemaVersion && reachable; }
 };
 
 struct Writer;
@@ -101,21 +123,38 @@ using WriteStep = std::function<StoreResult(Writer&)>;
 /// The statements the writer runs.
 struct Writer {
     std::unique_ptr<Connection> conn;
-    Statement nameOwner, deviceName, upsertUser, insertGame, upsertBest;
+    Statement nameOwner, storedGame, upsertUser, insertGame, upsertBest;
+    std::shared_ptr<LogState> log = std::make_shared<LogState>();
+    int logFrames = 0;  // pages in the log after the last commit
     explicit Writer(std::unique_ptr<Connection> c)
         : conn(std::move(c)),
           nameOwner(conn->db, sql::kNameOwner),
-          deviceName(conn->db, sql::kDeviceName),
+          storedGame(conn->db, sql::kStoredGame),
           upsertUser(conn->db, sql::kUpsertUser),
-          insertGame(
-              conn->db,
-              "INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps, hits, bonus,"
-              " final_score) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"),
+          insertGame(conn->db,
+                     "INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps, hits,"
+                     " bonus, final_score, client_game_id)"
+                     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, NULLIF($12, ''))"),
           upsertBest(conn->db,
                      "INSERT INTO best_scores (level, device_uid, final_score, game_id) VALUES ($1, $2, $3, $4)"
                      " ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score,"
-                     " game_id = excluded.game_id WHERE excluded.final_score > best_scores.final_score") {}
-    bool ok() const { return nameOwner && deviceName && upsertUser && insertGame && upsertBest; }
+                     " game_id = excluded.game_id WHERE excluded.final_score > best_scores.final_score") {
+        sqlite3_wal_hook(conn->db, onCommit, this);
+    }
+    bool ok() const { return nameOwner && storedGame && upsertUser && insertGame && upsertBest; }
+
+    /// Starts the log again once it has grown past kRestartFrames; a
+    /// checkpoint that cannot finish now (a reader that stays, the other
+    /// checkpointer) is tried again after the next batch.
+    void limitLog() {
+        if (logFrames < kRestartFrames) return;
+        log->restartWanted = true;
+        int frames = 0, moved = 0;
+        if (sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_RESTART, &frames, &moved) == SQLITE_OK) {
+            logFrames = 0;
+            log->restartWanted = false;
+        }
+    }
 
     /// The device holding `key`, "" for none; nullopt on a database error.
     std::optional<std::string> owner(const std::string& key) {
@@ -127,13 +166,19 @@ struct Writer {
         nameOwner.done();
         return out;
     }
-    std::optional<bool> hasName(const std::string& device) {
-        deviceName.bind(device);
-        int rc = deviceName.step();
-        deviceName.done();
+    /// Whether `device` has stored the game `gameId`; nullopt on a database error.
+    std::optional<bool> hasGame(const std::string& device, const std::string& gameId) {
+        int rc = storedGame.bind(device, gameId).step();
+        storedGame.done();
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         return std::nullopt;
+    }
+
+private:
+    static int onCommit(void* self, sqlite3*, const char*, int frames) {
+        static_cast<Writer*>(self)->logFrames = frames;
+        return SQLITE_OK;
     }
 };
 
@@ -164,8 +209,9 @@ class SqliteStorage final : public Storage {
 public:
     SqliteStorage(std::string path, std::unique_ptr<Writer> writer, std::unique_ptr<Connection> checkpointer)
         : path_(std::move(path)),
+          log_(writer->log),
           checkpointer_(std::move(checkpointer)),
-          writes_(workers(std::move(writer)), commitBatch, kMaxBatch),
+          writes_(workers(std::move(writer)), commitBatch, kMaxBatch, [](Writer& w) { w.limitLog(); }),
           checkpointThread_([this] { checkpointLoop(); }) {}
 
     ~SqliteStorage() override {
@@ -190,16 +236,15 @@ public:
 
     StoreResult storeGame(const GamePost& g) override {
         return write([&](Writer& w) {
-            auto named = w.hasName(g.deviceUid);
-            if (!named) return StoreResult::Failed;
-            if (!*named) {
-                auto owner = w.owner(g.username.key);
-                if (!owner) return StoreResult::Failed;
-                if (!owner->empty() && *owner != g.deviceUid) return StoreResult::NameTaken;
+            // One writer: nothing can store the same game between this look and the insert.
+            if (!g.gameId.empty()) {
+                auto stored = w.hasGame(g.deviceUid, g.gameId);
+                if (!stored) return StoreResult::Failed;
+                if (*stored) return StoreResult::AlreadyStored;
             }
             int rc = w.insertGame
                          .bind(g.deviceUid, g.username.name, g.platform, g.level, g.score, g.wave, g.seconds, g.taps,
-                               g.hits, g.bonus, g.finalScore)
+                               g.hits, g.bonus, g.finalScore, g.gameId)
                          .step();
             w.insertGame.done();
             if (rc != SQLITE_DONE) return StoreResult::Failed;
@@ -228,8 +273,8 @@ public:
             r.board.bind(level, limit);
             int rc;
             while ((rc = r.board.step()) == SQLITE_ROW) {
-                rows.push_back({r.board.text(0), r.board.text(1), r.board.integer(2), r.board.integer(3),
-                                r.board.integer(4), r.board.integer(5), r.board.integer(6)});
+                rows.push_back({r.board.text(0), r.board.text(1), r.board.text(2), r.board.integer(3),
+                                r.board.integer(4), r.board.integer(5), r.board.integer(6), r.board.integer(7)});
             }
             r.board.done();
             return rc == SQLITE_DONE;
@@ -268,6 +313,14 @@ public:
         return v;
     }
 
+    bool reachable() override {
+        return read([&](Reader& r) {
+            bool good = r.reachable.bind().step() == SQLITE_ROW;
+            r.reachable.done();
+            return good;
+        });
+    }
+
 private:
     static std::vector<std::unique_ptr<Writer>> workers(std::unique_ptr<Writer> writer) {
         std::vector<std::unique_ptr<Writer>> w;
@@ -277,7 +330,8 @@ private:
 
     StoreResult write(WriteStep run) { return writes_.submit(std::move(run)); }
 
-    static std::vector<StoreResult> commitBatch(Writer& w, const std::vector<const WriteStep*>& batch) {
+    static std::vector<StoreResult> commitBatch(Writer& w, const std::vector<const WriteStep*>& batch,
+                                                std::chrono::steady_clock::time_point) {
         Connection& c = *w.conn;
         std::vector<StoreResult> results;
         bool began = c.exec("BEGIN IMMEDIATE");
@@ -301,12 +355,23 @@ private:
         return results;
     }
 
+    /// Moves the log into the database file beside the writer; while the
+    /// writer keeps adding to it, round after round, so that little is left
+    /// for the writer's own checkpoint when it starts the log again.
     void checkpointLoop() {
         std::unique_lock lock(stopMutex_);
+        bool behind = false;
         while (!stopping_) {
-            stopCv_.wait_for(lock, std::chrono::milliseconds(kCheckpointMillis));
+            if (!behind) stopCv_.wait_for(lock, std::chrono::milliseconds(kCheckpointMillis));
             lock.unlock();
-            checkpointer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+            int frames = 0, moved = 0;
+            behind = false;
+            if (!log_->restartWanted && sqlite3_wal_checkpoint_v2(checkpointer_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                                  &frames, &moved) == SQLITE_OK) {
+                // The log grew since the last round: the writer is at work.
+                behind = frames != lastFrames_;
+                lastFrames_ = frames;
+            }
             lock.lock();
         }
     }
@@ -335,11 +400,13 @@ private:
     }
 
     std::string path_;
+    std::shared_ptr<LogState> log_;
     std::unique_ptr<Connection> checkpointer_;
     GroupCommit<Writer, WriteStep> writes_;
 
     std::mutex stopMutex_;
     std::condition_variable stopCv_;  // the checkpointer waits here between rounds
+    int lastFrames_ = 0;              // pages in the log at the checkpointer's last round
     bool stopping_ = false;
 
     std::mutex readersMutex_;
@@ -360,7 +427,8 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, bool fullSyn
     // every commit reach the disk before anyone is told it is stored.
     if (!conn->exec("PRAGMA journal_mode = WAL") ||
         !conn->exec(fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL") ||
-        !conn->exec("PRAGMA foreign_keys = ON") || !conn->exec("PRAGMA wal_autocheckpoint = 0")) {
+        !conn->exec("PRAGMA foreign_keys = ON") || !conn->exec("PRAGMA wal_autocheckpoint = 0") ||
+        !conn->exec((std::string("PRAGMA journal_size_limit = ") + kLogSizeLimit).c_str())) {
         if (error) *error = path + ": " + conn->error();
         return nullptr;
     }
@@ -377,6 +445,12 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, bool fullSyn
     }
     auto checkpointer = openConnection(path, SQLITE_OPEN_READWRITE, error);
     if (!checkpointer) return nullptr;
+    // A connection checkpoints only once it has opened the log, which a
+    // first read does; until then its checkpoints do nothing at all.
+    if (!checkpointer->exec("SELECT count(*) FROM schema_migrations")) {
+        if (error) *error = path + ": " + checkpointer->error();
+        return nullptr;
+    }
     return std::make_unique<SqliteStorage>(path, std::move(writer), std::move(checkpointer));
 }
 

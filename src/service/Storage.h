@@ -2,7 +2,9 @@
 // engines (SQLite in a local file, PostgreSQL for several instances).
 // Every call is safe from many threads at once; every value reaches the
 // database through a bound parameter of a prepared statement. A call that
-// returns Stored has been committed durably before it returns.
+// returns Stored has been committed durably before it returns. No call
+// waits for a database that has stopped answering for longer than the
+// engine's time-out.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +18,16 @@
 namespace th::service {
 
 enum class StoreResult {
-    Stored,     // committed
-    NameTaken,  // the user name belongs to another device
-    Failed,     // the database could not be reached or refused the write
+    Stored,         // committed
+    AlreadyStored,  // a game of this device and game identifier was stored before; nothing more is
+    NameTaken,      // the user name belongs to another device
+    Failed,         // the database could not be reached in time or refused the write
 };
 
 /// One row of a level's board: a player's best game.
 struct BoardRow {
-    std::string username;
+    std::string deviceUid;
+    std::string username;  // the device's registered name; "" when it has none
     std::string platform;
     std::int64_t hits = 0, taps = 0, wave = 0, seconds = 0, finalScore = 0;
 };
@@ -42,9 +46,10 @@ public:
     /// The user name of `device`; nullopt when it has none. `failed` is set
     /// when the database could not answer.
     virtual std::optional<std::string> lookupName(const std::string& device, bool* failed) = 0;
-    /// Stores a checked game and updates the device's best for its level.
-    /// A device without a registered name posts under the name it sends;
-    /// NameTaken (nothing stored) when another device has registered it.
+    /// Stores a checked game under its device and updates the device's best
+    /// for its level, whatever name the game carries. A game with a game
+    /// identifier is stored once: AlreadyStored when that device's game of
+    /// that identifier is there already.
     virtual StoreResult storeGame(const GamePost& game) = 0;
     /// The board of `level`: each device's best final score (its earliest
     /// game of that score), best first, ties in the order they were reached.
@@ -54,6 +59,10 @@ public:
     virtual std::optional<StorageCounts> counts() = 0;
     /// The schema version the database is at.
     virtual int schemaVersion() = 0;
+    /// Whether the database answers a trivial query now; returns within
+    /// about a second however the database fails. Cheap enough for a health
+    /// check every second.
+    virtual bool reachable() = 0;
 };
 
 struct StorageOptions {
@@ -62,6 +71,8 @@ struct StorageOptions {
     int connections = 16;         // PostgreSQL connections per instance (each of primary and replica)
     bool sqliteFullSync = false;  // SQLite: true = a commit survives power loss too (each waits for the disk);
                                   // false = it survives any crash of the service, not of the machine
+    int timeoutMillis = 4000;     // PostgreSQL: a call that gets no answer within this (waiting for a
+                                  // connection, connecting, the statement) returns Failed
 };
 
 /// The SQLite file used when --db is not given:

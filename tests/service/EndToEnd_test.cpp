@@ -121,10 +121,10 @@ TEST_F(ServiceEndToEndTest, ANewcomerRegistersPostsAGameAndFindsTheirRowOnTheBoa
     board->OpenMenu(PanelAnim::Slide);
     ASSERT_TRUE(pumpUntil([&] { return texts(0)[0] == "Starbuck"; }));
     EXPECT_EQ(texts(1)[0], "");
-    api->sendCorvaneGame(7, 2000, 5, 200, 40, 30, 1300, 3300, board->gameObject());
+    api->sendCorvaneGame(7, 2000, 5, 200, 40, 30, 700, 2700, board->gameObject());
     ASSERT_TRUE(pumpUntil([&] { return texts(1)[0] == "Ahab"; }));
     EXPECT_EQ(texts(0), (std::vector<std::string>{"Starbuck", "Android", "75%", "5", "200", "9000"}));
-    EXPECT_EQ(texts(1), (std::vector<std::string>{"Ahab", GameApi::getPlatform(), "75%", "5", "200", "3300"}));
+    EXPECT_EQ(texts(1), (std::vector<std::string>{"Ahab", GameApi::getPlatform(), "75%", "5", "200", "2700"}));
     EXPECT_FALSE(pulsing(0));
     EXPECT_TRUE(pulsing(1)) << "the player's own row is highlighted";
     EXPECT_EQ(storage->counts()->games, 2);

@@ -147,11 +147,11 @@ TEST_F(GameServiceTest, TheGamesCallsAnswerInTheShapesItReads) {
     EXPECT_TRUE(j["success"]);
     EXPECT_EQ(j["data"], Json::parse(R"([{"body": "Aim low."}])"));
 
-    EXPECT_TRUE(post("corvaneGame", gameFields(device(1), "Ahab the Bold", 7, 2000, 1300))["success"]);
+    EXPECT_TRUE(post("corvaneGame", gameFields(device(1), "Ahab the Bold", 7, 2000, 700))["success"]);
     j = get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}});
     EXPECT_TRUE(j["success"]);
     EXPECT_EQ(j["data"], Json::parse(R"([{"username": "Ahab the Bold", "platform": "Linux", "hits": 30, "taps": 40,
-                                          "wave": 5, "seconds": 200, "final_score": 3300}])"));
+                                          "wave": 5, "seconds": 200, "final_score": 2700}])"));
     EXPECT_EQ(client->Get("/health")->status, 200);
 }
 
@@ -169,7 +169,7 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         std::erase_if(f, [&](const auto& p) { return p.first == name; });
         return f;
     };
-    const FormFields good = gameFields(device(1), "Ahab", 7, 2000, 1300);
+    const FormFields good = gameFields(device(1), "Ahab", 7, 2000, 700);
     const std::string big(100000, 'a');
     struct Case {
         const char* what;
@@ -208,7 +208,7 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         {"fraction", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "taps", "40.5")), ok, 400},
         {"past 32 bits", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "bonus", "99999999999")), ok,
          400},
-        {"final score off", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "final_score", "3301")), ok,
+        {"final score off", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "final_score", "2702")), ok,
          400},
         {"more hits than taps", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "hits", "41")), ok,
          400},
@@ -219,8 +219,11 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         {"missing final score", "POST", "/service/corvaneGame", formType, form(without(good, "final_score")), ok, 400},
         {"missing device", "POST", "/service/corvaneGame", formType, form(without(good, "device_uid")), ok, 400},
         {"board without level", "GET", "/service/gameData?platform=Linux&game_sid=tarnhold", "", "", ok, 400},
-        {"name of someone else", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "username", "owner")),
-         ok, 409},
+        {"forged score", "POST", "/service/corvaneGame", formType,
+         form(fieldsWith(fieldsWith(fieldsWith(good, "score", "2147483647"), "bonus", "0"), "final_score",
+                         "2147483647")),
+         ok, 400},
+        {"bad game id", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "game_id", "short")), ok, 400},
         {"no cookie", "POST", "/service/corvaneGame", formType, gameBody, {}, 403},
         {"wrong cookie", "POST", "/service/corvaneGame", formType, gameBody, {{"Cookie", "FyjewYimvbX"}}, 403},
         {"two cookies",

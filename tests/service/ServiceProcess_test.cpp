@@ -91,7 +91,7 @@ public:
                 for (int i = 0; !stop_; ++i) {
                     std::string d = device(t * 1000000 + i);
                     std::string body;
-                    for (const auto& [n, v] : gameFields(d, "Load" + std::to_string(t), 7, i, 1)) {
+                    for (const auto& [n, v] : gameFields(d, "Load" + std::to_string(t), 7, i % 5000, 700)) {
                         body += (body.empty() ? "" : "&") + n + "=" + v;
                     }
                     auto r = c.Post("/service/corvaneGame", {{"Cookie", std::string(kProtocolCookie)}}, body,

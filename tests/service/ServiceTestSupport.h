@@ -127,11 +127,22 @@ inline FormFields gameFields(const std::string& device, const std::string& name,
             {"final_score", std::to_string(score + bonus)}};
 }
 
-inline GamePost game(const std::string& device, const std::string& name, int level, int finalScore) {
-    std::string error;
-    auto g = readGamePost(gameFields(device, name, level, finalScore, 0), &error);
-    EXPECT_TRUE(g) << error;
-    return g ? *g : GamePost{};
+/// A game as the storage gets it (the rules' checks are the rules' tests):
+/// the numbers of gameFields with score = final score.
+inline GamePost game(const std::string& device, const std::string& name, int level, int finalScore,
+                     const std::string& gameId = "") {
+    GamePost g;
+    g.deviceUid = device;
+    g.username = normaliseUsername(name, nullptr).value_or(Username{});
+    g.gameId = gameId;
+    g.platform = "Linux";
+    g.level = level;
+    g.score = g.finalScore = finalScore;
+    g.wave = 5;
+    g.seconds = 200;
+    g.taps = 40;
+    g.hits = 30;
+    return g;
 }
 
 /// A device identifier of the shape the game makes, numbered.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "ServiceTestSupport.h"
@@ -57,31 +58,32 @@ TEST_P(StorageTest, ANameBelongsToOneDeviceWhateverItsCase) {
 }
 
 TEST_P(StorageTest, TheBoardKeepsEachPlayersBestGameOfTheLevelInStableOrder) {
-    ASSERT_EQ(storage->registerName(device(1), "Linux", name("Ahab")), StoreResult::Stored);
+    for (auto [d, n] : {std::pair{1, "Ahab"}, {2, "Pip"}, {3, "Flask"}, {4, "Queequeg"}})
+        ASSERT_EQ(storage->registerName(device(d), "Linux", name(n)), StoreResult::Stored);
     const struct {
         int device;
-        const char* name;
         int level;
         int finalScore;
     } games[] = {
-        {1, "Ahab", 7, 3000}, {2, "Pip", 7, 4000},      {1, "Ahab", 7, 5000}, {3, "Flask", 7, 4000},
-        {1, "Ahab", 7, 1000}, {4, "Queequeg", 3, 9000}, {2, "Pip", 7, 4000},
+        {1, 7, 3000}, {2, 7, 4000}, {1, 7, 5000}, {3, 7, 4000}, {1, 7, 1000}, {4, 3, 9000}, {2, 7, 4000}, {5, 3, -50},
     };
     for (const auto& g : games)
-        EXPECT_EQ(storage->storeGame(game(device(g.device), g.name, g.level, g.finalScore)), StoreResult::Stored);
-    // Pip reached 4000 before Flask did, so Pip stays above on the tie.
+        EXPECT_EQ(storage->storeGame(game(device(g.device), "Ahab", g.level, g.finalScore)), StoreResult::Stored);
+    // Pip reached 4000 before Flask did, so Pip stays above on the tie. A
+    // won game far over its time budget may end below zero.
     EXPECT_EQ(boardNames(7), (std::vector<std::string>{"Ahab:5000", "Pip:4000", "Flask:4000"}));
     EXPECT_EQ(boardNames(7, 2), (std::vector<std::string>{"Ahab:5000", "Pip:4000"}));
-    EXPECT_EQ(boardNames(3), (std::vector<std::string>{"Queequeg:9000"}));
+    EXPECT_EQ(boardNames(3), (std::vector<std::string>{"Queequeg:9000", ":-50"}));
     EXPECT_TRUE(boardNames(5).empty());
-    EXPECT_EQ(storage->counts()->games, 7);
+    EXPECT_EQ(storage->counts()->games, 8);
 
-    // A row carries the numbers of that best game; a registered name wins
-    // over the one a game was posted with.
+    // A row carries the device and the numbers of that best game, and the
+    // device's name as it is now.
     ASSERT_EQ(storage->registerName(device(3), "Linux", name("Stubb")), StoreResult::Stored);
     auto rows = storage->board(7, 100).value();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].username, "Stubb");
+    EXPECT_EQ(rows[2].deviceUid, device(3));
     EXPECT_EQ(rows[0].platform, "Linux");
     EXPECT_EQ(rows[0].hits, 30);
     EXPECT_EQ(rows[0].taps, 40);
@@ -89,14 +91,40 @@ TEST_P(StorageTest, TheBoardKeepsEachPlayersBestGameOfTheLevelInStableOrder) {
     EXPECT_EQ(rows[0].seconds, 200);
 }
 
-TEST_P(StorageTest, ADeviceWithoutANameCannotPostUnderSomeoneElsesName) {
+TEST_P(StorageTest, GamesAreTheDevicesWhateverNameTheyCarry) {
     ASSERT_EQ(storage->registerName(device(1), "Linux", name("Ahab")), StoreResult::Stored);
-    EXPECT_EQ(storage->storeGame(game(device(2), "ahab", 7, 100)), StoreResult::NameTaken);
-    EXPECT_EQ(storage->counts()->games, 0);
-    // Its own registered name posts whatever name the game sends.
+    // Device 2 posts under device 1's name: its game is its own, shown
+    // without a name (the service shows its default one) until it registers.
+    EXPECT_EQ(storage->storeGame(game(device(2), "ahab", 7, 100)), StoreResult::Stored);
+    EXPECT_EQ(storage->storeGame(game(device(1), "Zed", 7, 50)), StoreResult::Stored);
+    EXPECT_EQ(boardNames(7), (std::vector<std::string>{":100", "Ahab:50"}));
+    EXPECT_EQ(storage->board(7, 100).value()[0].deviceUid, device(2));
     ASSERT_EQ(storage->registerName(device(2), "Linux", name("Pip")), StoreResult::Stored);
-    EXPECT_EQ(storage->storeGame(game(device(2), "Ahab", 7, 100)), StoreResult::Stored);
-    EXPECT_EQ(boardNames(7), (std::vector<std::string>{"Pip:100"}));
+    EXPECT_EQ(boardNames(7), (std::vector<std::string>{"Pip:100", "Ahab:50"}));
+    // A name the rules would refuse travels on the game without harm.
+    GamePost odd = game(device(3), "Al", 7, 10);
+    EXPECT_EQ(storage->storeGame(odd), StoreResult::Stored);
+    EXPECT_EQ(storage->counts()->games, 3);
+}
+
+TEST_P(StorageTest, AGameWithAnIdentifierIsStoredOncePerDevice) {
+    const std::string id = "a1b2c3d4-e5f6-4711-8000-00000000cafe";
+    EXPECT_EQ(storage->storeGame(game(device(1), "Ahab", 7, 300, id)), StoreResult::Stored);
+    EXPECT_EQ(storage->storeGame(game(device(1), "Ahab", 7, 300, id)), StoreResult::AlreadyStored);
+    // The retry stores nothing, not even a better score under the same identifier.
+    EXPECT_EQ(storage->storeGame(game(device(1), "Ahab", 7, 900, id)), StoreResult::AlreadyStored);
+    EXPECT_EQ(storage->storeGame(game(device(2), "Pip", 7, 200, id)), StoreResult::Stored) << "another device's";
+    // Games without an identifier (older clients) are each stored.
+    EXPECT_EQ(storage->storeGame(game(device(1), "Ahab", 7, 100)), StoreResult::Stored);
+    EXPECT_EQ(storage->storeGame(game(device(1), "Ahab", 7, 100)), StoreResult::Stored);
+    EXPECT_EQ(storage->counts()->games, 4);
+    EXPECT_EQ(boardNames(7), (std::vector<std::string>{":300", ":200"}));
+    storage.reset();
+    storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->storeGame(game(device(1), "Ahab", 7, 300, id)), StoreResult::AlreadyStored)
+        << "kept across a restart";
+    EXPECT_TRUE(storage->reachable());
 }
 
 TEST_P(StorageTest, ReopeningKeepsTheDataAndAppliesNoStepTwice) {
@@ -111,27 +139,31 @@ TEST_P(StorageTest, ReopeningKeepsTheDataAndAppliesNoStepTwice) {
 
 TEST_P(StorageTest, ManyThreadsPostingAtOnceLoseNothing) {
     // Posts that arrive together are stored together: each must still get
-    // its own answer. Thread 0 posts under a name another device owns; thread
-    // 1 under a name full of characters that mean something to SQL or arrays.
-    ASSERT_EQ(storage->registerName(device(99), "Linux", name("Owner")), StoreResult::Stored);
+    // its own answer. Threads 0 and 1 post the same games of one device (a
+    // client retrying while its first post is still on the way): each is
+    // stored once. Thread 2 posts under a name full of characters that mean
+    // something to SQL or arrays.
     constexpr int kThreads = 8, kEach = 50;
     const Username odd{"a\"b\\c{},'); --", "a\"b\\c{},'); --"};
+    ASSERT_EQ(storage->registerName(device(2), "Linux", odd), StoreResult::Stored);
     std::vector<std::thread> threads;
-    std::atomic<int> stored{0}, taken{0};
+    std::atomic<int> stored{0}, again{0};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                GamePost g = game(device(t), t == 0 ? "owner" : "P" + std::to_string(t) + "x", 7, i);
-                if (t == 1) g.username = odd;
+                const bool twin = t < 2;
+                GamePost g = game(device(twin ? 0 : t), "P" + std::to_string(t) + "x", 7, i,
+                                  twin ? "game-" + std::to_string(i) + "-of-device-zero" : "");
+                if (t == 2) g.username = odd;
                 StoreResult r = storage->storeGame(g);
                 if (r == StoreResult::Stored) ++stored;
-                if (r == StoreResult::NameTaken) ++taken;
+                if (r == StoreResult::AlreadyStored) ++again;
             }
         });
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(stored, (kThreads - 1) * kEach);
-    EXPECT_EQ(taken, kEach);
+    EXPECT_EQ(again, kEach);
     EXPECT_EQ(storage->counts()->games, (kThreads - 1) * kEach);
     auto rows = storage->board(7, 100).value();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kThreads - 1));
@@ -144,6 +176,60 @@ TEST_P(StorageTest, ManyThreadsPostingAtOnceLoseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres), engineName);
+
+// Posts one by one (the most log per post) with boards read beside them:
+// the log (-wal) is started again instead of growing with every post.
+TEST(StorageSqlite, TheLogStaysBoundedUnderSteadyPostsAndReads) {
+    TestDatabase db(EngineKind::Sqlite);
+    auto storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    const std::string log = db.url().substr(7) + "-wal";
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) EXPECT_TRUE(storage->board(7, 100));
+    });
+    std::uintmax_t largest = 0;
+    constexpr int kPosts = 6000;
+    for (int i = 0; i < kPosts; ++i) {
+        // Scattered devices and scores touch pages all over the indexes.
+        ASSERT_EQ(storage->storeGame(game(device(i * 7919 % 100003), "Ahab", 7, i * 31 % 5000)), StoreResult::Stored);
+        if (i % 100 == 0) largest = std::max(largest, std::filesystem::file_size(log));
+    }
+    done = true;
+    reader.join();
+    largest = std::max(largest, std::filesystem::file_size(log));
+    EXPECT_EQ(storage->counts()->games, kPosts);
+    EXPECT_LE(largest, 40u << 20) << "the log grew past its limit";
+}
+
+// A database made by the first schema, with its games, is brought up to date.
+TEST(StorageSqlite, AFirstSchemaDatabaseKeepsItsGamesAndLearnsGameIdentifiers) {
+    TempDir dir;
+    const std::string path = (dir / "old.sqlite3").string();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string setup = std::string(kCreateMigrationsTable) + ";" + migrations().front().sqlite +
+                                  "INSERT INTO schema_migrations VALUES (1, 'first');"
+                                  "INSERT INTO games (device_uid, username, platform, level, score, wave, seconds,"
+                                  " taps, hits, bonus, final_score) VALUES ('0123456789abcdef', 'Ahab', 'Linux', 7,"
+                                  " 100, 1, 10, 5, 4, 300, 400);"
+                                  "INSERT INTO best_scores VALUES (7, '0123456789abcdef', 400, 1);";
+        ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    std::string error;
+    StorageOptions o;
+    o.url = "sqlite:" + path;
+    auto storage = openStorage(o, &error);
+    ASSERT_NE(storage, nullptr) << error;
+    EXPECT_EQ(storage->schemaVersion(), latestSchemaVersion());
+    EXPECT_EQ(storage->counts()->games, 1);
+    const std::string id = "0123456789abcdef-first";
+    EXPECT_EQ(storage->storeGame(game("0123456789abcdef", "Ahab", 7, 500, id)), StoreResult::Stored);
+    EXPECT_EQ(storage->storeGame(game("0123456789abcdef", "Ahab", 7, 500, id)), StoreResult::AlreadyStored);
+    EXPECT_EQ(storage->board(7, 10).value().front().finalScore, 500);
+}
 
 TEST(StorageOpen, BadAddressesAndNewerSchemasAreRefusedWithAMessage) {
     TempDir dir;
