@@ -94,7 +94,7 @@ protected:
     }
     /// A game as the end of a level posts it.
     void sendGame(GameApi* api, th::GameObject* waiting = nullptr) {
-        api->sendCorvaneGame(7, 2000, 5, 200, 40, 30, 1300, 3300, waiting);
+        api->sendCorvaneGame(7, 2000, 5, 200, 40, 30, 700, 2700, waiting);
     }
     std::filesystem::path outboxFile() const { return saveDir_ / GameOutbox::fileName; }
     /// The "game_id" a request's body carries.
