@@ -16,6 +16,7 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "platform/input/TextInput.h"
 #include "progress/SaveData.h"
 #include "ui/SceneFadeInOut.h"
 
@@ -203,7 +204,8 @@ void GameManager::update() {
     // the survivor serves the keys.
     if (!Single::is(*this)) return;
     if (th::Input::buttonUp("Escape")) TogglePause();
-    if (th::Input::key(th::Key::S)) captureScreenshot();
+    // While a text field is edited an "s" is a letter being typed.
+    if (th::Input::key(th::Key::S) && !th::TextInput::active()) captureScreenshot();
 }
 
 void GameManager::captureScreenshot() const {

@@ -4,6 +4,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/Settings.h"
 #include "platform/draw/MediaSystem.h"
+#include "platform/input/TextInput.h"
 #include "progress/SaveData.h"
 
 #include <filesystem>
@@ -109,6 +110,10 @@ TEST_F(GameManagerTest, HoldingSWritesAScreenshotEveryFrame) {
     held.pressKey(Key::S);
     for (int i = 0; i < 10; ++i) frame(0.02, held);
     frames(2);  // S up: no more
+    // An "s" typed into a text field is a letter, not the capture key.
+    th::TextInput::start({{0, 0}, {100, 40}, "Ishmael", 7, 16});
+    for (int i = 0; i < 3; ++i) frame(0.02, held);
+    th::TextInput::stop();
     Settings::reset();
     th::MediaSystem::current()->finishCaptures();  // captures are written off the frame
     std::set<std::string> names;
