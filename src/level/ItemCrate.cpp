@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/FrameRate.h"
 #include "game/GamePlatform.h"
 #include "game/Messages.h"
 #include "level/GameManager.h"
@@ -76,8 +77,8 @@ namespace {
 
 constexpr float kPointsPerCrateType = 5;  // a crate's points: its type's number times this
 constexpr float kWanderReach = 0.5f;      // a floating crate picks its next point this far around it at most, per axis
-constexpr float kDriftPerFrame = 0.005f;  // share of the way to that point a crate floats each frame
-constexpr float kBobDegrees = 0.25f;      // turn added each frame at the height of the bob
+constexpr float kDriftPerFrame = 0.005f;  // share of the way to that point a crate floats in a frame of 1/60 s
+constexpr float kBobDegrees = 0.25f;      // turn added in a frame of 1/60 s at the height of the bob
 constexpr float kBobRate = 4;             // radians per second of the bob
 
 // Crates a pirate may drop grow with its level: below each level the first
@@ -136,12 +137,16 @@ void ItemCrate::update() {
             targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach),
                          p.y + th::Random::range(-kWanderReach, kWanderReach)};
         }
+        // Both motions were tuned per frame at 60 a second; they follow the
+        // frame's length so that a faster screen drifts and rocks no faster.
+        const float dt = th::Time::frameStep();
+        const float share = game_time::approachShare(kDriftPerFrame, dt);
         th::Vec3 p = tr.position();
-        p.x += (targetPos.x - p.x) * kDriftPerFrame;
-        p.y += (targetPos.y - p.y) * kDriftPerFrame;
+        p.x += (targetPos.x - p.x) * share;
+        p.y += (targetPos.y - p.y) * share;
         tr.setPosition(p);
         th::Vec3 e = tr.localEulerAngles();
-        e.z += kBobDegrees * std::sin(kBobRate * (t - startTime));
+        e.z += kBobDegrees * std::sin(kBobRate * (t - startTime)) * game_time::tunedFrames(dt);
         tr.setLocalEulerAngles(e);
     } else {
         if (explodeStartTime != 0 && t < explodeStartTime + explodeDuration) explosionStep(t);

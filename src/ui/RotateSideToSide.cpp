@@ -1,5 +1,6 @@
 #include "ui/RotateSideToSide.h"
 
+#include "game/FrameRate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -19,6 +20,9 @@ void RotateSideToSide::start() {
 }
 
 void RotateSideToSide::update() {
-    atTime += speed * th::Time::fixedStep();
+    // A fixed step of phase per 1/60 s of real time, the pace this was
+    // tuned at, so the swing keeps its speed at any frame rate and over a
+    // frozen game.
+    atTime += speed * th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
     transform().setEulerAngles(th::lerp(leftRotate, rightRotate, ui_timing::swing(atTime)));
 }

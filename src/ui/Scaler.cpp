@@ -1,5 +1,6 @@
 #include "ui/Scaler.h"
 
+#include "game/FrameRate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -21,6 +22,9 @@ void Scaler::start() {
 }
 
 void Scaler::update() {
-    atTime += speed * th::Time::fixedStep();
+    // A fixed step of phase per 1/60 s of real time, the pace this was
+    // tuned at, so the swing keeps its speed at any frame rate and over a
+    // frozen game.
+    atTime += speed * th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
     transform().setLocalScale(th::lerp(smallScaleVec, largeScaleVec, ui_timing::swing(atTime)));
 }

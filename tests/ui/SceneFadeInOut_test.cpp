@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "UiTestSupport.h"
 #include "platform/sound/SoundSource.h"
 #include "platform/ui/Canvas.h"
@@ -34,8 +36,9 @@ TEST_F(SceneFadeInOutTest, TheFadeInUncoversTheSceneAfterItsDuration) {
     EXPECT_EQ(fader->coverColor(), Color::black());
     EXPECT_FALSE(fader->sceneReady);
     frame(0.5);
-    // Each pass moves a fraction of the remaining way: 0.5 s / (10 x 2²).
-    EXPECT_NEAR(fader->coverColor().a, 1 - 0.5f / 40, 1e-5f);
+    // A pass of 1/60 s moves elapsed / (10 x 2²) of the remaining way; this
+    // pass of 0.5 s counts as the longest frame, 1/3 s: twenty such passes.
+    EXPECT_NEAR(fader->coverColor().a, std::pow(1 - 0.5f / 40, 20.0f), 1e-5f);
     for (int i = 0; i < 3; ++i) frame(0.5);
     EXPECT_FALSE(fader->sceneReady);  // exactly 2 s: not more
     EXPECT_TRUE(faderCanvas()->enabled());
@@ -77,7 +80,7 @@ TEST_F(SceneFadeInOutTest, ALaterScenesFaderHandsOverItsRedStartColourAndGoes) {
     EXPECT_FALSE(fader->sceneReady);
     EXPECT_TRUE(faderCanvas()->enabled());
     frame(0.5);
-    EXPECT_NEAR(fader->coverColor().r, 1 - 0.5f / 40, 1e-5f);
+    EXPECT_NEAR(fader->coverColor().r, std::pow(1 - 0.5f / 40, 20.0f), 1e-5f);
     EXPECT_EQ(fader->coverColor().g, 0.0f);
 }
 
