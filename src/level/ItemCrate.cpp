@@ -130,13 +130,6 @@ void ItemCrate::update() {
     th::Transform& tr = transform();
 
     if (killedTime == 0) {
-        if (t > dirChangeTime + dirChangeWait) {
-            dirChangeWait = th::Random::range(dirChangeWaitTime / 2, dirChangeWaitTime);
-            dirChangeTime = t;
-            th::Vec3 p = tr.position();
-            targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach),
-                         p.y + th::Random::range(-kWanderReach, kWanderReach)};
-        }
         // Both motions were tuned per frame at 60 a second; they follow the
         // frame's length so that a faster screen drifts and rocks no faster.
         const float dt = th::Time::frameStep();
@@ -160,6 +153,21 @@ void ItemCrate::update() {
         }
     }
     if (t - startTime > maxLifeTime) Disappear();
+}
+
+void ItemCrate::fixedUpdate() {
+    // The next drift point is drawn on the fixed clock: drawn at frame
+    // times, its draws would fall between the game's other draws in an order
+    // that follows the frame rate, and the same seed would play a different
+    // game on a faster screen.
+    if (!game::playing() || killedTime != 0) return;
+    const float t = th::Time::levelTime();
+    if (!(t > dirChangeTime + dirChangeWait)) return;
+    dirChangeWait = th::Random::range(dirChangeWaitTime / 2, dirChangeWaitTime);
+    dirChangeTime = t;
+    const th::Vec3 p = transform().position();
+    targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach),
+                 p.y + th::Random::range(-kWanderReach, kWanderReach)};
 }
 
 void ItemCrate::MouseClick() {
@@ -192,11 +200,11 @@ void ItemCrate::onKilled() {
     th::Transform& tr = transform();
     if (gibbs_model) th::instantiate(gibbs_model, tr.position(), tr.rotation());
     if (crateType == CrateType::Explosive) {
-        playClip(explodeClip, th::Random::range(0.95f, 1.15f));
+        playClip(explodeClip, th::EffectRandom::range(0.95f, 1.15f));
         spawnParticles(explodeParticles);
         explodeStartTime = t;
     } else {
-        playClip(breakClip, th::Random::range(0.95f, 1.15f));
+        playClip(breakClip, th::EffectRandom::range(0.95f, 1.15f));
         spawnParticles(breakParticles);
     }
     if (fadeStartTime == 0) {

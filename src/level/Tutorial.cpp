@@ -125,7 +125,7 @@ void Tutorial::chooseTarget() {
     }
     th::GameObject* chosen = target.get();
     if (!chosen || !focusEffect) return;
-    const th::Quat turn = th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f));
+    const th::Quat turn = th::Quat::euler(0, 0, th::EffectRandom::range(0.0f, 360.0f));
     effectInstance = th::instantiate(focusEffect, chosen->transform().position(), turn);
 }
 

@@ -28,7 +28,7 @@ void GibSmallBoat::start() {
     for (const th::Sprite* sprite : gibSprites) {
         th::GameObject* piece = th::world().create("Gib", wreck);
         piece->transform().setPosition(at);
-        piece->transform().setRotation(th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f)));
+        piece->transform().setRotation(th::Quat::euler(0, 0, th::EffectRandom::range(0.0f, 360.0f)));
         game_platform::addSprite(*piece, sprite, -1);  // behind objects at the default order 0
         gibs.emplace_back(piece);
     }

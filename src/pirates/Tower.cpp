@@ -102,7 +102,7 @@ void Tower::FireCannon() {
     fireTime = th::Time::levelTime();
     th::GameObject* nozzle = cannonNozzle.get();
     if (!fireEffect || !nozzle) return;
-    const th::Quat turn = th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f));
+    const th::Quat turn = th::Quat::euler(0, 0, th::EffectRandom::range(0.0f, 360.0f));
     th::instantiate(fireEffect, nozzle->transform().position(), turn, &nozzle->transform());
 }
 

@@ -17,7 +17,7 @@ void MoveSideToSide::start() {
     const th::Vec3 p = transform().position();
     leftSidePos = p - th::Vec3{amount, 0, 0};
     rightSidePos = p + th::Vec3{amount, 0, 0};
-    atTime = th::Random::range(0.0f, 2.0f);
+    atTime = th::EffectRandom::range(0.0f, 2.0f);
 }
 
 void MoveSideToSide::update() {

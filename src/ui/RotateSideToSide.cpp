@@ -16,7 +16,7 @@ TH_COMPONENT(RotateSideToSide) {
 void RotateSideToSide::start() {
     leftRotate = {0, 0, -amount};
     rightRotate = {0, 0, amount};
-    atTime = th::Random::range(0.0f, 2.0f);
+    atTime = th::EffectRandom::range(0.0f, 2.0f);
 }
 
 void RotateSideToSide::update() {

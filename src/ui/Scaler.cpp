@@ -18,7 +18,7 @@ void Scaler::start() {
     smallScaleVec = {smallScale, smallScale, smallScale};
     largeScaleVec = {largeScale, largeScale, largeScale};
     // A random phase per component, so that like objects do not pulse in step.
-    atTime = th::Random::range(0.0f, 2.0f);
+    atTime = th::EffectRandom::range(0.0f, 2.0f);
 }
 
 void Scaler::update() {
