@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "platform/sound/SoundSource.h"
@@ -46,6 +47,23 @@ TEST_F(SceneFadeInOutTest, TheFadeInUncoversTheSceneAfterItsDuration) {
     EXPECT_TRUE(fader->sceneReady);
     EXPECT_EQ(fader->coverColor(), Color::clear());
     EXPECT_FALSE(faderCanvas()->enabled());
+}
+
+// The cover fades as fast at any frame rate: a pass of 1/60 s moves its
+// share of the way, shorter passes together as far.
+TEST_F(SceneFadeInOutTest, TheFadeInLooksTheSameAtAnyFrameRate) {
+    std::vector<float> alphaAt1s;
+    for (int rate : {60, 90, 120, 144}) {
+        SCOPED_TRACE(rate);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < rate; ++i) frame(1.0 / rate);
+        alphaAt1s.push_back(fader->coverColor().a);
+        EXPECT_FALSE(fader->sceneReady);
+    }
+    // 60 passes of (k / 60) / 40: about 0.47 of the cover is left.
+    EXPECT_NEAR(alphaAt1s[0], 0.47f, 0.01f);
+    for (float a : alphaAt1s) EXPECT_NEAR(a, alphaAt1s[0], 0.01f);
 }
 
 TEST_F(SceneFadeInOutTest, EndSceneLoadsTheNextIndexAfterItsDurationOnRealTime) {
