@@ -85,7 +85,7 @@ NPCBase* Tower::chooseTarget() const {
     return best;
 }
 
-void Tower::update() {
+void Tower::fixedUpdate() {
     // Level time stands still outside play, so a tower that had reloaded
     // would otherwise fire once into a paused or finished game.
     if (!game::playing()) return;
