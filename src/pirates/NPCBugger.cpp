@@ -159,7 +159,8 @@ bool NPCBugger::StateDistracted() {
     // own state changes in the frame's animation pass, so at 144 frames a
     // second it would be seen a step earlier or later than at 60, and the
     // same game would go differently.
-    const float pass = game_platform::animOneShotLength(*gameObject(), std::string("Stagger") + directionName(direction), idle);
+    const float pass =
+        game_platform::animOneShotLength(*gameObject(), std::string("Stagger") + directionName(direction), idle);
     if (pass > 0) {
         if (th::Time::levelTime() > state_change_time + pass) GotoState(NPCState::Idle);
     } else if (currentAnimState() == idle) {

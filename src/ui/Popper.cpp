@@ -30,9 +30,8 @@ void Popper::update() {
     // Unscaled, a fixed step per 1/60 s of real time (the pace it was tuned
     // at): it keeps popping over a frozen game, at the same speed at any
     // frame rate.
-    const float step = useScaledTime
-                           ? th::Time::frameStep()
-                           : th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
+    const float step = useScaledTime ? th::Time::frameStep()
+                                     : th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
     const bool out = poppingState == PopperState::PopOut;
     stateTime += step * (out ? outSpeed : backSpeed);
     const float u = th::clamp01(stateTime);

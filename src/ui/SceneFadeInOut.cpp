@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/SingleInstance.h"
 #include "game/FrameRate.h"
+#include "game/SingleInstance.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

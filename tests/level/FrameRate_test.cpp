@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>

@@ -234,7 +234,8 @@ TEST_F(TutorialTest, TheMessageWaitsHalfASecondAfterTheLevelStartsAndAfterTheTar
     const float angle = effect->transform().eulerAngles().z;
     boat->transform().setPosition({1, 2, 0});
     runReal(10 * kDt);
-    EXPECT_NEAR(std::fmod(effect->transform().eulerAngles().z - angle + 360.0f, 360.0f), 10 * kDt * 60 * 25 * 0.02f, 1e-3f);
+    EXPECT_NEAR(std::fmod(effect->transform().eulerAngles().z - angle + 360.0f, 360.0f), 10 * kDt * 60 * 25 * 0.02f,
+                1e-3f);
     EXPECT_EQ(effect->transform().position(), (Vec3{1, 2, 0}));
     runReal(0.5);
     EXPECT_TRUE(t->panel->isInView());

@@ -33,7 +33,8 @@ void ParticleEmitter::emit(int count) {
         Particle p;
         p.position = origin;
         p.velocity = Vec2{std::cos(angle), std::sin(angle)} * speed;
-        p.life = std::max(1e-3f, EffectRandom::range(std::min(lifetimeMin, lifetimeMax), std::max(lifetimeMin, lifetimeMax)));
+        p.life = std::max(1e-3f,
+                          EffectRandom::range(std::min(lifetimeMin, lifetimeMax), std::max(lifetimeMin, lifetimeMax)));
         particles_.push_back(p);
     }
 }
