@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/anim/AnimationSet.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/ParticleEmitter.h"
 #include "platform/draw/Camera.h"
@@ -44,6 +45,17 @@ void playAnimState(th::GameObject& object, const std::string& state) {
 std::string currentAnimState(const th::GameObject& object) {
     const th::Animator* a = animatorOf(object);
     return a ? a->currentStateName() : std::string();
+}
+
+float animOneShotLength(const th::GameObject& object, const std::string& state, const std::string& next) {
+    const th::Animator* a = animatorOf(object);
+    const th::AnimationSet* set = a ? a->controller : nullptr;
+    const int i = set ? set->stateIndex(state) : -1;
+    if (i < 0) return 0;
+    const th::AnimState& s = set->states[static_cast<std::size_t>(i)];
+    const float rate = s.speed * a->speed;
+    if (s.loop || s.next != next || !s.speedParameter.empty() || !(rate > 0)) return 0;
+    return s.length() / rate;
 }
 
 // --- sound -----------------------------------------------------------------------------

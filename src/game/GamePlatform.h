@@ -30,6 +30,10 @@ void setAnimBool(th::GameObject& object, const char* name, bool value);
 void playAnimState(th::GameObject& object, const std::string& state);
 /// The current state's name on the first layer; "" without a controller.
 std::string currentAnimState(const th::GameObject& object);
+/// Seconds one pass of `state` lasts when it is a one-shot that goes on to
+/// `next` by itself (at its own and the controller's speed, with no speed
+/// parameter); 0 when it is not, or without a controller.
+float animOneShotLength(const th::GameObject& object, const std::string& state, const std::string& next);
 
 // --- sound (first sound source on the object or its descendants) ------------------
 bool soundPlaying(const th::GameObject& object);

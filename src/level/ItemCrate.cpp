@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/FrameRate.h"
 #include "game/GamePlatform.h"
 #include "game/Messages.h"
 #include "level/GameManager.h"
@@ -76,8 +77,8 @@ namespace {
 
 constexpr float kPointsPerCrateType = 5;  // a crate's points: its type's number times this
 constexpr float kWanderReach = 0.5f;      // a floating crate picks its next point this far around it at most, per axis
-constexpr float kDriftPerFrame = 0.005f;  // share of the way to that point a crate floats each frame
-constexpr float kBobDegrees = 0.25f;      // turn added each frame at the height of the bob
+constexpr float kDriftPerFrame = 0.005f;  // share of the way to that point a crate floats in a frame of 1/60 s
+constexpr float kBobDegrees = 0.25f;      // turn added in a frame of 1/60 s at the height of the bob
 constexpr float kBobRate = 4;             // radians per second of the bob
 
 // Crates a pirate may drop grow with its level: below each level the first
@@ -129,19 +130,16 @@ void ItemCrate::update() {
     th::Transform& tr = transform();
 
     if (killedTime == 0) {
-        if (t > dirChangeTime + dirChangeWait) {
-            dirChangeWait = th::Random::range(dirChangeWaitTime / 2, dirChangeWaitTime);
-            dirChangeTime = t;
-            th::Vec3 p = tr.position();
-            targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach),
-                         p.y + th::Random::range(-kWanderReach, kWanderReach)};
-        }
+        // Both motions were tuned per frame at 60 a second; they follow the
+        // frame's length so that a faster screen drifts and rocks no faster.
+        const float dt = th::Time::frameStep();
+        const float share = game_time::approachShare(kDriftPerFrame, dt);
         th::Vec3 p = tr.position();
-        p.x += (targetPos.x - p.x) * kDriftPerFrame;
-        p.y += (targetPos.y - p.y) * kDriftPerFrame;
+        p.x += (targetPos.x - p.x) * share;
+        p.y += (targetPos.y - p.y) * share;
         tr.setPosition(p);
         th::Vec3 e = tr.localEulerAngles();
-        e.z += kBobDegrees * std::sin(kBobRate * (t - startTime));
+        e.z += kBobDegrees * std::sin(kBobRate * (t - startTime)) * game_time::tunedFrames(dt);
         tr.setLocalEulerAngles(e);
     } else {
         if (explodeStartTime != 0 && t < explodeStartTime + explodeDuration) explosionStep(t);
@@ -155,6 +153,21 @@ void ItemCrate::update() {
         }
     }
     if (t - startTime > maxLifeTime) Disappear();
+}
+
+void ItemCrate::fixedUpdate() {
+    // The next drift point is drawn on the fixed clock: drawn at frame
+    // times, its draws would fall between the game's other draws in an order
+    // that follows the frame rate, and the same seed would play a different
+    // game on a faster screen.
+    if (!game::playing() || killedTime != 0) return;
+    const float t = th::Time::levelTime();
+    if (!(t > dirChangeTime + dirChangeWait)) return;
+    dirChangeWait = th::Random::range(dirChangeWaitTime / 2, dirChangeWaitTime);
+    dirChangeTime = t;
+    const th::Vec3 p = transform().position();
+    targetPos = {p.x + th::Random::range(-kWanderReach, kWanderReach),
+                 p.y + th::Random::range(-kWanderReach, kWanderReach)};
 }
 
 void ItemCrate::MouseClick() {
@@ -187,11 +200,11 @@ void ItemCrate::onKilled() {
     th::Transform& tr = transform();
     if (gibbs_model) th::instantiate(gibbs_model, tr.position(), tr.rotation());
     if (crateType == CrateType::Explosive) {
-        playClip(explodeClip, th::Random::range(0.95f, 1.15f));
+        playClip(explodeClip, th::EffectRandom::range(0.95f, 1.15f));
         spawnParticles(explodeParticles);
         explodeStartTime = t;
     } else {
-        playClip(breakClip, th::Random::range(0.95f, 1.15f));
+        playClip(breakClip, th::EffectRandom::range(0.95f, 1.15f));
         spawnParticles(breakParticles);
     }
     if (fadeStartTime == 0) {

@@ -68,7 +68,10 @@ public:
 
     // --- hooks ---------------------------------------------------------------------
     void start() override;
+    /// Drifting, rocking, the break, the explosion, the fade and removal.
     void update() override;
+    /// The choice of the next drift point, while intact.
+    void fixedUpdate() override;
 
 private:
     void onKilled();

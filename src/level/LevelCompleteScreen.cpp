@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/FrameRate.h"
 #include "level/InGameScreen.h"
 #include "level/LevelSettings.h"
 #include "level/PlayerController.h"
@@ -52,8 +53,11 @@ void LevelCompleteScreen::RunTally(const PlayerController& player) {
 
     const bool counting = completePhase == 0 || completePhase == 2;
     const float d = counting ? completeBuildDuration : completeWaitDuration;
-    // A phase of no length is over on its first frame.
-    progress += d > 0 ? std::min(th::Time::fixedStep() / d, 1.0f) : 1.0f;
+    // A phase of no length is over on its first frame. The step is the
+    // fixed step per 1/60 s of real time, the pace the durations were set
+    // at, and not per frame, so a faster screen does not count faster.
+    const float step = th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
+    progress += d > 0 ? std::min(step / d, 1.0f) : 1.0f;
 
     if (completePhase == 0) {
         int v = countedUpTo(progress, intCompleteScore);

@@ -2,8 +2,9 @@
 // score up, waits, counts the bonus up onto the total, and waits again,
 // while the treasure picture shows the grade the running total has earned.
 //
-// The tally advances by the fixed step once per frame (the time scale is 0
-// on that screen), so its length is counted in frames, not seconds.
+// The tally runs on real time (the time scale is 0 on that screen) at the
+// pace it was tuned to: a fixed step's worth of progress per 1/60 s, so a
+// counting phase of 2 s is over after 1 2/3 s at any frame rate.
 //
 // One of the in-game screens MenuInGame is built from; its fields are data
 // fields of MenuInGame.
@@ -42,7 +43,7 @@ public:
     float progress = 0;        // progress of the current tally phase, 0..1
 
     /// One frame of the level-complete tally: the texts, then (once the
-    /// panel has come in) one fixed step of progress.
+    /// panel has come in) a fixed step of progress per 1/60 s of real time.
     void RunTally(const PlayerController& player);
     /// Index into `treasureLevels` for a score on level `levelNum` with
     /// `pictures` entries: floor(rating x 3), where the rating is the score

@@ -66,6 +66,7 @@ constexpr float kMastersAddedPerWave = 0.5f;  // maxMastersPerWave grows by this
 constexpr float kHornPitchRisePerWave = 0.01f;
 constexpr float kFirstBannerDelay = 0.5f;       // seconds before wave 0's horn and banner
 constexpr float kBannerDelayCutPerWave = 0.1f;  // each later wave's come this much sooner, down to none
+constexpr float kSpawnTriesPerSecond = 60;      // the pace of one try a frame the waves were tuned at
 
 // Seconds before the horn and banner of wave `wave` (from 0).
 float bannerDelay(int wave) {
@@ -108,8 +109,19 @@ void NPCWaveSpawner::update() {
             if (!(t > nextWaveDelayStart + waveDelay)) return;
         }
         NextWave();
-    } else if (t > nextWaveDelayStart + waveDelay) {
-        trySpawn();
+    }
+}
+
+void NPCWaveSpawner::fixedUpdate() {
+    if (!game::playing()) return;
+    // The tries keep to the fixed clock: the points a try finds busy and its
+    // random draws then do not depend on how many frames a second are drawn.
+    // The time a try would have been due while waiting is passed over.
+    const float t = th::Time::levelTime();
+    const int due = static_cast<int>(std::floor(t * kSpawnTriesPerSecond + 1e-3f));
+    for (; spawnTries_ < due; ++spawnTries_) {
+        if (done || spawnPerWave <= static_cast<float>(spawnedPawns + spawnedMasters)) continue;
+        if (t > nextWaveDelayStart + waveDelay) trySpawn();
     }
 }
 

@@ -1,5 +1,7 @@
-// The wave spawner of a level: sends pirates from the spawn points, one per
-// frame at most, until the wave's quota is out; starts the next, bigger wave
+// The wave spawner of a level: sends pirates from the spawn points, one
+// try at a random point 60 times a second of play (on the fixed steps, so
+// the pirates and the random draws come alike at any frame rate), until the
+// wave's quota is out; starts the next, bigger wave
 // once every pirate of the current one is sunk; on the defence map pauses
 // between waves for tower building; after the last wave ends the game as won.
 //
@@ -60,9 +62,14 @@ public:
 
     // --- hooks -------------------------------------------------------------------------
     void start() override;
+    /// The waves: the next one, the pause before it, the end of the game.
     void update() override;
+    /// The tries at sending a pirate that are due by the fixed clock.
+    void fixedUpdate() override;
 
 private:
+    int spawnTries_ = 0;  // tries at sending a pirate made or passed over since the level began
+
     void NextWave();
     void DelayNextWave();
     void trySpawn();

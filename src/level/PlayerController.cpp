@@ -80,7 +80,7 @@ LevelType currentLevelType() {
     return s ? s->levelType : LevelType::Corvane;
 }
 
-th::Quat randomTurn() { return th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f)); }
+th::Quat randomTurn() { return th::Quat::euler(0, 0, th::EffectRandom::range(0.0f, 360.0f)); }
 
 // Where a template's root is authored, so a copy made "as is" lands there.
 th::Vec3 authoredPosition(const th::Template& t) {
@@ -380,7 +380,7 @@ void PlayerController::start() {
 void PlayerController::playCannonSound(TapLocation location) {
     th::SoundSource* source = (location == TapLocation::Left ? audioLeft : audioRight).get();
     if (!source) return;
-    source->pitch = th::Random::range(kCannonPitchLow, kCannonPitchHigh);
+    source->pitch = th::EffectRandom::range(kCannonPitchLow, kCannonPitchHigh);
     source->play();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "game/FrameRate.h"
 #include "level/GameManager.h"
 #include "pirates/NPCBugger.h"
 #include "platform/core/Clock.h"
@@ -87,11 +88,13 @@ void Tutorial::update() {
     th::GameObject* marked = target.get();
     th::GameObject* effect = effectInstance.get();
     if (marked && effect) {
-        // The fixed step's length, not the frame step: the game is frozen
-        // while the message is up and the mark must keep turning.
+        // A fixed step's worth of turn per 1/60 s of real time: the game is
+        // frozen while the message is up and the mark must keep turning, at
+        // the same speed at any frame rate.
         th::Transform& t = effect->transform();
         t.setPosition(marked->transform().position());
-        t.setRotation(t.rotation() * th::Quat::euler(0, 0, kEffectTurnRate * th::Time::fixedStep()));
+        const float step = th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
+        t.setRotation(t.rotation() * th::Quat::euler(0, 0, kEffectTurnRate * step));
     }
 
     // Only a running level is searched and interrupted: a message must not
@@ -122,7 +125,7 @@ void Tutorial::chooseTarget() {
     }
     th::GameObject* chosen = target.get();
     if (!chosen || !focusEffect) return;
-    const th::Quat turn = th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f));
+    const th::Quat turn = th::Quat::euler(0, 0, th::EffectRandom::range(0.0f, 360.0f));
     effectInstance = th::instantiate(focusEffect, chosen->transform().position(), turn);
 }
 

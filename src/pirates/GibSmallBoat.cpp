@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/FrameRate.h"
 #include "game/GamePlatform.h"
 #include "game/Session.h"
 #include "platform/core/Clock.h"
@@ -27,7 +28,7 @@ void GibSmallBoat::start() {
     for (const th::Sprite* sprite : gibSprites) {
         th::GameObject* piece = th::world().create("Gib", wreck);
         piece->transform().setPosition(at);
-        piece->transform().setRotation(th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f)));
+        piece->transform().setRotation(th::Quat::euler(0, 0, th::EffectRandom::range(0.0f, 360.0f)));
         game_platform::addSprite(*piece, sprite, -1);  // behind objects at the default order 0
         gibs.emplace_back(piece);
     }
@@ -39,19 +40,23 @@ void GibSmallBoat::update() {
         return;
     const float now = th::Time::levelTime();
     const float step = std::max(0.0f, speed * (lifeTime - (now - lifeStart)));
+    // `step` is the drift of a frame of 1/60 s; a frame moves it by its own
+    // length, so the wreck spreads as far at any frame rate.
+    const float frames = game_time::tunedFrames(th::Time::frameStep());
     const float wreckZ = transform().position().z;
     for (auto& ref : gibs) {
         th::GameObject* piece = ref.get();
         if (!piece) continue;
         th::Transform& t = piece->transform();
         if (lifeEnd == 0) {
-            // A step per frame, not per second: 45 degrees clockwise of where
-            // the piece's turn angle points, s x sqrt 2 long.
+            // 45 degrees clockwise of where the piece's turn angle points,
+            // s x sqrt 2 long per tuned frame.
             const float c = t.eulerAngles().z * th::kDegToRad;
             const float right = 90.0f * th::kDegToRad;
             const th::Vec3 p = t.position();
-            t.setPosition({p.x + step * (std::sin(c) - std::sin(c - right)),
-                           p.y + step * (std::cos(c) - std::cos(c - right)), p.z + wreckZ});
+            const float s = step * frames;
+            t.setPosition({p.x + s * (std::sin(c) - std::sin(c - right)), p.y + s * (std::cos(c) - std::cos(c - right)),
+                           p.z + wreckZ * frames});
             if (step < 0.001f) lifeEnd = now;
         } else {
             th::Color color = game_platform::spriteColor(*piece);

@@ -1,6 +1,6 @@
 // GibSmallBoat: the wreckage of a sunk pirate. At start it makes one piece
-// per sprite, turned at random; the pieces drift apart (a step per frame
-// that shrinks with the wreck's age), then fade, and the wreck destroys them
+// per sprite, turned at random; the pieces drift apart (a step per 1/60 s
+// of play that shrinks with the wreck's age), then fade, and the wreck destroys them
 // and itself. It stands still while the game is not in Playing mode.
 #pragma once
 
@@ -18,7 +18,7 @@ class GibSmallBoat : public th::Component {
 public:
     // --- fields, in data order ------------------------------------------------
     std::vector<const th::Sprite*> gibSprites;  // one piece of wreckage per sprite
-    float speed = 0.0015f;                      // drift factor: world units per frame per second of life left
+    float speed = 0.0015f;                      // drift factor: world units per 1/60 s frame per second of life left
     float lifeTime = 3;                         // drift time scale, seconds
     float fadeTime = 2;                         // length of the fade at the end, seconds
     std::vector<th::Ref<th::GameObject>> gibs;  // the pieces made at start

@@ -153,7 +153,19 @@ bool NPCBugger::StateIdle() {
 }
 
 bool NPCBugger::StateDistracted() {
-    if (currentAnimState() == std::string("Idle") + directionName(direction)) GotoState(NPCState::Idle);
+    const std::string idle = std::string("Idle") + directionName(direction);
+    // A stagger that returns to idle by itself is over one pass after it
+    // began, read on the fixed clock this step runs on. The controller's
+    // own state changes in the frame's animation pass, so at 144 frames a
+    // second it would be seen a step earlier or later than at 60, and the
+    // same game would go differently.
+    const float pass =
+        game_platform::animOneShotLength(*gameObject(), std::string("Stagger") + directionName(direction), idle);
+    if (pass > 0) {
+        if (th::Time::levelTime() > state_change_time + pass) GotoState(NPCState::Idle);
+    } else if (currentAnimState() == idle) {
+        GotoState(NPCState::Idle);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "pirates/TarnholdCamera.h"
 
+#include "game/FrameRate.h"
 #include "game/GamePlatform.h"
 #include "pirates/TarnholdLevel.h"
 #include "platform/core/Clock.h"
@@ -42,46 +43,51 @@ th::Vec2 TarnholdCamera::halfView() const {
 // Each test is made before the push and is strict, so the view's edge may
 // end up one push beyond the map's edge, and a map no larger than the view
 // allows no push at all.
-void TarnholdCamera::MoveUp() {
+void TarnholdCamera::push(CameraDirection direction, float distance) {
     const TarnholdLevel* map = tarnholdLevel.get();
-    if (map && map->mapBounds.max().y > moveTowards.y + halfView().y) moveTowards.y += incSpeed;
-}
-
-void TarnholdCamera::MoveDown() {
-    const TarnholdLevel* map = tarnholdLevel.get();
-    if (map && map->mapBounds.min().y < moveTowards.y - halfView().y) moveTowards.y -= incSpeed;
-}
-
-void TarnholdCamera::MoveLeft() {
-    const TarnholdLevel* map = tarnholdLevel.get();
-    if (map && map->mapBounds.min().x < moveTowards.x - halfView().x) moveTowards.x -= incSpeed;
-}
-
-void TarnholdCamera::MoveRight() {
-    const TarnholdLevel* map = tarnholdLevel.get();
-    if (map && map->mapBounds.max().x > moveTowards.x + halfView().x) moveTowards.x += incSpeed;
-}
-
-void TarnholdCamera::Move(CameraDirection direction) {
+    if (!map) return;
+    const th::Vec2 half = halfView();
     switch (direction) {
-        case CameraDirection::Up: MoveUp(); break;
-        case CameraDirection::Down: MoveDown(); break;
-        case CameraDirection::Left: MoveLeft(); break;
-        case CameraDirection::Right: MoveRight(); break;
+        case CameraDirection::Up:
+            if (map->mapBounds.max().y > moveTowards.y + half.y) moveTowards.y += distance;
+            break;
+        case CameraDirection::Down:
+            if (map->mapBounds.min().y < moveTowards.y - half.y) moveTowards.y -= distance;
+            break;
+        case CameraDirection::Left:
+            if (map->mapBounds.min().x < moveTowards.x - half.x) moveTowards.x -= distance;
+            break;
+        case CameraDirection::Right:
+            if (map->mapBounds.max().x > moveTowards.x + half.x) moveTowards.x += distance;
+            break;
     }
 }
 
+void TarnholdCamera::MoveUp() { push(CameraDirection::Up, incSpeed); }
+void TarnholdCamera::MoveDown() { push(CameraDirection::Down, incSpeed); }
+void TarnholdCamera::MoveLeft() { push(CameraDirection::Left, incSpeed); }
+void TarnholdCamera::MoveRight() { push(CameraDirection::Right, incSpeed); }
+void TarnholdCamera::Move(CameraDirection direction) { push(direction, incSpeed); }
+
+void TarnholdCamera::Hold(CameraDirection direction, float seconds) {
+    // Real time, as a held push also moves the goal of a frozen game.
+    push(direction, incSpeed * game_time::tunedFrames(seconds));
+}
+
 void TarnholdCamera::update() {
-    if (th::Input::key(th::Key::Up)) MoveUp();
-    if (th::Input::key(th::Key::Down)) MoveDown();
-    if (th::Input::key(th::Key::Left)) MoveLeft();
-    if (th::Input::key(th::Key::Right)) MoveRight();
+    const float held = th::Time::unscaledFrameStep();
+    if (th::Input::key(th::Key::Up)) Hold(CameraDirection::Up, held);
+    if (th::Input::key(th::Key::Down)) Hold(CameraDirection::Down, held);
+    if (th::Input::key(th::Key::Left)) Hold(CameraDirection::Left, held);
+    if (th::Input::key(th::Key::Right)) Hold(CameraDirection::Right, held);
 
     const th::Vec2 at = transform().position().xy();
     if (th::distance(at, moveTowards) > 0) {
         // The frame step is 0 while the game is frozen: the goal may move,
-        // the view waits.
-        const th::Vec2 next = at + (moveTowards - at) * th::clamp01(th::Time::frameStep() * speed);
+        // the view waits. speed / 60 of the gap in a frame of 1/60 s, the
+        // same path over any number of shorter frames.
+        const float share = game_time::approachShare(speed / game_time::kTunedFrameRate, th::Time::frameStep());
+        const th::Vec2 next = at + (moveTowards - at) * share;
         transform().setPosition({next.x, next.y, 0});
     }
 }
@@ -90,5 +96,5 @@ void TarnholdCamera::update() {
 
 void MenuTarnholdHUDMoveButton::update() {
     if (!isPressed) return;
-    if (TarnholdCamera* cam = tarnholdCamera.get()) cam->Move(moveDirection);
+    if (TarnholdCamera* cam = tarnholdCamera.get()) cam->Hold(moveDirection, th::Time::unscaledFrameStep());
 }

@@ -85,7 +85,7 @@ NPCBase* Tower::chooseTarget() const {
     return best;
 }
 
-void Tower::update() {
+void Tower::fixedUpdate() {
     // Level time stands still outside play, so a tower that had reloaded
     // would otherwise fire once into a paused or finished game.
     if (!game::playing()) return;
@@ -102,7 +102,7 @@ void Tower::FireCannon() {
     fireTime = th::Time::levelTime();
     th::GameObject* nozzle = cannonNozzle.get();
     if (!fireEffect || !nozzle) return;
-    const th::Quat turn = th::Quat::euler(0, 0, th::Random::range(0.0f, 360.0f));
+    const th::Quat turn = th::Quat::euler(0, 0, th::EffectRandom::range(0.0f, 360.0f));
     th::instantiate(fireEffect, nozzle->transform().position(), turn, &nozzle->transform());
 }
 

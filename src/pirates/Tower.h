@@ -49,8 +49,10 @@ public:
     NPCBase* chooseTarget() const;
 
     void start() override;
-    /// Shoots when playing, reloaded and a listed pirate counts.
-    void update() override;
+    /// Shoots when playing, reloaded and a listed pirate counts; on the
+    /// fixed steps, so its shots, its misses and the pirates' reactions come
+    /// at the same game times at any frame rate.
+    void fixedUpdate() override;
     /// Lists an NPC whose position is inside the range.
     void onTriggerStay2D(th::Collider2D& other) override;
     /// Drops an NPC whose overlap ended.

@@ -1,5 +1,6 @@
 #include "ui/Popper.h"
 
+#include "game/FrameRate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
@@ -26,9 +27,11 @@ void Popper::StartPop(float _speed) {
 
 void Popper::update() {
     if (poppingState == PopperState::Nothing) return;
-    // The fixed step is a constant the time scale does not touch, so an
-    // unscaled popper keeps popping over a frozen game.
-    const float step = useScaledTime ? th::Time::frameStep() : th::Time::fixedStep();
+    // Unscaled, a fixed step per 1/60 s of real time (the pace it was tuned
+    // at): it keeps popping over a frozen game, at the same speed at any
+    // frame rate.
+    const float step = useScaledTime ? th::Time::frameStep()
+                                     : th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
     const bool out = poppingState == PopperState::PopOut;
     stateTime += step * (out ? outSpeed : backSpeed);
     const float u = th::clamp01(stateTime);

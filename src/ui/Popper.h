@@ -20,7 +20,7 @@ public:
     float popScale = 1.25f;                           // scale at the top of the pop
     float outSpeed = 10;                              // rate of the swelling phase, per second
     float backSpeed = 2.5f;                           // rate of the settling phase, per second
-    bool useScaledTime = true;                        // step by the frame step (true) or by the fixed step (false)
+    bool useScaledTime = true;  // step by the frame step (true) or by a fixed step per 1/60 s of real time (false)
 
     /// Starts a pop from the beginning of its swelling phase, swelling at
     /// `_speed` and settling at a quarter of it.

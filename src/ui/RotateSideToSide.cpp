@@ -1,5 +1,6 @@
 #include "ui/RotateSideToSide.h"
 
+#include "game/FrameRate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -15,10 +16,13 @@ TH_COMPONENT(RotateSideToSide) {
 void RotateSideToSide::start() {
     leftRotate = {0, 0, -amount};
     rightRotate = {0, 0, amount};
-    atTime = th::Random::range(0.0f, 2.0f);
+    atTime = th::EffectRandom::range(0.0f, 2.0f);
 }
 
 void RotateSideToSide::update() {
-    atTime += speed * th::Time::fixedStep();
+    // A fixed step of phase per 1/60 s of real time, the pace this was
+    // tuned at, so the swing keeps its speed at any frame rate and over a
+    // frozen game.
+    atTime += speed * th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
     transform().setEulerAngles(th::lerp(leftRotate, rightRotate, ui_timing::swing(atTime)));
 }

@@ -1,5 +1,6 @@
 #include "ui/Scaler.h"
 
+#include "game/FrameRate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -17,10 +18,13 @@ void Scaler::start() {
     smallScaleVec = {smallScale, smallScale, smallScale};
     largeScaleVec = {largeScale, largeScale, largeScale};
     // A random phase per component, so that like objects do not pulse in step.
-    atTime = th::Random::range(0.0f, 2.0f);
+    atTime = th::EffectRandom::range(0.0f, 2.0f);
 }
 
 void Scaler::update() {
-    atTime += speed * th::Time::fixedStep();
+    // A fixed step of phase per 1/60 s of real time, the pace this was
+    // tuned at, so the swing keeps its speed at any frame rate and over a
+    // frozen game.
+    atTime += speed * th::Time::fixedStep() * game_time::tunedFrames(th::Time::unscaledFrameStep());
     transform().setLocalScale(th::lerp(smallScaleVec, largeScaleVec, ui_timing::swing(atTime)));
 }

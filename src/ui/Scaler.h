@@ -8,7 +8,7 @@
 class Scaler : public th::Component {
 public:
     // --- fields, in data order -----------------------------------------------
-    float speed = 2;          // phase per second of fixed step
+    float speed = 2;          // phase per fixed step, a fixed step per 1/60 s of real time
     float smallScale = 0.9f;  // scale at the low end of the swing
     float largeScale = 1.1f;  // scale at the high end
     float atTime = 0;         // phase; random in 0..2 before the first frame
@@ -16,6 +16,6 @@ public:
     th::Vec3 largeScaleVec;   // largeScale on all axes
 
     void start() override;
-    /// Advances the phase by speed x fixed step and sets the object's own scale.
+    /// Advances the phase by speed x fixed step per 1/60 s of real time and sets the object's own scale.
     void update() override;
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/FrameRate.h"
 #include "game/SingleInstance.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
@@ -75,11 +76,12 @@ void SceneFadeInOut::setCoverColor(th::Color c) {
 void SceneFadeInOut::fadeTowards(th::Color target, float duration) {
     th::UiImage* img = cover();
     if (!img) return;
-    // Each pass goes a fraction of the remaining way, growing from 0 to
-    // 1 / (10 duration) over the phase; the visible speed follows the frame
-    // rate, the phase length does not.
+    // A pass of 1/60 s goes a fraction of the remaining way that grows from
+    // 0 to 1 / (10 duration) over the phase; a pass of any other length goes
+    // as far as that many 1/60 s passes would, so the fade looks the same at
+    // any frame rate.
     const float t = th::clamp01(ui_timing::fraction(th::Time::realTime() - phaseStartTime, 10 * duration * duration));
-    img->color = th::lerp(img->color, target, t);
+    img->color = th::lerp(img->color, target, game_time::approachShare(t, th::Time::unscaledFrameStep()));
 }
 
 // --- scene changes ------------------------------------------------------------------------

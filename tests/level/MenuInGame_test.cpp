@@ -252,6 +252,38 @@ TEST_F(MenuInGameTest, TallyCountsScoreThenPausesThenCountsBonusWhileTheGradeRis
     EXPECT_TRUE(menu->endScreenSettled());
 }
 
+// The tally counts on real time at the pace of a fixed step per 1/60 s: at
+// 60, 90, 120 and 144 frames a second it shows the same total one second
+// into its count and ends its first phase after 2 s / 1.2.
+TEST_F(MenuInGameTest, TheTallyShowsTheSameTotalAtTheSameTimeAtAnyFrameRate) {
+    for (int rate : {60, 90, 120, 144}) {
+        SCOPED_TRACE(rate);
+        TearDown();
+        SetUp();
+        const double dt = 1.0 / rate;
+        menu->ResumeGame();
+        frame(dt);
+        player->score = 1200;
+        player->bonus = 0;
+        player->final_score = 1200;
+        gm->SetMode(GameMode::LevelComplete);
+        frame(dt);
+        AnimatedPanel* p = panel(menu->LevelCompleteMenu);
+        for (int i = 0; i < 10 * rate && !p->isReady(); ++i) frame(dt);
+        ASSERT_TRUE(p->isReady());
+        // 0.6 of the count a second: 720 after one second.
+        for (int i = 0; i < rate; ++i) frame(dt);
+        EXPECT_EQ(menu->completePhase, 0);
+        EXPECT_NEAR(std::stoi(text(menu->txtCompleteTotal[0])), 720, 1200 * 0.6 * dt + 1);
+        int frames = rate;
+        while (menu->completePhase == 0 && frames < 10 * rate) {
+            frame(dt);
+            ++frames;
+        }
+        EXPECT_NEAR(frames * dt, 2 / 1.2, dt + 1e-6);
+    }
+}
+
 TEST_F(MenuInGameTest, TotalBelowZeroShowsTheLowestGrade) {
     player->score = 300;
     player->bonus = -900;  // far over the time budget

@@ -229,11 +229,13 @@ TEST_F(TutorialTest, TheMessageWaitsHalfASecondAfterTheLevelStartsAndAfterTheTar
     EXPECT_EQ(effect->transform().position(), boat->transform().position());
 
     // While frozen the mark turns by 25 degrees per second of fixed step
-    // each frame, follows its pirate, and the panel slides in on real time.
+    // for each 1/60 s of real time (30 degrees a second), follows its
+    // pirate, and the panel slides in on real time.
     const float angle = effect->transform().eulerAngles().z;
     boat->transform().setPosition({1, 2, 0});
     runReal(10 * kDt);
-    EXPECT_NEAR(std::fmod(effect->transform().eulerAngles().z - angle + 360.0f, 360.0f), 10 * 25 * 0.02f, 1e-3f);
+    EXPECT_NEAR(std::fmod(effect->transform().eulerAngles().z - angle + 360.0f, 360.0f), 10 * kDt * 60 * 25 * 0.02f,
+                1e-3f);
     EXPECT_EQ(effect->transform().position(), (Vec3{1, 2, 0}));
     runReal(0.5);
     EXPECT_TRUE(t->panel->isInView());

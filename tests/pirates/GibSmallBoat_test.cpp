@@ -39,8 +39,9 @@ TEST_F(GibSmallBoatTest, WreckDriftsFadesAndGoesAndStandsStillOutsidePlaying) {
     const float lifeEnd = wreck->lifeEnd;
     EXPECT_NEAR(lifeEnd - wreck->lifeStart, 2.333f, 0.03f);
     const float drift = th::distance(first->transform().position(), {1, 1, 0});
-    // A step per frame of 0.0015 x (life left) x sqrt 2, summed over 50 frames a second.
-    EXPECT_NEAR(drift, 0.0015f * 1.41421f * (7.0f - 49.0f / 18) / 0.02f, 0.02f);
+    // A step per 1/60 s of 0.0015 x (life left) x sqrt 2, whatever the
+    // frame rate (these frames are 0.02 s long): about 0.55 units.
+    EXPECT_NEAR(drift, 0.0015f * 1.41421f * (7.0f - 49.0f / 18) * 60, 0.02f);
     steps(50);
     EXPECT_NEAR(first->getComponent<th::SpriteRenderer>()->color.a, 0.5f, 0.02f);
     const float goneAt = stepUntil([&] { return !alive; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "PiratesTestSupport.h"
 #include "pirates/Droppable.h"
@@ -168,6 +169,48 @@ TEST_F(NPCBuggerTest, StaggerHoldsThePirateUntilTheAnimationIsIdleAgain) {
     EXPECT_NE(pirate->getComponent<th::Animator>()->currentStateName().rfind("Stagger", 0), 0u);
     ASSERT_EQ(pirate->particleObjects.size(), 1u);
     EXPECT_EQ(pirate->particleObjects[0]->name, "Splinters");
+}
+
+/// Shoots its pirate on the first fixed step past `at`, as a tap is
+/// delivered.
+class ShotOnStep : public th::Component {
+public:
+    NPCBugger* pirate = nullptr;
+    float at = 0;
+    void fixedUpdate() override {
+        if (!pirate || !(th::Time::levelTime() > at)) return;
+        th::world().sendMessage(pirate->gameObject(), "MouseClick");
+        pirate = nullptr;
+    }
+};
+
+// The stagger's end is read on the fixed clock: a shot on the same step
+// gives back a sailing pirate on the same step at 60, 90, 120 and 144
+// frames a second, although the frames fall differently around the steps.
+TEST_F(NPCBuggerTest, AStaggerEndsAtTheSameStepAtAnyFrameRate) {
+    std::vector<float> shotAt, idleFrom;
+    for (int rate : {60, 90, 120, 144}) {
+        SCOPED_TRACE(rate);
+        TearDown();
+        SetUp();
+        makeLevel();
+        NPCBugger* pirate = makePirate({0, 0, 0}, make("Treasure", {0, -5, 0}));
+        auto* shot = make("Gun")->addComponent<ShotOnStep>();
+        shot->pirate = pirate;
+        shot->at = 0.67f;  // the step at 0.68: read from the frames, 144 Hz saw the end a step later
+        for (int i = 0; i < 2 * rate && pirate->currentState != NPCState::Distracted; ++i) frame(1.0 / rate);
+        ASSERT_EQ(pirate->currentState, NPCState::Distracted);
+        shotAt.push_back(pirate->state_change_time);
+        for (int i = 0; i < rate && pirate->currentState == NPCState::Distracted; ++i) frame(1.0 / rate);
+        ASSERT_EQ(pirate->currentState, NPCState::Idle);
+        idleFrom.push_back(pirate->state_change_time);
+    }
+    EXPECT_GT(idleFrom[0] - shotAt[0], 0.2f) << "two frames at 10 fps after the shot";
+    EXPECT_LT(idleFrom[0] - shotAt[0], 0.2f + 0.02f + 1e-4f) << "on the first step after";
+    for (std::size_t i = 0; i < idleFrom.size(); ++i) {
+        EXPECT_EQ(shotAt[i], shotAt[0]);
+        EXPECT_EQ(idleFrom[i], idleFrom[0]);
+    }
 }
 
 TEST_F(NPCBuggerTest, LevelSetsTheSpeed) {

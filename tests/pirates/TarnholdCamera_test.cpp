@@ -32,8 +32,9 @@ protected:
         for (th::Key k : keys) in.keysHeld.set(static_cast<std::size_t>(k));
         return in;
     }
-    void hold(std::initializer_list<th::Key> keys, int frames) {
-        for (int i = 0; i < frames; ++i) frame(kStep, holding(keys));
+    /// Holds `keys` for `frames` frames of 1/60 s (one push each).
+    void hold(std::initializer_list<th::Key> keys, int frames, double dt = 1.0 / 60) {
+        for (int i = 0; i < frames; ++i) frame(dt, holding(keys));
     }
     th::Vec3 view() const { return cam->transform().position(); }
 
@@ -62,7 +63,7 @@ TEST_F(TarnholdCameraTest, ArrowKeysPushTheGoalUntilTheViewPassesTheMapEdge) {
         SCOPED_TRACE(th::keyName(c.key));
         makeRig(18, 18);
         hold({c.key}, 1);
-        EXPECT_NEAR(th::dot(cam->moveTowards, c.axis), 0.15f, 1e-5f) << "one push per frame";
+        EXPECT_NEAR(th::dot(cam->moveTowards, c.axis), 0.15f, 1e-5f) << "one push per 1/60 s";
         hold({c.key}, 200);
         const float reached = th::dot(cam->moveTowards, c.axis);
         EXPECT_GE(reached, 9 - c.halfView);
@@ -120,6 +121,26 @@ TEST_F(TarnholdCameraTest, TheViewFollowsByTheFrameStepAndWaitsWhileFrozen) {
     cam->transform().setPosition({0, 0, -10});
     frame(1.0 / 60);
     EXPECT_EQ(view().z, 0) << "following puts the view at z 0";
+}
+
+// A held key pushes 0.15 per 1/60 s and the view closes 1/8 of the gap per
+// 1/60 s at every screen rate: after half a second the goal and the view
+// stand where they stand at 60 frames a second.
+TEST_F(TarnholdCameraTest, AHeldPushAndTheFollowingKeepTheirPaceAtAnyFrameRate) {
+    float viewAt60 = 0;
+    for (int rate : {60, 90, 120, 144}) {
+        SCOPED_TRACE(rate);
+        makeRig(18, 18);
+        hold({th::Key::Right}, rate / 2, 1.0 / rate);
+        EXPECT_NEAR(cam->moveTowards.x, 4.5f, 1e-3f);
+        if (rate == 60) viewAt60 = view().x;
+        // The goal moves in steps of a frame, so the view trails it by up to
+        // half a 1/60 s push more or less.
+        EXPECT_NEAR(view().x, viewAt60, 0.075f);
+        th::destroyImmediate(cam->gameObject());
+        th::destroyImmediate(map->gameObject());
+    }
+    EXPECT_GT(viewAt60, 2.0f);
 }
 
 // A move button on a canvas, held by the pointer: a press or mere hovering

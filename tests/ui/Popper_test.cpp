@@ -62,5 +62,24 @@ TEST_F(PopperTest, OnlyTheUnscaledPopperMovesWhileFrozen) {
     EXPECT_GT(unscaled->transform().localScale().x, 1.0f);
 }
 
+// Unscaled, a pop steps a fixed step per 1/60 s of real time: with
+// StartPop(10) it swells for 1/12 s and settles for 1/3 s at any frame rate.
+TEST_F(PopperTest, AnUnscaledPopTakesTheSameTimeAtAnyFrameRate) {
+    Time::setTimeScale(0);
+    for (int rate : {60, 90, 120, 144}) {
+        SCOPED_TRACE(rate);
+        Popper* p = makePopper(false);
+        frame(0);
+        p->StartPop(10);
+        int frames = 0;
+        while (p->poppingState != Popper::PopperState::Nothing && frames < 2 * rate) {
+            frame(1.0 / rate);
+            ++frames;
+        }
+        // Each phase ends on the first frame that reaches its end.
+        EXPECT_NEAR(frames / static_cast<double>(rate), 1.0 / 12 + 1.0 / 3, 2.01 / rate);
+    }
+}
+
 }  // namespace
 }  // namespace th::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "UiTestSupport.h"
 #include "platform/sound/SoundSource.h"
 #include "platform/ui/Canvas.h"
@@ -34,8 +37,9 @@ TEST_F(SceneFadeInOutTest, TheFadeInUncoversTheSceneAfterItsDuration) {
     EXPECT_EQ(fader->coverColor(), Color::black());
     EXPECT_FALSE(fader->sceneReady);
     frame(0.5);
-    // Each pass moves a fraction of the remaining way: 0.5 s / (10 x 2²).
-    EXPECT_NEAR(fader->coverColor().a, 1 - 0.5f / 40, 1e-5f);
+    // A pass of 1/60 s moves elapsed / (10 x 2²) of the remaining way; this
+    // pass of 0.5 s counts as the longest frame, 1/3 s: twenty such passes.
+    EXPECT_NEAR(fader->coverColor().a, std::pow(1 - 0.5f / 40, 20.0f), 1e-5f);
     for (int i = 0; i < 3; ++i) frame(0.5);
     EXPECT_FALSE(fader->sceneReady);  // exactly 2 s: not more
     EXPECT_TRUE(faderCanvas()->enabled());
@@ -43,6 +47,23 @@ TEST_F(SceneFadeInOutTest, TheFadeInUncoversTheSceneAfterItsDuration) {
     EXPECT_TRUE(fader->sceneReady);
     EXPECT_EQ(fader->coverColor(), Color::clear());
     EXPECT_FALSE(faderCanvas()->enabled());
+}
+
+// The cover fades as fast at any frame rate: a pass of 1/60 s moves its
+// share of the way, shorter passes together as far.
+TEST_F(SceneFadeInOutTest, TheFadeInLooksTheSameAtAnyFrameRate) {
+    std::vector<float> alphaAt1s;
+    for (int rate : {60, 90, 120, 144}) {
+        SCOPED_TRACE(rate);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < rate; ++i) frame(1.0 / rate);
+        alphaAt1s.push_back(fader->coverColor().a);
+        EXPECT_FALSE(fader->sceneReady);
+    }
+    // 60 passes of (k / 60) / 40: about 0.47 of the cover is left.
+    EXPECT_NEAR(alphaAt1s[0], 0.47f, 0.01f);
+    for (float a : alphaAt1s) EXPECT_NEAR(a, alphaAt1s[0], 0.01f);
 }
 
 TEST_F(SceneFadeInOutTest, EndSceneLoadsTheNextIndexAfterItsDurationOnRealTime) {
@@ -77,7 +98,7 @@ TEST_F(SceneFadeInOutTest, ALaterScenesFaderHandsOverItsRedStartColourAndGoes) {
     EXPECT_FALSE(fader->sceneReady);
     EXPECT_TRUE(faderCanvas()->enabled());
     frame(0.5);
-    EXPECT_NEAR(fader->coverColor().r, 1 - 0.5f / 40, 1e-5f);
+    EXPECT_NEAR(fader->coverColor().r, std::pow(1 - 0.5f / 40, 20.0f), 1e-5f);
     EXPECT_EQ(fader->coverColor().g, 0.0f);
 }
 

@@ -28,12 +28,13 @@ void ParticleEmitter::clear() { particles_.clear(); }
 void ParticleEmitter::emit(int count) {
     Vec2 origin = transform().position().xy();
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
-        float angle = (direction + Random::range(-0.5f, 0.5f) * spread) * kDegToRad;
-        float speed = Random::range(std::min(speedMin, speedMax), std::max(speedMin, speedMax));
+        float angle = (direction + EffectRandom::range(-0.5f, 0.5f) * spread) * kDegToRad;
+        float speed = EffectRandom::range(std::min(speedMin, speedMax), std::max(speedMin, speedMax));
         Particle p;
         p.position = origin;
         p.velocity = Vec2{std::cos(angle), std::sin(angle)} * speed;
-        p.life = std::max(1e-3f, Random::range(std::min(lifetimeMin, lifetimeMax), std::max(lifetimeMin, lifetimeMax)));
+        p.life = std::max(1e-3f,
+                          EffectRandom::range(std::min(lifetimeMin, lifetimeMax), std::max(lifetimeMin, lifetimeMax)));
         particles_.push_back(p);
     }
 }

@@ -14,6 +14,15 @@ State& state() {
     return st;
 }
 
+State& effectState() {
+    static State st{{0xD1B54A32D192ED03ull, 0xABA4F0A38F1C0E55ull, 0x8CB92BA72F3D8DD7ull, 0x6A09E667F3BCC909ull}};
+    return st;
+}
+
+// Mixed into the seed of the effects' sequence, so it does not repeat the
+// game's own.
+constexpr std::uint64_t kEffectSeedMix = 0xEFFEC75EEDull;
+
 std::uint64_t splitmix(std::uint64_t& x) {
     std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -27,11 +36,15 @@ std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 
 void Random::seed(std::uint64_t seed) {
     std::uint64_t x = seed ? seed : 0x5EED5EED5EEDull;
+    std::uint64_t e = x ^ kEffectSeedMix;
     for (auto& w : state().s) w = splitmix(x);
+    for (auto& w : effectState().s) w = splitmix(e);
 }
 
-std::uint64_t Random::next() {
-    auto& s = state().s;
+namespace {
+
+std::uint64_t nextOf(State& st) {
+    auto& s = st.s;
     std::uint64_t result = rotl(s[1] * 5, 7) * 9;
     std::uint64_t t = s[1] << 17;
     s[2] ^= s[0];
@@ -43,13 +56,21 @@ std::uint64_t Random::next() {
     return result;
 }
 
-float Random::range(float min, float max) {
+float rangeOf(State& st, float min, float max) {
     // 24 random bits over 2^24 − 1 steps reach both ends of the range.
     constexpr std::uint32_t kSteps = (1u << 24) - 1;
-    auto bits = static_cast<std::uint32_t>(next() >> 40);
+    auto bits = static_cast<std::uint32_t>(nextOf(st) >> 40);
     float u = static_cast<float>(bits) / static_cast<float>(kSteps);
     return min + (max - min) * u;
 }
+
+}  // namespace
+
+std::uint64_t Random::next() { return nextOf(state()); }
+
+float Random::range(float min, float max) { return rangeOf(state(), min, max); }
+
+float EffectRandom::range(float min, float max) { return rangeOf(effectState(), min, max); }
 
 int Random::range(int min, int max) {
     if (max <= min) return min;
