@@ -264,7 +264,7 @@ test('a user name typed in the main menu reaches the game service, and the world
       method: 'POST', body: new URLSearchParams(body),
       headers: { 'X-Tarnhold-Cookie': 'FyjewYimvbh', 'Content-Type': 'application/x-www-form-urlencoded' }
     }).then((r) => r.json());
-    const captains = [['Ysolde', 4321, '0000000000000000000000000000000a'], ['Pellam', 1234, '0000000000000000000000000000000b']];
+    const captains = [['Ysolde', 4321, '0000000000000000000000000000000a'], ['Corwen', 1234, '0000000000000000000000000000000b']];
     for (const [name, score, device] of captains) {
       const who = { device_uid: device, platform: 'Linux', game_sid: 'tarnhold' };
       assert.ok((await send('username', { ...who, username: name })).success);
@@ -304,7 +304,7 @@ test('a user name typed in the main menu reaches the game service, and the world
     const texts = async () => (await components('UiText')).map((t) => t.fields.text);
     await waitFor('the service\'s rows on the world board', async () => {
       const shown = await texts();
-      return shown.includes('Ysolde') && shown.includes('Pellam');
+      return shown.includes('Ysolde') && shown.includes('Corwen');
     }, 30);
     const shown = await texts();
     assert.ok(shown.includes('4321') && shown.includes('1234'), `the scores are shown (${shown.filter(Boolean).join(', ')})`);
