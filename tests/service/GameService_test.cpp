@@ -4,7 +4,6 @@
 #include "service/GameService.h"
 
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ServiceTestSupport.h"
+#include "TestHttpClient.h"
 
 namespace th::service::test {
 namespace {
@@ -22,7 +22,7 @@ std::string form(const FormFields& fields) {
     std::string out;
     for (const auto& [n, v] : fields) {
         if (!out.empty()) out += '&';
-        out += httplib::detail::encode_query_param(n) + "=" + httplib::detail::encode_query_param(v);
+        out += urlEncode(n) + "=" + urlEncode(v);
     }
     return out;
 }
@@ -79,8 +79,7 @@ protected:
         storage = db.open();
         ASSERT_NE(storage, nullptr);
         service = std::make_unique<RunningService>(*storage, config());
-        client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
-        client->set_read_timeout(5, 0);
+        client = std::make_unique<TestHttpClient>("127.0.0.1", service->port());
     }
     void TearDown() override {
         for (const auto& line : service->logLines()) {
@@ -88,27 +87,26 @@ protected:
             EXPECT_EQ(line.find(device(1)), std::string::npos) << "query logged: " << line;
         }
     }
-    httplib::Headers cookie() const { return {{"Cookie", std::string(kProtocolCookie)}}; }
+    Headers cookie() const { return {{"Cookie", std::string(kProtocolCookie)}}; }
     /// The reply's JSON; a failure when it is not a {success, message, data} object.
     Json post(const std::string& path, const FormFields& fields, int* status = nullptr) {
-        auto r =
-            client->Post(("/service/" + path).c_str(), cookie(), form(fields), "application/x-www-form-urlencoded");
+        auto r = client->post("/service/" + path, cookie(), form(fields), "application/x-www-form-urlencoded");
         return read(r, status);
     }
     Json get(const std::string& path, const FormFields& fields, int* status = nullptr) {
-        auto r = client->Get(("/service/" + path + "?" + form(fields)).c_str(), cookie());
+        auto r = client->get("/service/" + path + "?" + form(fields), cookie());
         return read(r, status);
     }
-    static Json read(const httplib::Result& r, int* status) {
+    Json read(const std::optional<TestReply>& r, int* status) {
         if (!r) {
-            ADD_FAILURE() << "no reply: " << httplib::to_string(r.error());
+            ADD_FAILURE() << "no reply: " << client->lastError();
             return Json();
         }
         if (status) *status = r->status;
         Json j = Json::parse(r->body, nullptr, false);
         EXPECT_TRUE(j.is_object() && j["success"].is_boolean() && j["message"].is_string() && j.contains("data"))
             << r->body;
-        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+        EXPECT_EQ(r->header("Content-Type"), "application/json");
         return j;
     }
     FormFields caller(int d) const {
@@ -123,7 +121,7 @@ protected:
     TestDatabase db{EngineKind::Sqlite};
     std::unique_ptr<Storage> storage;
     std::unique_ptr<RunningService> service;
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<TestHttpClient> client;
 };
 
 TEST_F(GameServiceTest, TheGamesCallsAnswerInTheShapesItReads) {
@@ -152,7 +150,7 @@ TEST_F(GameServiceTest, TheGamesCallsAnswerInTheShapesItReads) {
     EXPECT_TRUE(j["success"]);
     EXPECT_EQ(j["data"], Json::parse(R"([{"username": "Ahab the Bold", "platform": "Linux", "hits": 30, "taps": 40,
                                           "wave": 5, "seconds": 200, "final_score": 3300}])"));
-    EXPECT_EQ(client->Get("/health")->status, 200);
+    EXPECT_EQ(client->get("/health")->status, 200);
 }
 
 TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesOn) {
@@ -174,10 +172,10 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
     struct Case {
         const char* what;
         std::string method, path, contentType, body;
-        httplib::Headers headers;
+        Headers headers;
         int status;
     };
-    const httplib::Headers ok = cookie();
+    const Headers ok = cookie();
     const std::string gameBody = form(good);
     const std::string formType = "application/x-www-form-urlencoded";
     const Case cases[] = {
@@ -233,8 +231,8 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        httplib::Result r = c.method == "GET" ? client->Get(c.path.c_str(), c.headers)
-                                              : client->Post(c.path.c_str(), c.headers, c.body, c.contentType.c_str());
+        auto r =
+            c.method == "GET" ? client->get(c.path, c.headers) : client->post(c.path, c.headers, c.body, c.contentType);
         int status = 0;
         Json j = read(r, &status);
         EXPECT_EQ(status, c.status);
@@ -242,7 +240,7 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         EXPECT_FALSE(j["message"].get<std::string>().empty());
         EXPECT_EQ(storage->counts()->games, 0);
         EXPECT_EQ(storage->counts()->users, 1);
-        ASSERT_EQ(client->Get("/health")->status, 200) << "the server stopped answering";
+        ASSERT_EQ(client->get("/health")->status, 200) << "the server stopped answering";
     }
     // Requests no HTTP client would make.
     for (const char* raw : {"GARBAGE\r\n\r\n", "GET /service/hints HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n",
@@ -285,10 +283,10 @@ TEST_F(GameServiceLimitTest, PostingTooFastIsRefusedPerDeviceAndPerAddress) {
     config.addressPostsPerMinute = 2;
     config.trustedProxies = {"127.0.0.1"};
     RunningService behindProxy(*storage, config);
-    httplib::Client lb("127.0.0.1", behindProxy.port());
+    TestHttpClient lb("127.0.0.1", behindProxy.port());
     auto postFrom = [&](const std::string& address, int d) {
-        httplib::Headers h = {{"Cookie", std::string(kProtocolCookie)}, {"X-Forwarded-For", "10.9.9.9, " + address}};
-        auto r = lb.Post("/service/corvaneGame", h, form(gameFields(device(d), "P" + std::to_string(d) + "p", 7, 1, 0)),
+        Headers h = {{"Cookie", std::string(kProtocolCookie)}, {"X-Forwarded-For", "10.9.9.9, " + address}};
+        auto r = lb.post("/service/corvaneGame", h, form(gameFields(device(d), "P" + std::to_string(d) + "p", 7, 1, 0)),
                          "application/x-www-form-urlencoded");
         return r ? r->status : 0;
     };
@@ -323,7 +321,7 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
     struct Case {
         const char* name;
         const char* method;
-        httplib::Headers headers;
+        Headers headers;
         int status;
         const char* allowOrigin;  // the Access-Control-Allow-Origin expected ("" = none)
     } cases[] = {
@@ -373,17 +371,13 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        httplib::Request req;
-        req.method = c.method;
-        req.path = hints;
-        req.headers = c.headers;
-        auto r = client->send(req);
-        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        auto r = client->send(c.method, hints, c.headers);
+        ASSERT_TRUE(r) << client->lastError();
         EXPECT_EQ(r->status, c.status) << r->body;
-        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
+        EXPECT_EQ(r->header("Access-Control-Allow-Origin"), c.allowOrigin);
         if (c.status == 204) {
-            EXPECT_EQ(r->get_header_value("Access-Control-Allow-Methods"), "GET, POST");
-            std::string allowed = r->get_header_value("Access-Control-Allow-Headers");
+            EXPECT_EQ(r->header("Access-Control-Allow-Methods"), "GET, POST");
+            std::string allowed = r->header("Access-Control-Allow-Headers");
             EXPECT_NE(allowed.find(kCookieHeader), std::string::npos) << allowed;
             EXPECT_NE(allowed.find("Content-Type"), std::string::npos) << allowed;
         } else {
@@ -392,8 +386,8 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
         }
     }
     // A post from an allowed page stores, like the native game's.
-    httplib::Headers page = {{"Origin", "https://play.example.org"}, {kCookieHeader, right}};
-    auto r = client->Post("/service/username", page, form(named(2, "Webber")), "application/x-www-form-urlencoded");
+    Headers page = {{"Origin", "https://play.example.org"}, {kCookieHeader, right}};
+    auto r = client->post("/service/username", page, form(named(2, "Webber")), "application/x-www-form-urlencoded");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(get("username", caller(2))["data"], "Webber");
@@ -403,7 +397,7 @@ class GameServiceTimeoutTest : public GameServiceTest {
 protected:
     ServiceConfig config() override {
         ServiceConfig c = GameServiceTest::config();
-        c.readTimeoutSeconds = c.keepAliveSeconds = 1;
+        c.timeoutSeconds = 1;
         return c;
     }
 };
@@ -424,7 +418,7 @@ TEST_F(GameServiceTimeoutTest, ClientsThatStopSendingAreCutOffWhileOthersAreServ
         ASSERT_GE(fds[i], 0);
         ::send(fds[i], stalls[i].data(), stalls[i].size(), MSG_NOSIGNAL);
     }
-    EXPECT_EQ(client->Get("/health")->status, 200) << "stalled clients hold nobody else up";
+    EXPECT_EQ(client->get("/health")->status, 200) << "stalled clients hold nobody else up";
     for (std::size_t i = 0; i < std::size(stalls); ++i) {
         SCOPED_TRACE(i);
         // The service closes the connection (perhaps after a refusal); a
@@ -453,17 +447,15 @@ TEST(GameServiceTls, ServesHttpsWithTheGivenCertificate) {
     c.tlsKey = key;
     RunningService service(*storage, c);
 
-    httplib::SSLClient tls("127.0.0.1", service.port());
-    tls.set_ca_cert_path(cert.c_str());
-    tls.enable_server_certificate_verification(true);
-    auto r = tls.Get("/service/hints?platform=Linux&game_sid=tarnhold", {{"Cookie", std::string(kProtocolCookie)}});
-    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    TestHttpClient tls("127.0.0.1", service.port(), cert);
+    auto r = tls.get("/service/hints?platform=Linux&game_sid=tarnhold", {{"Cookie", std::string(kProtocolCookie)}});
+    ASSERT_TRUE(r) << tls.lastError();
     EXPECT_EQ(r->status, 200);
     EXPECT_NE(r->body.find("Aim low."), std::string::npos) << r->body;
 
-    httplib::Client plain("127.0.0.1", service.port());
-    plain.set_read_timeout(3, 0);
-    auto p = plain.Get("/health");
+    TestHttpClient plain("127.0.0.1", service.port());
+    plain.setTimeout(std::chrono::seconds(3));
+    auto p = plain.get("/health");
     EXPECT_TRUE(!p || p->status != 200) << "plain http is not served on the HTTPS port";
 }
 

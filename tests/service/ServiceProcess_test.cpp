@@ -2,7 +2,6 @@
 // game it has acknowledged; stopped with SIGTERM it answers what is in
 // flight and exits cleanly. On SQLite, and on PostgreSQL when there is one.
 #include <fcntl.h>
-#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "ServiceTestSupport.h"
+#include "TestHttpClient.h"
 
 extern char** environ;
 
@@ -85,16 +85,14 @@ public:
     explicit Load(int port) {
         for (int t = 0; t < 8; ++t) {
             threads_.emplace_back([this, port, t] {
-                httplib::Client c("127.0.0.1", port);
-                c.set_connection_timeout(2, 0);
-                c.set_read_timeout(5, 0);
+                TestHttpClient c("127.0.0.1", port);
                 for (int i = 0; !stop_; ++i) {
                     std::string d = device(t * 1000000 + i);
                     std::string body;
                     for (const auto& [n, v] : gameFields(d, "Load" + std::to_string(t), 7, i, 1)) {
                         body += (body.empty() ? "" : "&") + n + "=" + v;
                     }
-                    auto r = c.Post("/service/corvaneGame", {{"Cookie", std::string(kProtocolCookie)}}, body,
+                    auto r = c.post("/service/corvaneGame", {{"Cookie", std::string(kProtocolCookie)}}, body,
                                     "application/x-www-form-urlencoded");
                     if (!r) {
                         ++failures_;
@@ -190,9 +188,9 @@ TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
     }
     // And it starts again on what the crashes left.
     ServiceProcess again(db.url(), (dir / "again.log").string());
-    httplib::Client c("127.0.0.1", again.port());
+    TestHttpClient c("127.0.0.1", again.port());
     auto r =
-        c.Get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
+        c.get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
     ASSERT_TRUE(r);
     EXPECT_NE(r->body.find("\"success\":true"), std::string::npos) << r->body;
 }
