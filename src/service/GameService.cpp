@@ -225,12 +225,19 @@ struct GameService::Impl {
         return (!inCookie || headerHoldsCookie(req, "Cookie")) && (!inHeader || headerHoldsCookie(req, kCookieHeader));
     }
 
-    /// Whether a web page from `origin` may call: one of --allow-origin, or a
-    /// loopback page when this instance listens on loopback.
-    bool originAllowed(const std::string& origin) const {
+    /// Whether a web page from `origin` may call: one of --allow-origin, the
+    /// site this instance serves, or a loopback page when this instance
+    /// listens on loopback.
+    bool originAllowed(const std::string& origin, const HttpRequest& req) const {
         if (!isWebOrigin(origin)) return false;
         for (const auto& allowed : config.allowedOrigins) {
             if (allowed == origin) return true;
+        }
+        // The page of our own --site, which browsers name in the Origin of
+        // their posts too: whatever name the player reached us by.
+        if (site && req.headerCount("Host") == 1 &&
+            origin == (config.tlsCert.empty() ? "http://" : "https://") + req.header("Host")) {
+            return true;
         }
         return isLoopbackHost(config.host) && isLoopbackHost(originHost(origin));
     }
@@ -245,7 +252,7 @@ struct GameService::Impl {
             return false;
         }
         const std::string origin = req.header("Origin");
-        if (req.headerCount("Origin") != 1 || !originAllowed(origin)) {
+        if (req.headerCount("Origin") != 1 || !originAllowed(origin, req)) {
             reply(res, 403, false, "This web page is not allowed to call the service.");
             return true;
         }

@@ -79,8 +79,12 @@ public:
             req.method_string(method);
             req.target(target);
             req.version(11);
-            req.set(http::field::host, host_);
-            for (const auto& [n, v] : headers) req.insert(n, v);
+            bool hostGiven = false;
+            for (const auto& [n, v] : headers) {
+                req.insert(n, v);
+                hostGiven = hostGiven || boost::beast::iequals(n, "Host");
+            }
+            if (!hostGiven) req.set(http::field::host, host_);
             if (!body.empty() || method == "POST") {
                 req.body() = body;
                 req.prepare_payload();
