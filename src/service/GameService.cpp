@@ -526,6 +526,14 @@ struct GameService::Impl {
             finishSite(res);
             return res;
         }
+        if (req.path == "/service/gameData") {
+            if (auto level = boardLevel(req)) return readBoardTogether(*level, req);
+        }
+        return answer(req);
+    }
+
+    HttpResponse answer(const HttpRequest& req) {
+        HttpResponse res;
         try {
             handle(req, res);
         } catch (const std::exception&) {
@@ -533,6 +541,56 @@ struct GameService::Impl {
             reply(res, 500, false, "Internal error.");
         }
         return finish(res);
+    }
+
+    /// The level of a board request that passes every check, whose reply
+    /// therefore depends on nothing else; nullopt for any other.
+    std::optional<int> boardLevel(const HttpRequest& req) {
+        HttpResponse scratch;
+        const Route* route = nullptr;
+        auto f = admit(req, scratch, route);
+        bool ok = f && checkCaller(*f, scratch, false);
+        note = {};
+        if (!ok) return std::nullopt;
+        const std::string* levelText = findField(*f, "level");
+        auto level = levelText ? readCount(*levelText) : std::nullopt;
+        if (!level || !isKnownLevel(static_cast<int>(*level))) return std::nullopt;
+        return static_cast<int>(*level);
+    }
+
+    /// Board reads of one level, one at a time: requests that come while one
+    /// runs share the next, which starts after all of them arrived, so that
+    /// each still sees every game stored before it asked. After each post
+    /// the board must be read again; with players posting and then looking
+    /// at the board, this keeps it to one read per level at a time however
+    /// many look. Keyed by level and page origin too, as the reply names
+    /// the origin it is for.
+    struct BoardFlight {
+        std::uint64_t started = 0, done = 0;  // reads begun and finished
+        HttpResponse result;                  // of the last one finished
+    };
+    std::mutex flightMutex;
+    std::condition_variable flightDone;
+    std::map<std::pair<int, std::string>, BoardFlight> flights;
+
+    HttpResponse readBoardTogether(int level, const HttpRequest& req) {
+        std::unique_lock lock(flightMutex);
+        BoardFlight& f = flights[{level, req.header("Origin")}];
+        const std::uint64_t mine = f.started + 1;  // the first read to begin from now on
+        while (f.done < mine) {
+            if (f.started != f.done) {
+                flightDone.wait(lock);
+                continue;
+            }
+            f.started = mine;
+            lock.unlock();
+            HttpResponse r = answer(req);
+            lock.lock();
+            f.result = std::move(r);
+            f.done = mine;
+            flightDone.notify_all();
+        }
+        return f.result;
     }
 
     /// Moves the thread's log note into the reply.

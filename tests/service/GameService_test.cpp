@@ -261,6 +261,33 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
     EXPECT_EQ(storage->counts()->games, 1);
 }
 
+TEST_F(GameServiceTest, EveryPlayerSeesTheirOwnGameOnTheBoardRightAfterPosting) {
+    // Players post and then look, many at once: board reads are shared, but
+    // none may answer from a read that began before the player's game was in.
+    std::vector<std::thread> players;
+    std::atomic<int> missing{0}, failed{0};
+    for (int t = 0; t < 8; ++t) {
+        players.emplace_back([&, t] {
+            TestHttpClient c("127.0.0.1", service->port());
+            for (int i = 0; i < 10; ++i) {  // 80 players in all: everyone fits on the board
+                const int d = t * 100 + i;
+                const std::string name = "Pl" + std::to_string(d) + "x";
+                auto p = c.post("/service/corvaneGame", cookie(), form(gameFields(device(d), name, 7, d, 0)),
+                                "application/x-www-form-urlencoded");
+                auto b = c.get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", cookie());
+                if (!p || p->status != 200 || !b || b->status != 200) {
+                    ++failed;
+                    continue;
+                }
+                if (b->body.find("\"" + name + "\"") == std::string::npos) ++missing;
+            }
+        });
+    }
+    for (auto& p : players) p.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(missing, 0) << "a board came back without the game its player had just posted";
+}
+
 class GameServiceLimitTest : public GameServiceTest {
 protected:
     ServiceConfig config() override {
