@@ -691,7 +691,7 @@ bool GameService::bind(std::string* error) {
     o.maxBodyBytes = c.maxBodyBytes;
     o.timeout = std::chrono::seconds(std::max(c.timeoutSeconds, 1));
     o.workers = std::max(c.threads, 1);
-    o.loopThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
+    o.loopThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 8);
     Impl* impl = impl_.get();
     HttpHandler h;
     h.onHeaders = [impl](const HttpRequest& req) { return impl->onHeaders(req); };

@@ -159,7 +159,11 @@ class HttpServerCore : public std::enable_shared_from_this<HttpServerCore> {
 public:
     HttpServerOptions options;
     HttpHandler handler;
-    asio::io_context io;
+    // One event loop per thread, each holding its share of the connections:
+    // threads sharing one loop would contend for its queue.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextLoop = 0;
     std::optional<asio::ssl::context> tls;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptPause;
@@ -170,7 +174,10 @@ public:
     std::mutex sessionsMutex;
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
 
-    HttpServerCore(HttpServerOptions o, HttpHandler h) : options(std::move(o)), handler(std::move(h)) {}
+    HttpServerCore(HttpServerOptions o, HttpHandler h) : options(std::move(o)), handler(std::move(h)) {
+        for (int i = 0; i < std::max(options.loopThreads, 1); ++i)
+            loops.push_back(std::make_unique<asio::io_context>(1));
+    }
 
     void accept();
     void forget(SessionBase* s) {
@@ -481,7 +488,8 @@ private:
 }  // namespace
 
 void HttpServerCore::accept() {
-    acceptor->async_accept(asio::make_strand(io), [self = shared_from_this()](ErrorCode ec, tcp::socket socket) {
+    asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+    acceptor->async_accept(loop, [self = shared_from_this()](ErrorCode ec, tcp::socket socket) {
         if (self->stopping || !self->acceptor->is_open()) return;
         if (ec) {
             // Out of descriptors, most likely: wait a moment instead of spinning.
@@ -522,8 +530,10 @@ HttpServer::~HttpServer() {
     // What stop() posted runs here when run() never did; the workers go
     // first, since the last reference to the core may sit in a job.
     impl_->pool.reset();
-    impl_->io.restart();
-    impl_->io.run();
+    for (auto& loop : impl_->loops) {
+        loop->restart();
+        loop->run();
+    }
 }
 
 bool HttpServer::bind(std::string* error) {
@@ -549,7 +559,7 @@ bool HttpServer::bind(std::string* error) {
     auto address = asio::ip::make_address(host, ec);
     if (ec) return fail("cannot listen on " + o.host + ": not an IP address");
     tcp::endpoint endpoint(address, static_cast<unsigned short>(o.port));
-    s.acceptor.emplace(asio::make_strand(s.io));
+    s.acceptor.emplace(*s.loops[0]);
     s.acceptPause.emplace(s.acceptor->get_executor());
     s.acceptor->open(endpoint.protocol(), ec);
     if (!ec) s.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
@@ -569,10 +579,11 @@ int HttpServer::port() const { return impl_->port; }
 void HttpServer::run() {
     HttpServerCore& s = *impl_;
     if (!s.acceptor || s.stopping) return;
+    for (auto& loop : s.loops) s.keepRunning.push_back(asio::make_work_guard(*loop));
     s.accept();
     std::vector<std::thread> extra;
-    for (int i = 1; i < std::max(s.options.loopThreads, 1); ++i) extra.emplace_back([&s] { s.io.run(); });
-    s.io.run();
+    for (std::size_t i = 1; i < s.loops.size(); ++i) extra.emplace_back([&s, i] { s.loops[i]->run(); });
+    s.loops[0]->run();
     for (auto& t : extra) t.join();
 }
 
@@ -585,6 +596,8 @@ void HttpServer::stop() {
         self->acceptor->close(ec);
         self->acceptPause->cancel();
         self->closeAll();
+        // Each loop ends once its last connection has closed.
+        for (auto& guard : self->keepRunning) guard.reset();
     });
 }
 
