@@ -508,12 +508,15 @@ struct GameService::Impl {
         if (req.path != "/service/gameData") return std::nullopt;
         const Route* route = nullptr;
         auto f = admit(req, res, route);
-        if (!f) return finish(res);
+        if (!f || !checkCaller(*f, res, false)) return finish(res);
         const std::string* levelText = findField(*f, "level");
         auto level = levelText ? readCount(*levelText) : std::nullopt;
-        if (!level || !isKnownLevel(static_cast<int>(*level))) return std::nullopt;  // refused on the worker
-        auto body = freshBoard(static_cast<int>(*level));
-        if (!body) return std::nullopt;
+        auto body =
+            level && isKnownLevel(static_cast<int>(*level)) ? freshBoard(static_cast<int>(*level)) : std::nullopt;
+        if (!body) {
+            note = {};
+            return std::nullopt;  // read (or refused) on a worker
+        }
         res.status = 200;
         res.setContent(std::move(*body), "application/json");
         return finish(res);
@@ -713,6 +716,7 @@ int GameService::port() const { return impl_->server ? impl_->server->port() : -
 
 void GameService::run() {
     if (impl_->server) impl_->server->run();
+    impl_->stopProbe();  // the storage may go once run() has returned
 }
 
 void GameService::stop() {

@@ -78,7 +78,8 @@ public:
     bool bind(std::string* error);
     /// The port bound (useful after asking for port 0).
     int port() const;
-    /// Serves until stop(); returns once every request in flight is answered.
+    /// Serves until stop(); returns once every request in flight is answered
+    /// and no call of the storage is left running.
     void run();
     /// Stops accepting; safe from any thread, before or during run().
     void stop();

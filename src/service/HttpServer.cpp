@@ -585,6 +585,9 @@ void HttpServer::run() {
     for (std::size_t i = 1; i < s.loops.size(); ++i) extra.emplace_back([&s, i] { s.loops[i]->run(); });
     s.loops[0]->run();
     for (auto& t : extra) t.join();
+    // Calls still on a worker (their clients were told 503) end before run()
+    // returns, so that nothing touches the database after it.
+    s.pool.reset();
 }
 
 void HttpServer::stop() {

@@ -223,6 +223,10 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         {"missing final score", "POST", "/service/corvaneGame", formType, form(without(good, "final_score")), ok, 400},
         {"missing device", "POST", "/service/corvaneGame", formType, form(without(good, "device_uid")), ok, 400},
         {"board without level", "GET", "/service/gameData?platform=Linux&game_sid=tarnhold", "", "", ok, 400},
+        // The board of level 7 is in the cache (read below): its checks still hold.
+        {"board of another game", "GET", "/service/gameData?platform=Linux&game_sid=other&level=7", "", "", ok, 400},
+        {"board, bad platform", "GET", "/service/gameData?platform=L%21&game_sid=tarnhold&level=7", "", "", ok, 400},
+        {"board, no cookie", "GET", "/service/gameData?platform=Linux&game_sid=tarnhold&level=7", "", "", {}, 403},
         {"name of someone else", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "username", "owner")),
          ok, 409},
         {"no cookie", "POST", "/service/corvaneGame", formType, gameBody, {}, 403},
@@ -235,6 +239,7 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
          {{"Cookie", std::string(kProtocolCookie)}, {"Cookie", "x"}},
          403},
     };
+    ASSERT_TRUE(get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}})["success"]);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto r =
@@ -593,6 +598,7 @@ TEST_F(GameServiceLongTimeoutTest, RefusalsThatNeedNoBodyComeAtOnceAndCloseTheCo
         {"one huge header", "GET /service/hints HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(17000, 'a'), 431},
         {"many header lines", "GET /service/hints HTTP/1.1\r\nHost: x\r\n" + manyLines, 431},
     };
+    ASSERT_TRUE(get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}})["success"]);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int fd = connectRaw(service->port(), 10);
