@@ -411,7 +411,9 @@ private:
         if (!reply_.headOnly && reply_.status != 204 && reply_.status != 304) {
             out[1] = reply_.sharedBody ? asio::buffer(*reply_.sharedBody) : asio::buffer(reply_.body);
         }
-        arm(server_->options.timeout);
+        // A big file on a slow network needs longer than a game's reply: one
+        // more second for every 64 KB, a rate any client that reads keeps up.
+        arm(server_->options.timeout + std::chrono::seconds(out[1].size() / 65536));
         asio::async_write(stream_, out,
                           [self = this->shared_from_this()](ErrorCode ec, std::size_t) { self->written(!ec); });
     }

@@ -11,7 +11,8 @@
 // Limits it keeps for every connection: the request line and headers at most
 // maxHeaderBytes (431), a body at most maxBodyBytes (413), a whole request
 // within `timeout` of its first byte (408, then closed), an idle kept-alive
-// connection closed after `timeout`, a reply written within `timeout`.
+// connection closed after `timeout`, a reply written within `timeout` (and
+// a second more for every 64 KB of it).
 // Conflicting Content-Length headers and malformed requests get 400.
 #pragma once
 

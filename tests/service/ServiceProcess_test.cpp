@@ -305,6 +305,9 @@ TEST(ServiceProgram, HelpAndBadOptions) {
          1,
          "plain http only on a loopback address"},
         {{"--hints", (dir / "none.json").string()}, 1, "cannot read the hints file"},
+        {{"--site", (dir / "none").string(), "--db", "sqlite:" + (dir / "b.db").string(), "--listen", "127.0.0.1:0"},
+         1,
+         "not a folder"},
     };
     for (const Case& c : cases) {
         std::string cmd = std::string(TARNHOLD_SERVICE_BIN);
