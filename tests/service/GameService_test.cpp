@@ -619,6 +619,61 @@ TEST_F(GameServiceLongTimeoutTest, RefusalsThatNeedNoBodyComeAtOnceAndCloseTheCo
     EXPECT_EQ(storage->counts()->games, 1);
 }
 
+TEST_F(GameServiceLongTimeoutTest, PipelinedContinuedAndOldStyleRequestsAreServed) {
+    const std::string health = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string body = form(gameFields(device(1), "Ahab", 7, 2000, 0));
+    const std::string post =
+        "POST /service/corvaneGame HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(kProtocolCookie) +
+        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n";
+    auto countReplies = [](const std::string& text, const std::string& status) {
+        std::size_t n = 0;
+        for (auto at = text.find(status); at != std::string::npos; at = text.find(status, at + 1)) ++n;
+        return n;
+    };
+    {
+        // Three requests in one send, the last asking to close: three replies, then the end.
+        int fd = connectRaw(service->port(), 10);
+        ASSERT_GE(fd, 0);
+        std::string three = health + post + "\r\n" + body + "GET /health HTTP/1.1\r\nConnection: close\r\n\r\n";
+        ::send(fd, three.data(), three.size(), MSG_NOSIGNAL);
+        bool closed = false;
+        std::string replies = readUntilClosed(fd, &closed);
+        ::close(fd);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(countReplies(replies, "HTTP/1.1 200 "), 3u) << replies;
+    }
+    {
+        // A client that waits for "100 Continue" before its body.
+        int fd = connectRaw(service->port(), 10);
+        ASSERT_GE(fd, 0);
+        std::string head = post + "Expect: 100-continue\r\n\r\n";
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        char buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)).rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u);
+        ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+        n = ::recv(fd, buf, sizeof buf, 0);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)).rfind("HTTP/1.1 200 ", 0), 0u);
+        ::close(fd);
+    }
+    {
+        // HTTP/1.0 without keep-alive: one reply, then the end.
+        int fd = connectRaw(service->port(), 10);
+        ASSERT_GE(fd, 0);
+        std::string old = "GET /health HTTP/1.0\r\n\r\n";
+        ::send(fd, old.data(), old.size(), MSG_NOSIGNAL);
+        bool closed = false;
+        std::string reply = readUntilClosed(fd, &closed);
+        ::close(fd);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(countReplies(reply, " 200 "), 1u) << reply;
+    }
+    EXPECT_EQ(storage->counts()->games, 2) << "the pipelined post and the continued one";
+}
+
 /// A database that hangs on demand (as a stopped server does): every call
 /// waits while it is hung.
 class HangingStorage : public Storage {
