@@ -1,8 +1,11 @@
 // The game service's HTTP front: answers the game's client under /service
 // (GET/POST username, GET hints, POST corvaneGame, GET gameData) with JSON
 // objects {"success", "message", "data"}, and refuses everything else with
-// such an object too ("success": false), storing nothing. One instance is
-// stateless apart from its rate limits: many can share one database.
+// such an object too ("success": false), storing nothing; GET /health from
+// a background probe of the database; with siteDir, a static web site on
+// every other path. Database calls run on a worker pool beside the event
+// loop (HttpServer). One instance is stateless apart from its rate limits
+// and one-second board cache: many can share one database.
 //
 //   GameService service(config, *storage, hints);
 //   std::string error;
