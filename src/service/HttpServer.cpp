@@ -333,6 +333,17 @@ private:
         read();
     }
 
+    /// The application's answer; a 500 when it throws, so that no request
+    /// can take an event loop (or a worker) down. Safe on any thread.
+    template <class Call>
+    std::optional<HttpResponse> guarded(Call&& call) const {
+        try {
+            return call();
+        } catch (const std::exception&) {
+            return server_->handler.refusal(500, "Internal error.");
+        }
+    }
+
     void refuseMalformed(const ErrorCode& ec) {
         closeAfter_ = true;
         if (ec == http::error::header_limit) {
@@ -354,7 +365,7 @@ private:
             request_->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         }
         if (!parser_->keep_alive()) closeAfter_ = true;
-        if (server_->handler.onHeaders) return server_->handler.onHeaders(*request_);
+        if (server_->handler.onHeaders) return guarded([&] { return server_->handler.onHeaders(*request_); });
         return std::nullopt;
     }
 
@@ -373,7 +384,7 @@ private:
     void dispatch() {
         phase_ = Phase::Answering;
         request_->body = std::move(parser_->get().body());
-        if (auto now = server_->handler.onRequest(*request_)) return respond(std::move(*now));
+        if (auto now = guarded([&] { return server_->handler.onRequest(*request_); })) return respond(std::move(*now));
         auto call = std::make_shared<BlockingCall>();
         call_ = call;
         arm(server_->options.timeout);
@@ -381,7 +392,8 @@ private:
         auto request = request_;
         bool queued = server_->pool->submit([self, call, request] {
             if (!call->start()) return;  // its deadline passed while it waited
-            auto reply = std::make_shared<HttpResponse>(self->server_->handler.runBlocking(*request));
+            auto reply = std::make_shared<HttpResponse>(
+                *self->guarded([&] { return std::optional(self->server_->handler.runBlocking(*request)); }));
             asio::post(self->stream_.get_executor(), [self, call, reply] {
                 if (!call->settle()) return;
                 self->call_.reset();
