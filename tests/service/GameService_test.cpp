@@ -4,6 +4,8 @@
 #include "service/GameService.h"
 
 #include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -782,6 +784,86 @@ TEST(GameServiceHungDatabase, CallsGet503WithinTheTimeOutAndHealthSaysDown) {
                          "application/x-www-form-urlencoded");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
+}
+
+TEST(GameServiceHungPostgres, NoCallHangsWhileTheServersBackendsAreStopped) {
+    TestDatabase db(EngineKind::Postgres);
+    TH_SKIP_UNLESS_AVAILABLE(db);
+    // The service's own connections carry a name of their own, so that only
+    // their server processes are stopped (other tests share the server).
+    const std::string tag = "th_hung_" + std::to_string(::getpid());
+    StorageOptions o;
+    o.url = db.url() + "&application_name=" + tag;
+    o.connections = 4;
+    std::string error;
+    auto storage = openStorage(o, &error);
+    ASSERT_NE(storage, nullptr) << error;
+    ServiceConfig c;
+    c.timeoutSeconds = 1;
+    c.devicePostsPerMinute = c.addressPostsPerMinute = 0;
+    RunningService service(*storage, c);
+    const Headers cookie = {{"Cookie", std::string(kProtocolCookie)}};
+    auto post = [&](int d) {
+        TestHttpClient client("127.0.0.1", service.port());
+        client.setTimeout(std::chrono::seconds(10));
+        auto r = client.post("/service/corvaneGame", cookie,
+                             form(gameFields(device(d), "Pg" + std::to_string(d) + "x", 7, 5, 0)),
+                             "application/x-www-form-urlencoded");
+        EXPECT_TRUE(r) << "no answer within 10 s: " << client.lastError();
+        return r ? r->status : 0;
+    };
+    for (int d = 0; d < 8; ++d) ASSERT_EQ(post(d), 200);  // every connection in use once
+
+    std::vector<int> stopped;
+    struct Resume {
+        std::vector<int>& pids;
+        ~Resume() {
+            for (int pid : pids) ::kill(pid, SIGCONT);
+        }
+    } resume{stopped};
+    {
+        PGconn* admin = PQconnectdb(postgresUrl().c_str());
+        const char* values[] = {tag.c_str()};
+        PGresult* r = PQexecParams(admin, "SELECT pid FROM pg_stat_activity WHERE application_name = $1", 1, nullptr,
+                                   values, nullptr, nullptr, 0);
+        ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(admin);
+        for (int i = 0; i < PQntuples(r); ++i) {
+            int pid = std::atoi(PQgetvalue(r, i, 0));
+            if (::kill(pid, SIGSTOP) == 0) stopped.push_back(pid);
+        }
+        PQclear(r);
+        PQfinish(admin);
+    }
+    if (stopped.empty()) GTEST_SKIP() << "cannot stop the server's processes here (run as root or as postgres)";
+
+    // Each call is answered in time, refused or (on a connection made anew) stored; none waits on the hung server.
+    std::vector<std::thread> posts;
+    std::atomic<int> answered{0};
+    for (int d = 100; d < 112; ++d) {  // more than the service's threads
+        posts.emplace_back([&, d] {
+            int status = post(d);
+            EXPECT_TRUE(status == 200 || status == 503) << status;
+            answered += status != 0;
+        });
+    }
+    for (auto& t : posts) t.join();
+    EXPECT_EQ(answered, 12);
+    for (int i = 0; i < 5; ++i) {
+        TestHttpClient probe("127.0.0.1", service.port());
+        probe.setTimeout(std::chrono::seconds(5));
+        auto h = probe.get("/health");
+        ASSERT_TRUE(h) << "/health waited on the hung server: " << probe.lastError();
+        EXPECT_TRUE(h->status == 200 || h->status == 503) << h->body;
+    }
+    for (int pid : stopped) ::kill(pid, SIGCONT);
+    stopped.clear();
+    // Back again: posts are stored (after the calls that waited have ended).
+    bool stored = false;
+    for (int tries = 0; !stored && tries < 100; ++tries) {
+        stored = post(200 + tries) == 200;
+        if (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(stored) << "the service did not recover once the server went on";
 }
 
 TEST(GameServiceSite, TheSiteIsServedBesideTheServiceAndItsPagesMayCall) {
