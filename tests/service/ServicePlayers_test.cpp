@@ -2,12 +2,11 @@
 // device that posts it, a device without a name shows under the default
 // name, nobody may register that name, a retried game is stored once, and
 // the board marks the asking device's own rows.
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "ServiceTestSupport.h"
+#include "TestHttpClient.h"
 #include "service/ServiceOptions.h"
 
 namespace th::service::test {
@@ -24,22 +23,20 @@ protected:
         c.devicePostsPerMinute = c.addressPostsPerMinute = 0;
         c.defaultName = "Pellam";
         service = std::make_unique<RunningService>(*storage, c);
-        client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
-        client->set_read_timeout(5, 0);
+        client = std::make_unique<TestHttpClient>("127.0.0.1", service->port());
+        client->setTimeout(std::chrono::seconds(5));
     }
     /// The reply's JSON, with its status in `status`.
     Json call(const std::string& method, const std::string& path, const FormFields& fields, int* status = nullptr) {
         std::string form;
         for (const auto& [n, v] : fields) {
-            form += (form.empty() ? "" : "&") + httplib::detail::encode_query_param(n) + "=" +
-                    httplib::detail::encode_query_param(v);
+            form += (form.empty() ? "" : "&") + urlEncode(n) + "=" + urlEncode(v);
         }
-        const httplib::Headers cookie = {{"Cookie", std::string(kProtocolCookie)}};
-        auto r = method == "GET"
-                     ? client->Get(("/service/" + path + "?" + form).c_str(), cookie)
-                     : client->Post(("/service/" + path).c_str(), cookie, form, "application/x-www-form-urlencoded");
+        const Headers cookie = {{"Cookie", std::string(kProtocolCookie)}};
+        auto r = method == "GET" ? client->get("/service/" + path + "?" + form, cookie)
+                                 : client->post("/service/" + path, cookie, form, "application/x-www-form-urlencoded");
         if (!r) {
-            ADD_FAILURE() << "no reply: " << httplib::to_string(r.error());
+            ADD_FAILURE() << "no reply: " << client->lastError();
             return Json();
         }
         if (status) *status = r->status;
@@ -73,7 +70,7 @@ protected:
     TestDatabase db{EngineKind::Sqlite};
     std::unique_ptr<Storage> storage;
     std::unique_ptr<RunningService> service;
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<TestHttpClient> client;
 };
 
 TEST_F(ServicePlayersTest, AGameIsTheDevicesAndShowsUnderItsNameOrTheDefaultOne) {
