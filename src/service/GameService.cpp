@@ -549,11 +549,9 @@ struct GameService::Impl {
         auto f = admit(req, res, route);
         if (!f || !checkCaller(*f, res, false)) return finish(res);
         const std::string* levelText = findField(*f, "level");
-        auto level = levelText ? readCount(*levelText) : std::nullopt;
+        const int level = static_cast<int>((levelText ? readCount(*levelText) : std::nullopt).value_or(-1));
         const std::string* device = findField(*f, "device_uid");
-        auto board = level && isKnownLevel(static_cast<int>(*level)) && (!device || isDeviceUid(*device))
-                         ? freshBoard(static_cast<int>(*level))
-                         : nullptr;
+        auto board = isKnownLevel(level) && (!device || isDeviceUid(*device)) ? freshBoard(level) : nullptr;
         if (!board) {
             note = {};
             return std::nullopt;  // read (or refused) on a worker
