@@ -1,7 +1,9 @@
 -- wrk script for bench_service.sh. BENCH_MODE=post: every request posts a
 -- finished game from a device of its own, through a "load balancer"
 -- (X-Forwarded-For names one of many client addresses). BENCH_MODE=board:
--- reads the open-waters board. Prints one summary line at the end.
+-- reads the open-waters board. BENCH_MODE=mix: a player's round, the
+-- requests of each wrk thread taking turns between posting a game and reading
+-- the board (so half of them are posts). Prints one summary line at the end.
 local mode = os.getenv("BENCH_MODE") or "post"
 local counter = 0
 -- Globals, not locals: setup() runs in the main state and hands each thread
@@ -21,7 +23,7 @@ end
 
 function request()
   counter = counter + 1
-  if mode == "board" then
+  if mode == "board" or (mode == "mix" and counter % 2 == 0) then
     return wrk.format("GET", "/service/gameData?platform=Linux&game_sid=tarnhold&level=7",
                       { ["Cookie"] = "FyjewYimvbh" })
   end

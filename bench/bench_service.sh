@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Load test of tarnhold-service on loopback with wrk: posts/s and p50/p99 of
-# corvaneGame and gameData, on SQLite (one instance) and on PostgreSQL with 1
-# and 4 instances sharing one server (started here in a temporary folder).
+# corvaneGame, gameData and the two in turn (a player's round), on SQLite
+# (one instance) and on PostgreSQL with 1 and 4 instances sharing one server
+# (started here in a temporary folder). The round runs a second time beside
+# BENCH_IDLE (10000) idle kept-alive connections and BENCH_SLOW (1000) that
+# send a header byte every 2 s (bench/bench_idle_clients.py).
 #   bench/bench_service.sh [seconds per run, default 10] [build folder, default build]
 # Every instance trusts 127.0.0.1 as its load balancer; wrk plays that part.
 set -euo pipefail
@@ -9,8 +12,12 @@ cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 build="${2:-build}"
 connections="${BENCH_CONNECTIONS:-64}"
+idle="${BENCH_IDLE:-10000}"
+slow="${BENCH_SLOW:-1000}"
+# Each instance holds its share of the held connections, the helper all of them.
+ulimit -n "$(ulimit -Hn)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tarnhold-service >/dev/null
+cmake --build "$build" -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target tarnhold-service >/dev/null
 
 work="$(mktemp -d /tmp/tarnhold-bench.XXXXXX)"
 pids=()
@@ -61,31 +68,63 @@ run_wrk() {
   awk '/^RESULT/ { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
                   rate += v["rate"]; req += v["requests"]; err += v["errors"];
                   if (v["p50_ms"] > p50) p50 = v["p50_ms"]; if (v["p99_ms"] > p99) p99 = v["p99_ms"] }
-       END { printf "%9d req  %8.0f /s  p50 %6.2f ms  p99 %6.2f ms  errors %d\n", req, rate, p50, p99, err }' "${outs[@]}"
+       END { printf "%9d req  %8.0f /s  p50 %6.2f ms  p99 %6.2f ms  errors %d", req, rate, p50, p99, err
+             if (mode == "mix") printf "  (posts %.0f /s)", rate / 2
+             printf "\n" }' mode="$mode" "${outs[@]}"
+}
+
+# run_held PORT... : the round again, with the idle and slow connections held
+# open on the instances from 3 s before it until it ends
+run_held() {
+  local targets
+  targets="$(printf '127.0.0.1:%s,' "$@")"
+  python3 bench/bench_idle_clients.py "${targets%,}" "$idle" "$slow" "$((seconds + 4))" >"$work/held.txt" 2>&1 &
+  local helper=$!
+  sleep 3
+  run_wrk mix "$@"
+  wait "$helper" || true
+  printf '%-36s%s\n' "" "$(cat "$work/held.txt")"
 }
 
 echo "tarnhold-service load test: $seconds s per run, $connections connections in all, $(nproc) cores"
 
-printf '%-28s' "SQLite, 1 instance, posts"
+printf '%-36s' "SQLite, 1 instance, posts"
 start_service sqlite "sqlite:$work/bench.sqlite3"
+# The largest WAL seen, sampled every 0.2 s while the SQLite runs go on.
+( max=0; while sleep 0.2; do
+    size="$(stat -c %s "$work/bench.sqlite3-wal" 2>/dev/null || echo 0)"
+    if [ "$size" -gt "$max" ]; then max="$size"; echo "$max" >"$work/wal-max"; fi
+  done ) &
+sampler=$!
 run_wrk post "$port"
-printf '%-28s' "SQLite, 1 instance, board"
+printf '%-36s' "SQLite, 1 instance, board"
 run_wrk board "$port"
+printf '%-36s' "SQLite, 1 instance, round"
+run_wrk mix "$port"
+printf '%-36s' "SQLite, 1 instance, round + held"
+run_held "$port"
+kill "$sampler" 2>/dev/null || true
+wait "$sampler" 2>/dev/null || true
+echo "SQLite WAL at most $(( $(cat "$work/wal-max" 2>/dev/null || echo 0) / 1048576 )) MB"
 stop_services
 
 db="$(TARNHOLD_PG_OPTIONS="-c shared_buffers=512MB ${BENCH_PG_OPTIONS:-}" scripts/test-postgres start "$work/tarnhold-pg")"
 
-printf '%-28s' "PostgreSQL, 1 instance, posts"
+printf '%-36s' "PostgreSQL, 1 instance, posts"
 start_service pg1 "$db"
 run_wrk post "$port"
-printf '%-28s' "PostgreSQL, 1 instance, board"
+printf '%-36s' "PostgreSQL, 1 instance, board"
 run_wrk board "$port"
 stop_services
 
 ports=()
 for i in 1 2 3 4; do start_service "pg4-$i" "$db"; ports+=("$port"); done
-printf '%-28s' "PostgreSQL, 4 instances, posts"
+printf '%-36s' "PostgreSQL, 4 instances, posts"
 run_wrk post "${ports[@]}"
-printf '%-28s' "PostgreSQL, 4 instances, board"
+printf '%-36s' "PostgreSQL, 4 instances, board"
 run_wrk board "${ports[@]}"
+printf '%-36s' "PostgreSQL, 4 instances, round"
+run_wrk mix "${ports[@]}"
+printf '%-36s' "PostgreSQL, 4 instances, round + held"
+run_held "${ports[@]}"
 stop_services

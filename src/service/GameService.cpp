@@ -1,21 +1,23 @@
 #include "service/GameService.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "service/HttpServer.h"
 #include "service/RateLimiter.h"
+#include "service/StaticSite.h"
 
 namespace th::service {
 namespace {
@@ -25,11 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxTargetBytes = 1024;  // path and query of one request
 constexpr std::size_t kLoggedPathChars = 120;
-constexpr int kListenBacklog = 4096;
+constexpr int kProbeEveryMillis = 1000;  // how often the database is probed for /health
+constexpr int kProbeStaleMillis = 3000;  // a probe not back within this says "down"
 
-/// What the request log needs to know about the request on this thread.
+/// The message of the reply being made on this thread, for the request log.
 struct RequestNote {
-    Clock::time_point start{};
     std::string message;
 };
 thread_local RequestNote note;
@@ -59,10 +61,10 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-void reply(httplib::Response& res, int status, bool success, const std::string& message, Json data = nullptr) {
+void reply(HttpResponse& res, int status, bool success, const std::string& message, Json data = nullptr) {
     res.status = status;
     Json body = {{"success", success}, {"message", message}, {"data", std::move(data)}};
-    res.set_content(body.dump(), "application/json");
+    res.setContent(body.dump(), "application/json");
     note.message = message;
 }
 
@@ -149,9 +151,8 @@ struct GameService::Impl {
     Json hints = Json::array();
     RequestLogger log;
     RateLimiter perDevice, perAddress;
-    std::unique_ptr<httplib::Server> server;
-    int port = -1;
-    int listenSocket = -1;
+    std::unique_ptr<StaticSite> site;  // --site; null = none
+    std::unique_ptr<HttpServer> server;
 
     /// Board replies by level, each stamped with the level's change count
     /// when its rows were read.
@@ -172,7 +173,6 @@ struct GameService::Impl {
             for (int l = 0; l <= 16; ++l) ++boardChanges[l];  // a name shows on every level
         }
     }
-    std::atomic<bool> running{false}, stopRequested{false};
 
     Impl(ServiceConfig c, Storage& s, const std::vector<std::string>& h, RequestLogger l)
         : config(std::move(c)),
@@ -187,24 +187,24 @@ struct GameService::Impl {
 
     /// The client's address: the peer, or, when the peer is a trusted proxy
     /// (a load balancer), the last address it put in X-Forwarded-For.
-    std::string clientAddress(const httplib::Request& req) const {
+    std::string clientAddress(const HttpRequest& req) const {
         for (const auto& proxy : config.trustedProxies) {
-            if (proxy != req.remote_addr) continue;
-            std::string forwarded = req.get_header_value("X-Forwarded-For");
+            if (proxy != req.remoteAddress) continue;
+            std::string forwarded = req.header("X-Forwarded-For");
             std::string_view last = forwarded;
             if (auto comma = last.rfind(','); comma != std::string_view::npos) last = last.substr(comma + 1);
             last = trimmed(last);
             if (!last.empty() && last.size() <= 64) return std::string(last);
         }
-        return req.remote_addr;
+        return req.remoteAddress;
     }
 
     /// Whether header `name` is there once and holds the cookie. The game
     /// sends the bare value; a browser-style "a=b; c" list is accepted when
     /// one of its items is the value.
-    bool headerHoldsCookie(const httplib::Request& req, const char* name) const {
-        if (req.get_header_value_count(name) != 1) return false;
-        const std::string headerText = req.get_header_value(name);
+    bool headerHoldsCookie(const HttpRequest& req, const char* name) const {
+        if (req.headerCount(name) != 1) return false;
+        const std::string headerText = req.header(name);
         std::string_view header = headerText;
         bool found = false;
         while (!header.empty()) {
@@ -218,19 +218,26 @@ struct GameService::Impl {
 
     /// The cookie comes in Cookie (the native game) or in kCookieHeader (the
     /// browser game); whichever of the two is sent must hold it.
-    bool cookieAccepted(const httplib::Request& req) const {
+    bool cookieAccepted(const HttpRequest& req) const {
         if (config.cookie.empty()) return true;
-        bool inCookie = req.has_header("Cookie"), inHeader = req.has_header(kCookieHeader);
+        bool inCookie = req.hasHeader("Cookie"), inHeader = req.hasHeader(kCookieHeader);
         if (!inCookie && !inHeader) return false;
         return (!inCookie || headerHoldsCookie(req, "Cookie")) && (!inHeader || headerHoldsCookie(req, kCookieHeader));
     }
 
-    /// Whether a web page from `origin` may call: one of --allow-origin, or a
-    /// loopback page when this instance listens on loopback.
-    bool originAllowed(const std::string& origin) const {
+    /// Whether a web page from `origin` may call: one of --allow-origin, the
+    /// site this instance serves, or a loopback page when this instance
+    /// listens on loopback.
+    bool originAllowed(const std::string& origin, const HttpRequest& req) const {
         if (!isWebOrigin(origin)) return false;
         for (const auto& allowed : config.allowedOrigins) {
             if (allowed == origin) return true;
+        }
+        // The page of our own --site, which browsers name in the Origin of
+        // their posts too: whatever name the player reached us by.
+        if (site && req.headerCount("Host") == 1 &&
+            origin == (config.tlsCert.empty() ? "http://" : "https://") + req.header("Host")) {
+            return true;
         }
         return isLoopbackHost(config.host) && isLoopbackHost(originHost(origin));
     }
@@ -239,29 +246,29 @@ struct GameService::Impl {
     /// browser lets it read the reply; a request from any other page is
     /// refused (true = answered here). A preflight (OPTIONS) is answered
     /// without a cookie, since browsers send none with it.
-    bool answerCrossOrigin(const httplib::Request& req, httplib::Response& res) {
-        if (!req.has_header("Origin")) {
+    bool answerCrossOrigin(const HttpRequest& req, HttpResponse& res) {
+        if (!req.hasHeader("Origin")) {
             if (req.method == "OPTIONS") return reply(res, 405, false, "Use GET or POST."), true;
             return false;
         }
-        const std::string origin = req.get_header_value("Origin");
-        if (req.get_header_value_count("Origin") != 1 || !originAllowed(origin)) {
+        const std::string origin = req.header("Origin");
+        if (req.headerCount("Origin") != 1 || !originAllowed(origin, req)) {
             reply(res, 403, false, "This web page is not allowed to call the service.");
             return true;
         }
-        res.set_header("Access-Control-Allow-Origin", origin);
-        res.set_header("Vary", "Origin");
+        res.setHeader("Access-Control-Allow-Origin", origin);
+        res.setHeader("Vary", "Origin");
         if (req.method != "OPTIONS") return false;
         res.status = 204;
-        res.set_header("Access-Control-Allow-Methods", "GET, POST");
-        res.set_header("Access-Control-Allow-Headers", std::string("Content-Type, ") + kCookieHeader);
-        res.set_header("Access-Control-Max-Age", "600");
+        res.setHeader("Access-Control-Allow-Methods", "GET, POST");
+        res.setHeader("Access-Control-Allow-Headers", std::string("Content-Type, ") + kCookieHeader);
+        res.setHeader("Access-Control-Max-Age", "600");
         note.message = "preflight";
         return true;
     }
 
     /// The request's fields: the query of a GET, the form body of a POST.
-    std::optional<FormFields> fields(const httplib::Request& req, httplib::Response& res) const {
+    std::optional<FormFields> fields(const HttpRequest& req, HttpResponse& res) const {
         std::string error;
         std::optional<FormFields> f;
         if (req.method == "GET") {
@@ -269,7 +276,7 @@ struct GameService::Impl {
             f = parseForm(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1),
                           &error);
         } else {
-            std::string type = req.get_header_value("Content-Type");
+            std::string type = req.header("Content-Type");
             if (type.substr(0, type.find(';')) != "application/x-www-form-urlencoded") {
                 reply(res, 415, false, "Send the fields as application/x-www-form-urlencoded.");
                 return std::nullopt;
@@ -281,7 +288,7 @@ struct GameService::Impl {
     }
 
     /// game_sid, and platform (and device_uid when `withDevice`), checked.
-    bool checkCaller(const FormFields& f, httplib::Response& res, bool withDevice) const {
+    bool checkCaller(const FormFields& f, HttpResponse& res, bool withDevice) const {
         const std::string* sid = findField(f, "game_sid");
         const std::string* platform = findField(f, "platform");
         const std::string* device = findField(f, "device_uid");
@@ -297,20 +304,20 @@ struct GameService::Impl {
     }
 
     /// Spends a post from the client's address and device; refuses when either is used up.
-    bool postAllowed(const httplib::Request& req, const FormFields& f, httplib::Response& res) {
+    bool postAllowed(const HttpRequest& req, const FormFields& f, HttpResponse& res) {
         const std::string* device = findField(f, "device_uid");
         bool ok = perAddress.allow(clientAddress(req)) && (!device || perDevice.allow(*device));
         if (!ok) reply(res, 429, false, "Too many posts; wait a minute and try again.");
         return ok;
     }
 
-    void storageFailed(httplib::Response& res) {
+    void storageFailed(HttpResponse& res) {
         reply(res, 503, false, "The service cannot reach its database; try again later.");
     }
 
     // --- the calls ---------------------------------------------------------------
 
-    void getUsername(const FormFields& f, httplib::Response& res) {
+    void getUsername(const FormFields& f, HttpResponse& res) {
         if (!checkCaller(f, res, true)) return;
         bool failed = false;
         auto name = storage.lookupName(*findField(f, "device_uid"), &failed);
@@ -319,7 +326,7 @@ struct GameService::Impl {
         reply(res, 200, true, "", *name);
     }
 
-    void postUsername(const httplib::Request& req, const FormFields& f, httplib::Response& res) {
+    void postUsername(const HttpRequest& req, const FormFields& f, HttpResponse& res) {
         if (!checkCaller(f, res, true) || !postAllowed(req, f, res)) return;
         const std::string* raw = findField(f, "username");
         if (!raw) return reply(res, 400, false, "Missing username.");
@@ -335,12 +342,12 @@ struct GameService::Impl {
         }
     }
 
-    void getHints(const FormFields& f, httplib::Response& res) {
+    void getHints(const FormFields& f, HttpResponse& res) {
         if (!checkCaller(f, res, false)) return;
         reply(res, 200, true, "", hints);
     }
 
-    void postCorvaneGame(const httplib::Request& req, const FormFields& f, httplib::Response& res) {
+    void postCorvaneGame(const HttpRequest& req, const FormFields& f, HttpResponse& res) {
         if (!checkCaller(f, res, true) || !postAllowed(req, f, res)) return;
         std::string why;
         auto game = readGamePost(f, &why);
@@ -353,7 +360,7 @@ struct GameService::Impl {
         }
     }
 
-    void getGameData(const FormFields& f, httplib::Response& res) {
+    void getGameData(const FormFields& f, HttpResponse& res) {
         if (!checkCaller(f, res, false)) return;
         const std::string* levelText = findField(f, "level");
         auto level = levelText ? readCount(*levelText) : std::nullopt;
@@ -367,7 +374,7 @@ struct GameService::Impl {
             if (it != boards.end() && it->second.changes == changes &&
                 Clock::now() - it->second.built < std::chrono::milliseconds(config.boardCacheMillis)) {
                 res.status = 200;
-                res.set_content(it->second.body, "application/json");
+                res.setContent(it->second.body, "application/json");
                 note.message.clear();
                 return;
             }
@@ -396,36 +403,60 @@ struct GameService::Impl {
 
     // --- routing -------------------------------------------------------------------
 
-    void handle(const httplib::Request& req, httplib::Response& res) {
-        note.start = Clock::now();
-        if (req.target.size() > kMaxTargetBytes) return reply(res, 414, false, "Request address too long.");
-        if (req.path == "/health") {
-            if (req.method != "GET") return reply(res, 405, false, "Use GET.");
-            return reply(res, 200, true, "ok");
-        }
-        struct Route {
-            const char* path;
-            bool get, post;
-        } static constexpr routes[] = {{"/service/username", true, true},
-                                       {"/service/hints", true, false},
-                                       {"/service/corvaneGame", false, true},
-                                       {"/service/gameData", true, false}};
-        const Route* route = nullptr;
+    struct Route {
+        const char* path;
+        bool get, post;
+    };
+    static const Route* findRoute(std::string_view path) {
+        static constexpr Route routes[] = {{"/service/username", true, true},
+                                           {"/service/hints", true, false},
+                                           {"/service/corvaneGame", false, true},
+                                           {"/service/gameData", true, false}};
         for (const Route& r : routes) {
-            if (req.path == r.path) route = &r;
+            if (path == r.path) return &r;
         }
-        if (!route) return reply(res, 404, false, "Unknown path.");
-        if (answerCrossOrigin(req, res)) return;
+        return nullptr;
+    }
+    static bool routeTakes(const Route* route, std::string_view method) {
+        return route && ((method == "GET" && route->get) || (method == "POST" && route->post));
+    }
+    /// Paths the static site answers (when there is one): all but the service's.
+    bool sitePath(std::string_view path) const {
+        return site && path != "/health" && path != "/service" && path.substr(0, 9) != "/service/";
+    }
+
+    /// Everything up to the call itself: the address, path, page, method,
+    /// cookie and fields. The fields of a request to go on with; nullopt
+    /// when `res` holds the answer.
+    std::optional<FormFields> admit(const HttpRequest& req, HttpResponse& res, const Route*& route) {
+        if (req.target.size() > kMaxTargetBytes)
+            return reply(res, 414, false, "Request address too long."), std::nullopt;
+        if (req.path == "/health") {
+            if (req.method != "GET") return reply(res, 405, false, "Use GET."), std::nullopt;
+            answerHealth(res);
+            return std::nullopt;
+        }
+        route = findRoute(req.path);
+        if (!route) return reply(res, 404, false, "Unknown path."), std::nullopt;
+        if (answerCrossOrigin(req, res)) return std::nullopt;
         bool isGet = req.method == "GET", isPost = req.method == "POST";
         if (!(isGet && route->get) && !(isPost && route->post)) {
-            return reply(res, 405, false,
-                         route->get && route->post ? "Use GET or POST."
-                         : route->get              ? "Use GET."
-                                                   : "Use POST.");
+            reply(res, 405, false,
+                  route->get && route->post ? "Use GET or POST."
+                  : route->get              ? "Use GET."
+                                            : "Use POST.");
+            return std::nullopt;
         }
-        if (!cookieAccepted(req)) return reply(res, 403, false, "This client is not allowed.");
-        auto f = fields(req, res);
+        if (!cookieAccepted(req)) return reply(res, 403, false, "This client is not allowed."), std::nullopt;
+        return fields(req, res);
+    }
+
+    /// Answers a whole request; may block on the database.
+    void handle(const HttpRequest& req, HttpResponse& res) {
+        const Route* route = nullptr;
+        auto f = admit(req, res, route);
         if (!f) return;
+        bool isGet = req.method == "GET";
         std::string_view path = route->path;
         if (path == "/service/username") return isGet ? getUsername(*f, res) : postUsername(req, *f, res);
         if (path == "/service/hints") return getHints(*f, res);
@@ -433,24 +464,209 @@ struct GameService::Impl {
         getGameData(*f, res);
     }
 
-    void logRequest(const httplib::Request& req, const httplib::Response& res) {
-        if (!log) return;
-        char ms[32] = "-";
-        if (note.start != Clock::time_point{}) {
-            std::snprintf(ms, sizeof ms, "%.2fms",
-                          std::chrono::duration<double, std::milli>(Clock::now() - note.start).count());
+    /// The board reply of a level while it is fresh (see getGameData).
+    std::optional<std::string> freshBoard(int level) {
+        std::lock_guard lock(boardMutex);
+        auto it = boards.find(level);
+        if (it == boards.end() || it->second.changes != boardChanges[level] ||
+            Clock::now() - it->second.built >= std::chrono::milliseconds(config.boardCacheMillis)) {
+            return std::nullopt;
         }
-        log(utcNow() + " " + loggable(clientAddress(req), 64) + " " + loggable(req.method, 10) + " " +
-            loggable(req.path, kLoggedPathChars) + " " + std::to_string(res.status) + " " + ms + " \"" +
-            loggable(note.message, 120) + "\"");
+        return it->second.body;
+    }
+
+    /// On the event loop, once the headers are in: requests that a path
+    /// does not take (wrong method, unknown path, preflight, health) are
+    /// answered at once, without waiting for a body.
+    std::optional<HttpResponse> onHeaders(const HttpRequest& req) {
+        if (sitePath(req.path)) {
+            if (req.method == "GET" || req.method == "HEAD") return std::nullopt;
+            HttpResponse res;
+            reply(res, 405, false, "Use GET.");
+            return finish(res);
+        }
+        if (req.target.size() <= kMaxTargetBytes && routeTakes(findRoute(req.path), req.method)) return std::nullopt;
+        HttpResponse res;
+        handle(req, res);
+        return finish(res);
+    }
+
+    /// On the event loop, the whole request: what needs no database is
+    /// answered here (hints, a fresh board, files in memory); nullopt sends
+    /// the request to a worker.
+    std::optional<HttpResponse> onRequest(const HttpRequest& req) {
+        HttpResponse res;
+        if (sitePath(req.path)) {
+            auto r = site->serve(req, false);
+            if (r) finishSite(*r);
+            return r;
+        }
+        if (req.path == "/service/hints") {
+            handle(req, res);
+            return finish(res);
+        }
+        if (req.path != "/service/gameData") return std::nullopt;
+        const Route* route = nullptr;
+        auto f = admit(req, res, route);
+        if (!f || !checkCaller(*f, res, false)) return finish(res);
+        const std::string* levelText = findField(*f, "level");
+        auto level = levelText ? readCount(*levelText) : std::nullopt;
+        auto body =
+            level && isKnownLevel(static_cast<int>(*level)) ? freshBoard(static_cast<int>(*level)) : std::nullopt;
+        if (!body) {
+            note = {};
+            return std::nullopt;  // read (or refused) on a worker
+        }
+        res.status = 200;
+        res.setContent(std::move(*body), "application/json");
+        return finish(res);
+    }
+
+    HttpResponse runBlocking(const HttpRequest& req) {
+        HttpResponse res;
+        if (sitePath(req.path)) {
+            res = *site->serve(req, true);
+            finishSite(res);
+            return res;
+        }
+        if (req.path == "/service/gameData") {
+            if (auto level = boardLevel(req)) return readBoardTogether(*level, req);
+        }
+        return answer(req);
+    }
+
+    HttpResponse answer(const HttpRequest& req) {
+        HttpResponse res;
+        try {
+            handle(req, res);
+        } catch (const std::exception&) {
+            res = {};
+            reply(res, 500, false, "Internal error.");
+        }
+        return finish(res);
+    }
+
+    /// The level of a board request that passes every check, whose reply
+    /// therefore depends on nothing else; nullopt for any other.
+    std::optional<int> boardLevel(const HttpRequest& req) {
+        HttpResponse scratch;
+        const Route* route = nullptr;
+        auto f = admit(req, scratch, route);
+        bool ok = f && checkCaller(*f, scratch, false);
         note = {};
+        if (!ok) return std::nullopt;
+        const std::string* levelText = findField(*f, "level");
+        auto level = levelText ? readCount(*levelText) : std::nullopt;
+        if (!level || !isKnownLevel(static_cast<int>(*level))) return std::nullopt;
+        return static_cast<int>(*level);
+    }
+
+    /// Board reads of one level, one at a time: requests that come while one
+    /// runs share the next, which starts after all of them arrived, so that
+    /// each still sees every game stored before it asked. After each post
+    /// the board must be read again; with players posting and then looking
+    /// at the board, this keeps it to one read per level at a time however
+    /// many look. Keyed by level and page origin too, as the reply names
+    /// the origin it is for.
+    struct BoardFlight {
+        std::uint64_t started = 0, done = 0;  // reads begun and finished
+        HttpResponse result;                  // of the last one finished
+    };
+    std::mutex flightMutex;
+    std::condition_variable flightDone;
+    std::map<std::pair<int, std::string>, BoardFlight> flights;
+
+    HttpResponse readBoardTogether(int level, const HttpRequest& req) {
+        std::unique_lock lock(flightMutex);
+        BoardFlight& f = flights[{level, req.header("Origin")}];
+        const std::uint64_t mine = f.started + 1;  // the first read to begin from now on
+        while (f.done < mine) {
+            if (f.started != f.done) {
+                flightDone.wait(lock);
+                continue;
+            }
+            f.started = mine;
+            lock.unlock();
+            HttpResponse r = answer(req);
+            lock.lock();
+            f.result = std::move(r);
+            f.done = mine;
+            flightDone.notify_all();
+        }
+        return f.result;
+    }
+
+    /// Moves the thread's log note into the reply.
+    static HttpResponse finish(HttpResponse& res) {
+        res.logMessage = std::move(note.message);
+        note = {};
+        return std::move(res);
+    }
+    static void finishSite(HttpResponse&) { note = {}; }
+
+    void logRequest(const HttpRequest& req, const HttpResponse& res, double millis) {
+        if (!log) return;
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.2fms", millis);
+        log(utcNow() + " " + loggable(req.remoteAddress.empty() ? "-" : clientAddress(req), 64) + " " +
+            loggable(req.method.empty() ? "-" : req.method, 10) + " " +
+            loggable(req.path.empty() ? "-" : req.path, kLoggedPathChars) + " " + std::to_string(res.status) + " " +
+            ms + " \"" + loggable(res.logMessage, 120) + "\"");
+    }
+
+    // --- health ----------------------------------------------------------------------
+
+    /// The database's state as the probe last saw it; `/health` answers from
+    /// it, never from the database itself.
+    std::atomic<bool> probeSaidUp{true};
+    std::atomic<std::int64_t> lastUpMillis{0};
+    std::thread probe;
+    std::mutex probeMutex;
+    std::condition_variable probeWake;
+    bool probeStop = false;
+
+    static std::int64_t nowMillis() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    }
+    void startProbe() {
+        lastUpMillis = nowMillis();
+        probe = std::thread([this] {
+            std::unique_lock lock(probeMutex);
+            while (!probeStop) {
+                lock.unlock();
+                bool up = storage.reachable();
+                probeSaidUp = up;
+                if (up) lastUpMillis = nowMillis();
+                lock.lock();
+                probeWake.wait_for(lock, std::chrono::milliseconds(kProbeEveryMillis), [this] { return probeStop; });
+            }
+        });
+    }
+    void stopProbe() {
+        {
+            std::lock_guard lock(probeMutex);
+            probeStop = true;
+        }
+        probeWake.notify_all();
+        if (probe.joinable()) probe.join();
+    }
+    /// Up when the last probe reached the database and it was not long ago:
+    /// a probe stuck on a hung database makes the state go down too.
+    bool databaseUp() const { return probeSaidUp && nowMillis() - lastUpMillis <= kProbeStaleMillis; }
+    void answerHealth(HttpResponse& res) const {
+        if (databaseUp()) return reply(res, 200, true, "ok", {{"database", "up"}});
+        reply(res, 503, false, "database unreachable", {{"database", "down"}});
     }
 };
 
 GameService::GameService(ServiceConfig config, Storage& storage, std::vector<std::string> hints, RequestLogger log)
     : impl_(std::make_unique<Impl>(std::move(config), storage, hints, std::move(log))) {}
 
-GameService::~GameService() = default;
+GameService::~GameService() {
+    stop();
+    impl_->stopProbe();
+    impl_->server.reset();
+}
 
 bool GameService::bind(std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -464,82 +680,47 @@ bool GameService::bind(std::string* error) {
         return fail("plain http only on a loopback address (127.0.0.1, ::1); give --tls-cert and --tls-key for " +
                     c.host);
     }
-    if (tls) {
-        auto ssl = std::make_unique<httplib::SSLServer>(c.tlsCert.c_str(), c.tlsKey.c_str());
-        if (!ssl->is_valid()) return fail("cannot use the TLS certificate " + c.tlsCert + " and key " + c.tlsKey);
-        impl_->server = std::move(ssl);
-    } else {
-        impl_->server = std::make_unique<httplib::Server>();
+    if (!c.siteDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(c.siteDir, ec)) return fail("--site " + c.siteDir + ": not a folder");
+        impl_->site = std::make_unique<StaticSite>(c.siteDir);
     }
-    httplib::Server& s = *impl_->server;
+    HttpServerOptions o;
+    o.host = c.host;
+    o.port = c.port;
+    o.tlsCert = c.tlsCert;
+    o.tlsKey = c.tlsKey;
+    o.maxHeaderBytes = c.maxHeaderBytes;
+    o.maxBodyBytes = c.maxBodyBytes;
+    o.timeout = std::chrono::seconds(std::max(c.timeoutSeconds, 1));
+    o.workers = std::max(c.threads, 1);
+    o.loopThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 8);
     Impl* impl = impl_.get();
-    int threads = std::max(c.threads, 1);
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    s.set_payload_max_length(c.maxBodyBytes);
-    s.set_read_timeout(c.readTimeoutSeconds, 0);
-    s.set_write_timeout(c.writeTimeoutSeconds, 0);
-    s.set_keep_alive_timeout(c.keepAliveSeconds);
-    s.set_keep_alive_max_count(100000);
-    s.set_tcp_nodelay(true);
-    // The HTTP layer listens with a backlog of 5, which drops connections
-    // that arrive in a burst (a load balancer opening its pool, clients
-    // reconnecting): the socket is kept here and listened on again with a
-    // deep backlog once it is bound.
-    s.set_socket_options([impl](int fd) {
-        httplib::default_socket_options(fd);
-        impl->listenSocket = fd;
-    });
-    // Every method and path goes to one dispatcher, after the HTTP layer has
-    // read the body (within the size cap).
-    auto dispatch = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
-    s.Get(".*", dispatch).Post(".*", dispatch).Put(".*", dispatch).Patch(".*", dispatch).Delete(".*", dispatch);
-    s.Options(".*", dispatch);
-    // Refusals made by the HTTP layer itself (a malformed request line, an
-    // oversized body) get the same kind of reply as ours.
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
-        int status = res.status;
-        const char* why = status == 413   ? "Request too large."
-                          : status == 414 ? "Request address too long."
-                          : status == 404 ? "Unknown path."
-                                          : "Malformed request.";
-        reply(res, status, false, why);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        reply(res, 500, false, "Internal error.");
-    });
-    s.set_logger([impl](const httplib::Request& req, const httplib::Response& res) { impl->logRequest(req, res); });
-
-    std::string host = c.host == "localhost" ? "127.0.0.1" : c.host;
-    if (!host.empty() && host.front() == '[') host = host.substr(1, host.size() - 2);
-    if (c.port == 0) {
-        impl_->port = s.bind_to_any_port(host);
-        if (impl_->port < 0) return fail("cannot listen on " + c.host);
-    } else {
-        if (!s.bind_to_port(host, c.port)) return fail("cannot listen on " + c.host + ":" + std::to_string(c.port));
-        impl_->port = c.port;
-    }
-    if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, kListenBacklog);
+    HttpHandler h;
+    h.onHeaders = [impl](const HttpRequest& req) { return impl->onHeaders(req); };
+    h.onRequest = [impl](const HttpRequest& req) { return impl->onRequest(req); };
+    h.runBlocking = [impl](const HttpRequest& req) { return impl->runBlocking(req); };
+    h.refusal = [](int status, const std::string& message) {
+        HttpResponse res;
+        reply(res, status, false, message);
+        return Impl::finish(res);
+    };
+    h.logged = [impl](const HttpRequest& req, const HttpResponse& res, double ms) { impl->logRequest(req, res, ms); };
+    impl_->server = std::make_unique<HttpServer>(o, std::move(h));
+    if (!impl_->server->bind(error)) return false;
+    impl_->startProbe();
     return true;
 }
 
-int GameService::port() const { return impl_->port; }
+int GameService::port() const { return impl_->server ? impl_->server->port() : -1; }
 
 void GameService::run() {
-    if (!impl_->server) return;
-    impl_->running = true;
-    if (!impl_->stopRequested) impl_->server->listen_after_bind();
-    impl_->running = false;
+    if (impl_->server) impl_->server->run();
+    impl_->stopProbe();  // the storage may go once run() has returned
 }
 
 void GameService::stop() {
-    if (!impl_->server) return;
-    impl_->stopRequested = true;
-    // A stop that comes while run() is still starting up waits for the
-    // server to be up, so that it is not lost.
-    while (impl_->running && !impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    impl_->server->stop();
+    if (impl_->server) impl_->server->stop();
 }
 
 }  // namespace th::service

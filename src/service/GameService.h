@@ -40,10 +40,11 @@ struct ServiceConfig {
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
     std::vector<std::string> allowedOrigins;  // web pages ("https://host[:port]") allowed to call;
                                               // loopback pages too when listening on loopback
-    int readTimeoutSeconds = 5;               // for a request to arrive once a connection is open
-    int writeTimeoutSeconds = 5;              // for the reply to leave
-    int keepAliveSeconds = 5;                 // an idle kept-alive connection is closed after this
-    int threads = 32;                         // connections served at once
+    std::size_t maxHeaderBytes = 16 * 1024;   // request line and headers; more is refused (431)
+    int timeoutSeconds = 5;                   // for a whole request to arrive, for its reply to leave,
+                                              // and for an idle kept-alive connection to be closed
+    int threads = 32;                         // database calls at once (idle connections take none)
+    std::string siteDir;                      // a folder served as a web site outside /service ("" = none)
     int boardSize = 100;                      // rows in a board reply
     int boardCacheMillis = 1000;              // a board reply is reused this long, unless a post or
                                               // name change on this instance touched it; 0 = never
@@ -77,7 +78,8 @@ public:
     bool bind(std::string* error);
     /// The port bound (useful after asking for port 0).
     int port() const;
-    /// Serves until stop(); returns once every request in flight is answered.
+    /// Serves until stop(); returns once every request in flight is answered
+    /// and no call of the storage is left running.
     void run();
     /// Stops accepting; safe from any thread, before or during run().
     void stop();

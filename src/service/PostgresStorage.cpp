@@ -356,6 +356,10 @@ public:
         return out;
     }
 
+    bool reachable() override {
+        return primary_.with([](Connection& c) { return PQresultStatus(c.exec("SELECT 1").get()) == PGRES_TUPLES_OK; });
+    }
+
     int schemaVersion() override {
         int v = 0;
         primary_.with([&](Connection& c) {

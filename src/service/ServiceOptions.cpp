@@ -51,8 +51,11 @@ std::string serviceUsage() {
            "                         call (repeatable; loopback pages are allowed when listening\n"
            "                         on loopback)\n"
            "  --max-body BYTES       largest request body (default 2048)\n"
-           "  --timeout SECONDS      read, write and keep-alive time-out (default 5)\n"
-           "  --threads N            connections served at once (default 32)\n"
+           "  --timeout SECONDS      a whole request must arrive within this, its reply leave within\n"
+           "                         as long; idle kept-alive connections are closed after it (5)\n"
+           "  --threads N            database calls at once (default 32; idle connections take none)\n"
+           "  --site DIR             also serve the web site in DIR (GET and HEAD of every path\n"
+           "                         outside /service and /health), on the same origin\n"
            "  --quiet                no log line per request\n"
            "  --help                 this text\n"
            "\n"
@@ -120,7 +123,9 @@ std::optional<ServiceOptions> parseServiceOptions(const std::vector<std::string>
         } else if (a == "--timeout") {
             auto n = number(1, 600);
             if (!n) return std::nullopt;
-            o.config.readTimeoutSeconds = o.config.writeTimeoutSeconds = o.config.keepAliveSeconds = *n;
+            o.config.timeoutSeconds = *n;
+        } else if (a == "--site") {
+            o.config.siteDir = v;
         } else if (a == "--threads") {
             auto n = number(1, 1024);
             if (!n) return std::nullopt;

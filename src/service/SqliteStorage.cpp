@@ -257,6 +257,10 @@ public:
         return c;
     }
 
+    bool reachable() override {
+        return read([](Reader& r) { return r.conn->exec("SELECT 1"); });
+    }
+
     int schemaVersion() override {
         int v = 0;
         read([&](Reader& r) {

@@ -54,6 +54,9 @@ public:
     virtual std::optional<StorageCounts> counts() = 0;
     /// The schema version the database is at.
     virtual int schemaVersion() = 0;
+    /// Whether the database answers a trivial query now; bounded in time and
+    /// safe from any thread (the health probe calls it every second).
+    virtual bool reachable() = 0;
 };
 
 struct StorageOptions {

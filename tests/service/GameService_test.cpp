@@ -4,14 +4,20 @@
 #include "service/GameService.h"
 
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+
 #include "ServiceTestSupport.h"
+#include "TestHttpClient.h"
 
 namespace th::service::test {
 namespace {
@@ -22,7 +28,7 @@ std::string form(const FormFields& fields) {
     std::string out;
     for (const auto& [n, v] : fields) {
         if (!out.empty()) out += '&';
-        out += httplib::detail::encode_query_param(n) + "=" + httplib::detail::encode_query_param(v);
+        out += urlEncode(n) + "=" + urlEncode(v);
     }
     return out;
 }
@@ -79,8 +85,7 @@ protected:
         storage = db.open();
         ASSERT_NE(storage, nullptr);
         service = std::make_unique<RunningService>(*storage, config());
-        client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
-        client->set_read_timeout(5, 0);
+        client = std::make_unique<TestHttpClient>("127.0.0.1", service->port());
     }
     void TearDown() override {
         for (const auto& line : service->logLines()) {
@@ -88,27 +93,26 @@ protected:
             EXPECT_EQ(line.find(device(1)), std::string::npos) << "query logged: " << line;
         }
     }
-    httplib::Headers cookie() const { return {{"Cookie", std::string(kProtocolCookie)}}; }
+    Headers cookie() const { return {{"Cookie", std::string(kProtocolCookie)}}; }
     /// The reply's JSON; a failure when it is not a {success, message, data} object.
     Json post(const std::string& path, const FormFields& fields, int* status = nullptr) {
-        auto r =
-            client->Post(("/service/" + path).c_str(), cookie(), form(fields), "application/x-www-form-urlencoded");
+        auto r = client->post("/service/" + path, cookie(), form(fields), "application/x-www-form-urlencoded");
         return read(r, status);
     }
     Json get(const std::string& path, const FormFields& fields, int* status = nullptr) {
-        auto r = client->Get(("/service/" + path + "?" + form(fields)).c_str(), cookie());
+        auto r = client->get("/service/" + path + "?" + form(fields), cookie());
         return read(r, status);
     }
-    static Json read(const httplib::Result& r, int* status) {
+    Json read(const std::optional<TestReply>& r, int* status) {
         if (!r) {
-            ADD_FAILURE() << "no reply: " << httplib::to_string(r.error());
+            ADD_FAILURE() << "no reply: " << client->lastError();
             return Json();
         }
         if (status) *status = r->status;
         Json j = Json::parse(r->body, nullptr, false);
         EXPECT_TRUE(j.is_object() && j["success"].is_boolean() && j["message"].is_string() && j.contains("data"))
             << r->body;
-        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+        EXPECT_EQ(r->header("Content-Type"), "application/json");
         return j;
     }
     FormFields caller(int d) const {
@@ -123,7 +127,7 @@ protected:
     TestDatabase db{EngineKind::Sqlite};
     std::unique_ptr<Storage> storage;
     std::unique_ptr<RunningService> service;
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<TestHttpClient> client;
 };
 
 TEST_F(GameServiceTest, TheGamesCallsAnswerInTheShapesItReads) {
@@ -152,7 +156,7 @@ TEST_F(GameServiceTest, TheGamesCallsAnswerInTheShapesItReads) {
     EXPECT_TRUE(j["success"]);
     EXPECT_EQ(j["data"], Json::parse(R"([{"username": "Ahab the Bold", "platform": "Linux", "hits": 30, "taps": 40,
                                           "wave": 5, "seconds": 200, "final_score": 3300}])"));
-    EXPECT_EQ(client->Get("/health")->status, 200);
+    EXPECT_EQ(client->get("/health")->status, 200);
 }
 
 TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesOn) {
@@ -174,10 +178,10 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
     struct Case {
         const char* what;
         std::string method, path, contentType, body;
-        httplib::Headers headers;
+        Headers headers;
         int status;
     };
-    const httplib::Headers ok = cookie();
+    const Headers ok = cookie();
     const std::string gameBody = form(good);
     const std::string formType = "application/x-www-form-urlencoded";
     const Case cases[] = {
@@ -219,6 +223,10 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         {"missing final score", "POST", "/service/corvaneGame", formType, form(without(good, "final_score")), ok, 400},
         {"missing device", "POST", "/service/corvaneGame", formType, form(without(good, "device_uid")), ok, 400},
         {"board without level", "GET", "/service/gameData?platform=Linux&game_sid=tarnhold", "", "", ok, 400},
+        // The board of level 7 is in the cache (read below): its checks still hold.
+        {"board of another game", "GET", "/service/gameData?platform=Linux&game_sid=other&level=7", "", "", ok, 400},
+        {"board, bad platform", "GET", "/service/gameData?platform=L%21&game_sid=tarnhold&level=7", "", "", ok, 400},
+        {"board, no cookie", "GET", "/service/gameData?platform=Linux&game_sid=tarnhold&level=7", "", "", {}, 403},
         {"name of someone else", "POST", "/service/corvaneGame", formType, form(fieldsWith(good, "username", "owner")),
          ok, 409},
         {"no cookie", "POST", "/service/corvaneGame", formType, gameBody, {}, 403},
@@ -231,10 +239,11 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
          {{"Cookie", std::string(kProtocolCookie)}, {"Cookie", "x"}},
          403},
     };
+    ASSERT_TRUE(get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}})["success"]);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        httplib::Result r = c.method == "GET" ? client->Get(c.path.c_str(), c.headers)
-                                              : client->Post(c.path.c_str(), c.headers, c.body, c.contentType.c_str());
+        auto r =
+            c.method == "GET" ? client->get(c.path, c.headers) : client->post(c.path, c.headers, c.body, c.contentType);
         int status = 0;
         Json j = read(r, &status);
         EXPECT_EQ(status, c.status);
@@ -242,7 +251,7 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         EXPECT_FALSE(j["message"].get<std::string>().empty());
         EXPECT_EQ(storage->counts()->games, 0);
         EXPECT_EQ(storage->counts()->users, 1);
-        ASSERT_EQ(client->Get("/health")->status, 200) << "the server stopped answering";
+        ASSERT_EQ(client->get("/health")->status, 200) << "the server stopped answering";
     }
     // Requests no HTTP client would make.
     for (const char* raw : {"GARBAGE\r\n\r\n", "GET /service/hints HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n",
@@ -255,6 +264,33 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
     EXPECT_EQ(storage->counts()->games, 0);
     EXPECT_TRUE(post("corvaneGame", good)["success"]) << "a good post after all that is stored";
     EXPECT_EQ(storage->counts()->games, 1);
+}
+
+TEST_F(GameServiceTest, EveryPlayerSeesTheirOwnGameOnTheBoardRightAfterPosting) {
+    // Players post and then look, many at once: board reads are shared, but
+    // none may answer from a read that began before the player's game was in.
+    std::vector<std::thread> players;
+    std::atomic<int> missing{0}, failed{0};
+    for (int t = 0; t < 8; ++t) {
+        players.emplace_back([&, t] {
+            TestHttpClient c("127.0.0.1", service->port());
+            for (int i = 0; i < 10; ++i) {  // 80 players in all: everyone fits on the board
+                const int d = t * 100 + i;
+                const std::string name = "Pl" + std::to_string(d) + "x";
+                auto p = c.post("/service/corvaneGame", cookie(), form(gameFields(device(d), name, 7, d, 0)),
+                                "application/x-www-form-urlencoded");
+                auto b = c.get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", cookie());
+                if (!p || p->status != 200 || !b || b->status != 200) {
+                    ++failed;
+                    continue;
+                }
+                if (b->body.find("\"" + name + "\"") == std::string::npos) ++missing;
+            }
+        });
+    }
+    for (auto& p : players) p.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(missing, 0) << "a board came back without the game its player had just posted";
 }
 
 class GameServiceLimitTest : public GameServiceTest {
@@ -285,10 +321,10 @@ TEST_F(GameServiceLimitTest, PostingTooFastIsRefusedPerDeviceAndPerAddress) {
     config.addressPostsPerMinute = 2;
     config.trustedProxies = {"127.0.0.1"};
     RunningService behindProxy(*storage, config);
-    httplib::Client lb("127.0.0.1", behindProxy.port());
+    TestHttpClient lb("127.0.0.1", behindProxy.port());
     auto postFrom = [&](const std::string& address, int d) {
-        httplib::Headers h = {{"Cookie", std::string(kProtocolCookie)}, {"X-Forwarded-For", "10.9.9.9, " + address}};
-        auto r = lb.Post("/service/corvaneGame", h, form(gameFields(device(d), "P" + std::to_string(d) + "p", 7, 1, 0)),
+        Headers h = {{"Cookie", std::string(kProtocolCookie)}, {"X-Forwarded-For", "10.9.9.9, " + address}};
+        auto r = lb.post("/service/corvaneGame", h, form(gameFields(device(d), "P" + std::to_string(d) + "p", 7, 1, 0)),
                          "application/x-www-form-urlencoded");
         return r ? r->status : 0;
     };
@@ -323,7 +359,7 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
     struct Case {
         const char* name;
         const char* method;
-        httplib::Headers headers;
+        Headers headers;
         int status;
         const char* allowOrigin;  // the Access-Control-Allow-Origin expected ("" = none)
     } cases[] = {
@@ -373,17 +409,13 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        httplib::Request req;
-        req.method = c.method;
-        req.path = hints;
-        req.headers = c.headers;
-        auto r = client->send(req);
-        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        auto r = client->send(c.method, hints, c.headers);
+        ASSERT_TRUE(r) << client->lastError();
         EXPECT_EQ(r->status, c.status) << r->body;
-        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
+        EXPECT_EQ(r->header("Access-Control-Allow-Origin"), c.allowOrigin);
         if (c.status == 204) {
-            EXPECT_EQ(r->get_header_value("Access-Control-Allow-Methods"), "GET, POST");
-            std::string allowed = r->get_header_value("Access-Control-Allow-Headers");
+            EXPECT_EQ(r->header("Access-Control-Allow-Methods"), "GET, POST");
+            std::string allowed = r->header("Access-Control-Allow-Headers");
             EXPECT_NE(allowed.find(kCookieHeader), std::string::npos) << allowed;
             EXPECT_NE(allowed.find("Content-Type"), std::string::npos) << allowed;
         } else {
@@ -392,8 +424,8 @@ TEST_F(GameServiceWebTest, AllowedPagesGetCorsAndTheCookieHeaderIsCheckedLikeCoo
         }
     }
     // A post from an allowed page stores, like the native game's.
-    httplib::Headers page = {{"Origin", "https://play.example.org"}, {kCookieHeader, right}};
-    auto r = client->Post("/service/username", page, form(named(2, "Webber")), "application/x-www-form-urlencoded");
+    Headers page = {{"Origin", "https://play.example.org"}, {kCookieHeader, right}};
+    auto r = client->post("/service/username", page, form(named(2, "Webber")), "application/x-www-form-urlencoded");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(get("username", caller(2))["data"], "Webber");
@@ -403,7 +435,7 @@ class GameServiceTimeoutTest : public GameServiceTest {
 protected:
     ServiceConfig config() override {
         ServiceConfig c = GameServiceTest::config();
-        c.readTimeoutSeconds = c.keepAliveSeconds = 1;
+        c.timeoutSeconds = 1;
         return c;
     }
 };
@@ -424,7 +456,7 @@ TEST_F(GameServiceTimeoutTest, ClientsThatStopSendingAreCutOffWhileOthersAreServ
         ASSERT_GE(fds[i], 0);
         ::send(fds[i], stalls[i].data(), stalls[i].size(), MSG_NOSIGNAL);
     }
-    EXPECT_EQ(client->Get("/health")->status, 200) << "stalled clients hold nobody else up";
+    EXPECT_EQ(client->get("/health")->status, 200) << "stalled clients hold nobody else up";
     for (std::size_t i = 0; i < std::size(stalls); ++i) {
         SCOPED_TRACE(i);
         // The service closes the connection (perhaps after a refusal); a
@@ -436,6 +468,313 @@ TEST_F(GameServiceTimeoutTest, ClientsThatStopSendingAreCutOffWhileOthersAreServ
         ::close(fds[i]);
     }
     EXPECT_EQ(storage->counts()->games, 0) << "half a game is not a game";
+}
+
+/// Everything a raw connection receives until the service closes it; `closed`
+/// false when it was still open after the guard of connectRaw.
+std::string readUntilClosed(int fd, bool* closed) {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    *closed = n == 0 || (n < 0 && errno == ECONNRESET);
+    return got;
+}
+
+/// Sends a request one byte at a time, far slower than any time-out, and
+/// keeps what comes back, until the service closes the connection (or a
+/// guard of 10 s passes).
+class Trickler {
+public:
+    explicit Trickler(int port) : fd_(connectRaw(port, 10)) {
+        thread_ = std::thread([this] {
+            const std::string request = "GET /service/hints?platform=Linux&game_sid=tarnhold HTTP/1.1\r\nHost: x\r\n" +
+                                        std::string(100000, 'a');
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            char buf[4096];
+            for (std::size_t i = 0; i < request.size() && std::chrono::steady_clock::now() < until; ++i) {
+                // Read before sending on: bytes sent after the reply could
+                // make the kernel reset the connection and drop the reply.
+                ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0) reply_.append(buf, static_cast<std::size_t>(n));
+                if (n == 0 || !reply_.empty()) break;
+                if (::send(fd_, &request[i], 1, MSG_NOSIGNAL) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            closed_ = false;
+            ssize_t n;
+            while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) reply_.append(buf, static_cast<std::size_t>(n));
+            closed_ = n == 0 || (n < 0 && errno == ECONNRESET);
+        });
+    }
+    ~Trickler() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+    /// Waits for the end; what came back, and whether the service closed the connection.
+    std::string finish(bool* closed) {
+        thread_.join();
+        *closed = closed_;
+        return reply_;
+    }
+
+private:
+    int fd_;
+    std::string reply_;
+    bool closed_ = false;
+    std::thread thread_;
+};
+
+TEST_F(GameServiceTimeoutTest, TricklingClientsAreCutOffAtTheTimeOutWhileOthersAreAnswered) {
+    std::vector<std::unique_ptr<Trickler>> tricklers;
+    for (int i = 0; i < 16; ++i) {  // twice the service's threads
+        tricklers.push_back(std::make_unique<Trickler>(service->port()));
+        ASSERT_GE(tricklers.back()->fd(), 0);
+    }
+    for (int i = 0; i < 8; ++i) {
+        TestHttpClient probe("127.0.0.1", service->port());
+        auto r = probe.get("/health");
+        ASSERT_TRUE(r) << probe.lastError();
+        EXPECT_EQ(r->status, 200);
+    }
+    EXPECT_TRUE(get("hints", {{"platform", "Linux"}, {"game_sid", "tarnhold"}})["success"]);
+    for (auto& t : tricklers) {
+        bool closed = false;
+        std::string reply = t->finish(&closed);
+        EXPECT_TRUE(closed) << "a trickling client was still connected after 10 s";
+        EXPECT_EQ(reply.rfind("HTTP/1.1 408 ", 0), 0u) << reply;
+        EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply;
+    }
+}
+
+/// A service whose time-out is far longer than the tests' guards: whatever
+/// is answered within a guard was answered without waiting for it.
+class GameServiceLongTimeoutTest : public GameServiceTest {
+protected:
+    ServiceConfig config() override {
+        ServiceConfig c = GameServiceTest::config();
+        c.timeoutSeconds = 60;
+        return c;
+    }
+};
+
+TEST_F(GameServiceLongTimeoutTest, IdleKeptAliveConnectionsHoldNobodyUp) {
+    std::vector<std::unique_ptr<TestHttpClient>> idle;
+    for (int i = 0; i < 80; ++i) {  // ten times the service's threads
+        idle.push_back(std::make_unique<TestHttpClient>("127.0.0.1", service->port()));
+        auto r = idle.back()->get("/health");
+        ASSERT_TRUE(r) << idle.back()->lastError();
+        EXPECT_EQ(r->header("Connection"), "") << "kept alive";
+    }
+    TestHttpClient newcomer("127.0.0.1", service->port());
+    newcomer.setTimeout(std::chrono::seconds(10));
+    auto r = newcomer.post("/service/corvaneGame", cookie(), form(gameFields(device(1), "Ahab", 7, 2000, 0)),
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r) << "a new player waited behind idle connections: " << newcomer.lastError();
+    EXPECT_EQ(r->status, 200) << r->body;
+    for (auto& c : idle) EXPECT_EQ(c->get("/health")->status, 200) << "the idle ones are still served";
+}
+
+TEST_F(GameServiceLongTimeoutTest, RefusalsThatNeedNoBodyComeAtOnceAndCloseTheConnection) {
+    std::string manyLines;
+    for (int i = 0; i < 400; ++i) manyLines += "X-Line-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
+    const std::string post =
+        "POST /service/corvaneGame HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(kProtocolCookie) +
+        "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    struct Case {
+        const char* what;
+        std::string raw;  // never a whole request: the body or the headers' end is missing
+        int status;
+    } cases[] = {
+        {"PUT", "PUT /service/corvaneGame HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n", 405},
+        {"DELETE", "DELETE /service/username HTTP/1.1\r\nHost: x\r\nContent-Length: 50\r\n\r\n", 405},
+        {"POST to a read", "POST /service/hints HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n", 405},
+        {"unknown path", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n", 404},
+        {"body over the limit", post + "Content-Length: 4096\r\n\r\n", 413},
+        {"Content-Length twice, differing", post + "Content-Length: 10\r\nContent-Length: 12\r\n\r\n", 400},
+        {"Content-Length list, differing", post + "Content-Length: 10, 12\r\n\r\n", 400},
+        {"Content-Length and chunked", post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"one huge header", "GET /service/hints HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(17000, 'a'), 431},
+        {"many header lines", "GET /service/hints HTTP/1.1\r\nHost: x\r\n" + manyLines, 431},
+    };
+    ASSERT_TRUE(get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}})["success"]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fd = connectRaw(service->port(), 10);
+        ASSERT_GE(fd, 0);
+        ::send(fd, c.raw.data(), c.raw.size(), MSG_NOSIGNAL);
+        bool closed = false;
+        std::string reply = readUntilClosed(fd, &closed);
+        ::close(fd);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << reply.substr(0, 200);
+        EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply.substr(0, 200);
+        EXPECT_TRUE(closed) << "the connection stayed open";
+    }
+    // Agreeing duplicates are one length.
+    std::string body = form(gameFields(device(1), "Ahab", 7, 2000, 0));
+    std::string same = post + "Content-Length: " + std::to_string(body.size()) +
+                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    EXPECT_EQ(sendRaw(service->port(), same).rfind("HTTP/1.1 200 ", 0), 0u);
+    EXPECT_EQ(storage->counts()->games, 1);
+}
+
+/// A database that hangs on demand (as a stopped server does): every call
+/// waits while it is hung.
+class HangingStorage : public Storage {
+public:
+    explicit HangingStorage(Storage& real) : real_(real) {}
+    ~HangingStorage() override { hang(false); }
+    void hang(bool on) {
+        {
+            std::lock_guard lock(mutex_);
+            hung_ = on;
+        }
+        released_.notify_all();
+    }
+    StoreResult registerName(const std::string& d, const std::string& p, const Username& n) override {
+        wait();
+        return real_.registerName(d, p, n);
+    }
+    std::optional<std::string> lookupName(const std::string& d, bool* failed) override {
+        wait();
+        return real_.lookupName(d, failed);
+    }
+    StoreResult storeGame(const GamePost& g) override {
+        wait();
+        return real_.storeGame(g);
+    }
+    std::optional<std::vector<BoardRow>> board(int level, int limit) override {
+        wait();
+        return real_.board(level, limit);
+    }
+    std::optional<StorageCounts> counts() override { return real_.counts(); }
+    int schemaVersion() override { return real_.schemaVersion(); }
+    bool reachable() override {
+        wait();
+        return real_.reachable();
+    }
+
+private:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !hung_; });
+    }
+    Storage& real_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool hung_ = false;
+};
+
+TEST(GameServiceHungDatabase, CallsGet503WithinTheTimeOutAndHealthSaysDown) {
+    TestDatabase db(EngineKind::Sqlite);
+    auto real = db.open();
+    HangingStorage storage(*real);
+    ServiceConfig c;
+    c.timeoutSeconds = 1;
+    c.devicePostsPerMinute = c.addressPostsPerMinute = 0;
+    RunningService service(storage, c);
+    // Whatever fails below, the database comes back before the service stops.
+    struct Release {
+        HangingStorage& s;
+        ~Release() { s.hang(false); }
+    } release{storage};
+    const Headers cookie = {{"Cookie", std::string(kProtocolCookie)}};
+    auto health = [&] {
+        TestHttpClient probe("127.0.0.1", service.port());
+        probe.setTimeout(std::chrono::seconds(5));
+        auto r = probe.get("/health");
+        EXPECT_TRUE(r) << "/health did not answer: " << probe.lastError();
+        return r ? Json::parse(r->body, nullptr, false) : Json();
+    };
+    /// Asks /health until it says `state` (the probe runs about once a second).
+    auto healthBecomes = [&](const std::string& state) {
+        for (int tries = 0; tries < 300; ++tries) {
+            Json j = health();
+            if (j.is_object() && j["data"]["database"] == state) return j;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return Json();
+    };
+    EXPECT_EQ(health(), Json::parse(R"({"success": true, "message": "ok", "data": {"database": "up"}})"));
+
+    storage.hang(true);
+    std::vector<std::thread> posts;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 12; ++i) {  // more than the service's threads
+        posts.emplace_back([&, i] {
+            TestHttpClient client("127.0.0.1", service.port());
+            client.setTimeout(std::chrono::seconds(10));
+            auto r = client.post("/service/corvaneGame", cookie,
+                                 form(gameFields(device(i), "P" + std::to_string(i) + "p", 7, 5, 0)),
+                                 "application/x-www-form-urlencoded");
+            EXPECT_TRUE(r) << "no answer while the database hung: " << client.lastError();
+            if (r && r->status == 503 && r->body.find("\"success\":false") != std::string::npos) ++refused;
+        });
+    }
+    for (auto& t : posts) t.join();
+    EXPECT_EQ(refused, 12);
+    TestHttpClient reader("127.0.0.1", service.port());
+    auto hints = reader.get("/service/hints?platform=Linux&game_sid=tarnhold", cookie);
+    ASSERT_TRUE(hints);
+    EXPECT_EQ(hints->status, 200) << "what needs no database is still served";
+    EXPECT_EQ(healthBecomes("down"),
+              Json::parse(R"({"success": false, "message": "database unreachable", "data": {"database": "down"}})"));
+
+    storage.hang(false);
+    EXPECT_EQ(healthBecomes("up")["success"], true);
+    auto r = reader.post("/service/corvaneGame", cookie, form(gameFields(device(99), "Back", 7, 5, 0)),
+                         "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+}
+
+TEST(GameServiceSite, TheSiteIsServedBesideTheServiceAndItsPagesMayCall) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "site");
+    std::ofstream(dir / "site" / "index.html") << "<p>game</p>";
+    TestDatabase db(EngineKind::Sqlite);
+    auto storage = db.open();
+    ServiceConfig c;
+    c.siteDir = (dir / "site").string();
+    RunningService service(*storage, c);
+    TestHttpClient client("127.0.0.1", service.port());
+    auto page = client.get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body, "<p>game</p>");
+    EXPECT_EQ(page->header("Content-Type"), "text/html; charset=utf-8");
+    auto head = client.send("HEAD", "/index.html", {});
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->header("Content-Length"), "11");
+    EXPECT_EQ(client.get("/missing.js")->status, 404);
+    EXPECT_EQ(client.post("/index.html", {}, "x=1", "application/x-www-form-urlencoded")->status, 405);
+    EXPECT_EQ(client.get("/health")->status, 200);
+    EXPECT_EQ(client.get("/service/nothing")->status, 404) << "the service's paths stay the service's";
+
+    // Browsers name the page's origin on posts, also on the page's own
+    // origin; the site's own pages are let through whatever host name they used.
+    const std::string name =
+        form({{"device_uid", device(1)}, {"username", "Webber"}, {"platform", "Web"}, {"game_sid", "tarnhold"}});
+    struct Case {
+        const char* origin;
+        const char* host;
+        int status;
+    } cases[] = {
+        {"http://game.lan:8770", "game.lan:8770", 200},
+        {"http://game.lan:8770", "other.lan:8770", 403},
+        {"https://game.lan:8770", "game.lan:8770", 403},  // this one speaks plain http
+        {"http://evil.example", "game.lan:8770", 403},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.origin) + " on " + k.host);
+        auto r = client.post("/service/username",
+                             {{"Origin", k.origin}, {"Host", k.host}, {kCookieHeader, std::string(kProtocolCookie)}},
+                             name, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r) << client.lastError();
+        EXPECT_EQ(r->status, k.status) << r->body;
+    }
 }
 
 TEST(GameServiceTls, ServesHttpsWithTheGivenCertificate) {
@@ -453,17 +792,15 @@ TEST(GameServiceTls, ServesHttpsWithTheGivenCertificate) {
     c.tlsKey = key;
     RunningService service(*storage, c);
 
-    httplib::SSLClient tls("127.0.0.1", service.port());
-    tls.set_ca_cert_path(cert.c_str());
-    tls.enable_server_certificate_verification(true);
-    auto r = tls.Get("/service/hints?platform=Linux&game_sid=tarnhold", {{"Cookie", std::string(kProtocolCookie)}});
-    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    TestHttpClient tls("127.0.0.1", service.port(), cert);
+    auto r = tls.get("/service/hints?platform=Linux&game_sid=tarnhold", {{"Cookie", std::string(kProtocolCookie)}});
+    ASSERT_TRUE(r) << tls.lastError();
     EXPECT_EQ(r->status, 200);
     EXPECT_NE(r->body.find("Aim low."), std::string::npos) << r->body;
 
-    httplib::Client plain("127.0.0.1", service.port());
-    plain.set_read_timeout(3, 0);
-    auto p = plain.Get("/health");
+    TestHttpClient plain("127.0.0.1", service.port());
+    plain.setTimeout(std::chrono::seconds(3));
+    auto p = plain.get("/health");
     EXPECT_TRUE(!p || p->status != 200) << "plain http is not served on the HTTPS port";
 }
 

@@ -1,11 +1,13 @@
 // tarnhold-service as a program under load: killed with SIGKILL it loses no
 // game it has acknowledged; stopped with SIGTERM it answers what is in
 // flight and exits cleanly. On SQLite, and on PostgreSQL when there is one.
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <sstream>
 
 #include "ServiceTestSupport.h"
+#include "TestHttpClient.h"
 
 extern char** environ;
 
@@ -26,9 +29,11 @@ namespace {
 /// A tarnhold-service process; killed at the end if still running.
 class ServiceProcess {
 public:
-    ServiceProcess(const std::string& db, const std::string& logFile) : log_(logFile) {
+    ServiceProcess(const std::string& db, const std::string& logFile, std::vector<std::string> extra = {})
+        : log_(logFile) {
         std::vector<std::string> args = {TARNHOLD_SERVICE_BIN, "--listen", "127.0.0.1:0", "--db", db,
                                          "--address-limit",    "0",        "--threads",   "16"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -58,6 +63,18 @@ public:
     int port() const { return port_; }
     bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
     void signal(int sig) const { ::kill(pid_, sig); }
+    /// Waits up to `guard` for the process to end; false when it still runs.
+    bool waitFor(std::chrono::seconds guard, int* status) {
+        auto until = std::chrono::steady_clock::now() + guard;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid_, status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     /// Waits for the process to end; its exit status.
     int wait() {
         int status = 0;
@@ -85,16 +102,14 @@ public:
     explicit Load(int port) {
         for (int t = 0; t < 8; ++t) {
             threads_.emplace_back([this, port, t] {
-                httplib::Client c("127.0.0.1", port);
-                c.set_connection_timeout(2, 0);
-                c.set_read_timeout(5, 0);
+                TestHttpClient c("127.0.0.1", port);
                 for (int i = 0; !stop_; ++i) {
                     std::string d = device(t * 1000000 + i);
                     std::string body;
                     for (const auto& [n, v] : gameFields(d, "Load" + std::to_string(t), 7, i, 1)) {
                         body += (body.empty() ? "" : "&") + n + "=" + v;
                     }
-                    auto r = c.Post("/service/corvaneGame", {{"Cookie", std::string(kProtocolCookie)}}, body,
+                    auto r = c.post("/service/corvaneGame", {{"Cookie", std::string(kProtocolCookie)}}, body,
                                     "application/x-www-form-urlencoded");
                     if (!r) {
                         ++failures_;
@@ -190,9 +205,9 @@ TEST_P(ServiceProcessTest, KilledUnderLoadItLosesNoAcknowledgedGame) {
     }
     // And it starts again on what the crashes left.
     ServiceProcess again(db.url(), (dir / "again.log").string());
-    httplib::Client c("127.0.0.1", again.port());
+    TestHttpClient c("127.0.0.1", again.port());
     auto r =
-        c.Get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
+        c.get("/service/gameData?platform=Linux&game_sid=tarnhold&level=7", {{"Cookie", std::string(kProtocolCookie)}});
     ASSERT_TRUE(r);
     EXPECT_NE(r->body.find("\"success\":true"), std::string::npos) << r->body;
 }
@@ -213,6 +228,65 @@ TEST_P(ServiceProcessTest, SigtermFinishesWhatIsInFlightAndExitsCleanly) {
     EXPECT_EQ(log.find(kProtocolCookie), std::string::npos) << "the cookie reached the log";
 }
 
+/// A raw connection to the service on loopback; -1 when it cannot connect.
+int connectTo(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_P(ServiceProcessTest, SigtermIsNotHeldUpByTricklingOrIdleClients) {
+    ServiceProcess service(db.url(), (dir / "service.log").string(), {"--timeout", "1"});
+    ASSERT_NE(service.port(), 0);
+    // Idle kept-alive connections, and clients sending a header byte now
+    // and then for far longer than the time-out.
+    std::vector<std::unique_ptr<TestHttpClient>> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(std::make_unique<TestHttpClient>("127.0.0.1", service.port()));
+        auto r = idle.back()->get("/health");
+        ASSERT_TRUE(r) << idle.back()->lastError();
+    }
+    const std::string request = "GET /service/hints HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(1000, 'a');
+    std::vector<int> fds;
+    for (int i = 0; i < 8; ++i) {
+        fds.push_back(connectTo(service.port()));
+        ASSERT_GE(fds.back(), 0);
+        ::send(fds.back(), request.data(), 1, MSG_NOSIGNAL);
+    }
+    // Connections are taken in order: once a later one is answered, the
+    // service holds every trickling one.
+    TestHttpClient later("127.0.0.1", service.port());
+    ASSERT_TRUE(later.get("/health"));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> tricklers;
+    for (int fd : fds) {
+        tricklers.emplace_back([&stop, &request, fd] {
+            for (std::size_t i = 1; i < request.size(); ++i) {
+                if (stop || ::send(fd, &request[i], 1, MSG_NOSIGNAL) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ::close(fd);
+        });
+    }
+    service.signal(SIGTERM);
+    int status = 0;
+    // The tricklers would keep going for 50 s; the service cuts them off
+    // after its time-out of 1 s.
+    bool ended = service.waitFor(std::chrono::seconds(20), &status);
+    stop = true;
+    for (auto& t : tricklers) t.join();
+    ASSERT_TRUE(ended) << "still running 20 s after SIGTERM: " << service.logText();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.logText();
+    EXPECT_NE(service.logText().find("tarnhold-service: stopped"), std::string::npos) << service.logText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServiceProcessTest, ::testing::Values(EngineKind::Sqlite, EngineKind::Postgres),
                          engineName);
 
@@ -231,6 +305,9 @@ TEST(ServiceProgram, HelpAndBadOptions) {
          1,
          "plain http only on a loopback address"},
         {{"--hints", (dir / "none.json").string()}, 1, "cannot read the hints file"},
+        {{"--site", (dir / "none").string(), "--db", "sqlite:" + (dir / "b.db").string(), "--listen", "127.0.0.1:0"},
+         1,
+         "not a folder"},
     };
     for (const Case& c : cases) {
         std::string cmd = std::string(TARNHOLD_SERVICE_BIN);

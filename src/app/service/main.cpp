@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     logLine("tarnhold-service: listening on " + std::string(tls ? "https://" : "http://") + host + ":" +
             std::to_string(service.port()) + "/service (schema version " + std::to_string(storage->schemaVersion()) +
             ")");
+    if (!c.siteDir.empty()) {
+        logLine("tarnhold-service: serving the site in " + c.siteDir + " at " + (tls ? "https://" : "http://") + host +
+                ":" + std::to_string(service.port()) + "/");
+    }
 
     std::atomic<bool> signalled{false};
     std::thread waiter([&service, &signalled, stopSignals] {
