@@ -9,7 +9,7 @@
 //   parts of at most 512 KiB);
 // - the first package, tarnhold.<hash>.data: the data files (data/ at /data,
 //   the generated manifests and animation sets at /gen; not the scenes
-//   outside the build list nor the samples), the fonts cut to the characters
+//   outside the build lists nor the samples), the fonts cut to the characters
 //   the game can show, and the pictures and sounds the first scene (the
 //   studio intro) names: all the first frame needs;
 // - packs/<name>.<hash>.pack: every other picture and sound, in the order
@@ -167,7 +167,7 @@ function quantised(file) {
   // Data files a player never starts from (scenes outside the build list,
   // the samples' files but their manifests, which the store indexes at the
   // start) come last, with what no scene names.
-  const later = (p) => (p.startsWith('/data/scenes/') && !build.includes(p.slice(6))) ||
+  const later = (p) => (p.startsWith('/data/scenes/') && !build.includes(p.slice(6)) && !p.endsWith('build.json')) ||
                        (p.startsWith('/data/samples/') && !p.endsWith('/manifest.json'));
   const boot = new Set([...files.keys()].filter((p) => !media(p) && !later(p)));
   for (const p of namedBy(build[0])) boot.add(p);

@@ -6,9 +6,9 @@
 // the request's Accept-Encoding takes it. Names that carry their content's
 // hash ("name.<8 to 20 lowercase hex>.ext") are cached for a year
 // (immutable); the rest are revalidated each time (no-cache, a strong ETag,
-// 304 when it matches). /service.json tells the page where the game service
-// is (TARNHOLD_SERVICE_URL, e.g. http://127.0.0.1:8770/service; {} when unset).
-// For the browser tests and the bench:
+// 304 when it matches). scripts/serve-web serves the site with the game
+// service instead (tarnhold-service --site); this one is for the browser
+// tests and the bench:
 //   TARNHOLD_FAKE_SERVICE=1    /api/* answers like an empty game service;
 //   TARNHOLD_LOG_REQUESTS=1    each answer is logged on stdout:
 //                              "sent GET /path STATUS BODY-BYTES ENCODING";
@@ -24,7 +24,6 @@ const port = Number(process.argv[3] || 0);
 const fakeService = process.env.TARNHOLD_FAKE_SERVICE === '1';
 const logRequests = process.env.TARNHOLD_LOG_REQUESTS === '1';
 const delayMs = Number(process.env.TARNHOLD_DELAY_MS || 0);
-const serviceUrl = process.env.TARNHOLD_SERVICE_URL || '';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.pack': 'application/octet-stream', '.png': 'image/png',
@@ -64,10 +63,10 @@ function send(req, res, status, headers, body) {
   }
 }
 
-function json(req, res, value, extra = {}) {
+function json(req, res, value) {
   req.resume();
   const body = JSON.stringify(value);
-  send(req, res, 200, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), ...extra }, body);
+  send(req, res, 200, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) }, body);
 }
 
 // The file to send for `file` and the request's Accept-Encoding.
@@ -117,9 +116,6 @@ const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://localhost');
   const answer = () => {
     if (fakeService && url.pathname.startsWith('/api/')) return json(req, res, serviceReply(url.pathname.slice(5)));
-    if (url.pathname === '/service.json') {
-      return json(req, res, serviceUrl ? { baseUrl: serviceUrl } : {}, { 'Cache-Control': 'no-cache' });
-    }
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       req.resume();
       return send(req, res, 405, { 'Content-Type': 'text/plain', 'Allow': 'GET, HEAD' }, 'only GET and HEAD');

@@ -127,7 +127,8 @@ void SceneFadeInOut::EndSceneFade() {
     fadeTowards(endColor, endDuration);
     if (!(th::Time::realTime() > phaseStartTime + endDuration)) return;
     if (changeLevel) {
-        if (!loadRequested_ && !nextSceneFilesHere()) return;  // covered until they arrive
+        // Still covered while the next scene's files are downloading.
+        if (!loadRequested_ && !nextSceneFilesHere()) return;
         requestLoad();  // the cover keeps the colour the passes reached
     } else {
         StartScene();

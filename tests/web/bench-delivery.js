@@ -49,7 +49,7 @@ function serve(port, env = {}) {
 const stop = (child) => new Promise((resolve) => { child.on('exit', resolve); child.kill('SIGTERM'); });
 
 // Game files: what the page and its worker fetch, less the service's answers and the worker's script.
-const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path !== '/sw.js' && r.path !== '/service.json')
+const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path !== '/sw.js')
   .reduce((a, r) => a + r.bytes, 0);
 
 (async () => {

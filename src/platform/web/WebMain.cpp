@@ -46,8 +46,8 @@ struct WebRun {
     std::int64_t frames = 0;
     double stepMs = 0;  // time spent inside the frames, all of them
     double firstFrameAt = 0;
-    std::string reply;          // the last JSON handed to the page
-    bool readingAhead = false;  // a read-ahead task is waiting for its turn
+    std::string reply;           // the last JSON handed to the page
+    bool readingAhead = false;   // a read-ahead task is waiting for its turn
     bool awaitingFiles = false;  // what the page was last told (onFilesAwaited)
 };
 
