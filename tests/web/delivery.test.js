@@ -124,7 +124,7 @@ test('the site: small files, hashed names cached for good, the rest revalidated,
     }
   }
   assert.ok(gzipped <= 3e6, `the site is ${gzipped} bytes gzip'd`);
-  const wasm = files.find((f) => /^tarnhold\.[0-9a-f]{12}\.wasm$/.test(f));
+  const wasm = files.find((f) => /^tarnhold-1\.[0-9a-f]{12}\.wasm$/.test(f));
   assert.ok(wasm, `the program's name carries its hash (${files.join(', ')})`);
   assert.ok(files.some((f) => /^packs\/menu\.[0-9a-f]{12}\.pack$/.test(f)), 'the menu comes in a pack of its own');
 
