@@ -107,8 +107,12 @@ const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path
     ['LevelMenu/Panel/Level1', async () => (await scene()) === 2],
     ['MenuInGame/Intro Menu/Intro Panel/Start', async () => ['Playing', 'Tutorial'].includes(await mode())]
   ];
+  const reached = {};
+  const now = () => page.evaluate(() => performance.now());
   for (const [control, done] of steps) {
     while (!(await done())) {
+      const at = await scene();
+      if (at !== null && reached[at] === undefined) reached[at] = await now();
       const r = await onScreen(control);
       if (r) await tap(r);
       await page.waitForTimeout(100);
@@ -130,7 +134,8 @@ const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path
   await page.waitForTimeout(3000);
   const coldTotal = gameBytes();
   console.log(`cold visit: ${mib(cold.bytes)} before the first frame, first frame ${sec(cold.at)}, ` +
-              `level 1's first pirate on the screen ${sec(pirateAt)}; the visit's game files ${mib(coldTotal)}`);
+              `level 1's first pirate on the screen ${sec(pirateAt)} (scenes reached: ` +
+              `${Object.entries(reached).map(([k, t]) => `${k} at ${sec(t)}`).join(', ')}); the visit's game files ${mib(coldTotal)}`);
 
   const warm = async (label) => {
     sent = [];
