@@ -2,26 +2,22 @@
 # configures this folder with emcmake into build-web/, where CMakeLists.txt
 # includes only this part. Natively this part does nothing.
 #
-# One program, tarnhold.js + tarnhold.wasm + tarnhold.data, from the engine
-# (without the SDL window and the libcurl transport; src/platform/web in
-# their place), the game, and Box2D built from source (third_party/box2d,
-# see its VERSION). The data file packs data/, the generated art and sound
-# (TARNHOLD_WEB_GEN_DIR, made by a native build) and the DejaVu fonts.
+# One program, tarnhold.js + tarnhold.wasm, from the engine (without the SDL
+# window and the libcurl transport; src/platform/web in their place), the
+# game, and Box2D built from source (third_party/box2d, see its VERSION).
+# The game's files are not linked in: scripts/build-web packs them (data/,
+# the generated art and sound of a native build, the fonts) into the first
+# download and the packs that follow it (scripts/web-site.js).
 if(NOT EMSCRIPTEN)
   return()
 endif()
 
-set(TARNHOLD_WEB_GEN_DIR "" CACHE PATH "Generated assets (the generated/ folder of a native build)")
-if(NOT EXISTS "${TARNHOLD_WEB_GEN_DIR}/sprites/manifest.json")
-  message(FATAL_ERROR "TARNHOLD_WEB_GEN_DIR must name a native build's generated/ folder (scripts/build-web makes one)")
-endif()
 set(_box2d "${CMAKE_SOURCE_DIR}/third_party/box2d/upstream")
 if(NOT EXISTS "${_box2d}/.complete")
   message(FATAL_ERROR "Box2D's source is missing: run third_party/box2d/get-source (scripts/install-deps does)")
 endif()
 find_path(TARNHOLD_STB_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 find_path(TARNHOLD_JSON_DIR nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-set(TARNHOLD_FONT_DIR /usr/share/fonts/truetype/dejavu)
 
 # Only nlohmann/ of the host's include folder: a header include of
 # /usr/include would mix the host's C library into the web one.
@@ -51,25 +47,13 @@ target_compile_definitions(tarnhold PRIVATE TARNHOLD_DATA_DIR="/data" TARNHOLD_G
 target_compile_options(tarnhold PRIVATE -fwasm-exceptions -Wall -Wextra -Wno-deprecated-experimental-coroutine $<$<BOOL:${TARNHOLD_WERROR}>:-Werror>)
 target_link_libraries(tarnhold PRIVATE box2d_web)
 
-set(_fonts)
-file(GLOB _font_files "${TARNHOLD_FONT_DIR}/DejaVuSans*.ttf")
-foreach(f ${_font_files})
-  get_filename_component(n "${f}" NAME)
-  if(n MATCHES "^DejaVuSans(-Bold)?\\.ttf$")
-    list(APPEND _fonts "--preload-file" "${f}@${TARNHOLD_FONT_DIR}/${n}")
-  endif()
-endforeach()
-string(JOIN " " _preload
-  --preload-file "${CMAKE_SOURCE_DIR}/data@/data"
-  --preload-file "${TARNHOLD_WEB_GEN_DIR}@/gen"
-  ${_fonts})
 target_link_options(tarnhold PRIVATE
   -fwasm-exceptions
   # No bookkeeping of the GL errors the game never asks for.
   -sGL_TRACK_ERRORS=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
-  -sFETCH=1 -lidbfs.js
+  # The file system is filled by the page's packages (scripts/web-site.js).
+  -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
-  "-sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,ccall,cwrap]"
-  "SHELL:${_preload}")
+  "-sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,ccall,cwrap,addRunDependency,removeRunDependency]")

@@ -129,6 +129,8 @@ void SceneFadeInOut::EndSceneFade() {
     fadeTowards(endColor, endDuration);
     if (!(th::Time::realTime() > phaseStartTime + endDuration)) return;
     if (changeLevel) {
+        // Still covered while the next scene's files are downloading.
+        if (!loadRequested_ && !nextSceneFilesHere()) return;
         requestLoad();  // the cover keeps the colour the passes reached
     } else {
         StartScene();
@@ -146,6 +148,13 @@ void SceneFadeInOut::readAheadNextScene() const {
     const int target = nextScene();
     if (target >= 0 && target < static_cast<int>(w.buildList().size()))
         th::Resources::prepareScene(w.buildList()[static_cast<std::size_t>(target)]);
+}
+
+bool SceneFadeInOut::nextSceneFilesHere() const {
+    const th::World& w = th::world();
+    const int target = nextScene();
+    if (target < 0 || target >= static_cast<int>(w.buildList().size())) return true;  // the load says why
+    return th::Resources::filesHere(w.buildList()[static_cast<std::size_t>(target)]);
 }
 
 void SceneFadeInOut::requestLoad() {

@@ -1,7 +1,8 @@
 // SceneFadeInOut: the scene fader. Every change of scene goes through it: it
 // covers the screen with a colour that fades away when a scene starts, and
 // fades the cover back in before it loads the next scene, fading the sound
-// props out meanwhile.
+// props out meanwhile. A next scene whose files are still downloading (the
+// web build) keeps the screen covered until they are here.
 //
 // One fader lives for the whole run: the first one created becomes the
 // instance and survives scene loads. Every scene carries a fader object of
@@ -69,6 +70,7 @@ private:
     void requestLoad();
     int nextScene() const;  // the build index the fade-out leads to
     void readAheadNextScene() const;
+    bool nextSceneFilesHere() const;  // none of the next scene's files is still downloading
     th::UiImage* cover();
     th::Canvas* canvas();
     void setCoverColor(th::Color c);

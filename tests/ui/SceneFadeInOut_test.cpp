@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "platform/resources/PendingFiles.h"
 #include "platform/sound/SoundSource.h"
 #include "platform/ui/Canvas.h"
 #include "ui/PropAudio.h"
@@ -81,6 +82,26 @@ TEST_F(SceneFadeInOutTest, EndSceneLoadsTheNextIndexAfterItsDurationOnRealTime) 
     EXPECT_EQ(activeIndex(), 4);
     EXPECT_EQ(SceneFadeInOut::instance(), fader);
     EXPECT_TRUE(fader->getSceneStarting());
+}
+
+TEST_F(SceneFadeInOutTest, TheScreenStaysCoveredUntilTheNextScenesFilesHaveArrived) {
+    ASSERT_TRUE(world().loadSceneNow(3));
+    runFor(2.5);
+    const std::vector<std::string> four = {std::string(TARNHOLD_TEST_DIR) + "/ui/data/scenes/four.json"};
+    markFilesPending(four);
+    struct Arrive {
+        const std::vector<std::string>& paths;
+        ~Arrive() { markFilesArrived(paths); }
+    } arrive{four};
+    fader->EndScene(true, 4);
+    for (int i = 0; i < 10; ++i) frame(0.5);
+    EXPECT_EQ(activeIndex(), 3) << "no load while the scene is on its way";
+    EXPECT_GT(fader->coverColor().a, 0.5f);
+    EXPECT_TRUE(faderCanvas()->enabled());
+    markFilesArrived(four);
+    frame(0.01);
+    frame(0.01);
+    EXPECT_EQ(activeIndex(), 4);
 }
 
 TEST_F(SceneFadeInOutTest, ALaterScenesFaderHandsOverItsRedStartColourAndGoes) {

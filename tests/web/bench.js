@@ -26,7 +26,8 @@
 //   frames only ask for the next one, and one that also clears a WebGL canvas of the game's
 //   size and draws a triangle. A second pair of runs with --events checks that it is the same run: the two
 //   event logs (every shot, hit, wave and sinking, by frame) must be identical.
-// - the download: .wasm + .data + .js, gzip'd.
+// - the first download: the program's .wasm parts, .data and .js, gzip'd (tests/web/bench-delivery.js
+//   measures the whole download on a phone's mobile data).
 // --profile FILE also writes a V8 CPU profile of the timed browser run (for DevTools or
 // speedscope; build with `--profiling-funcs` in the link options for function names).
 'use strict';
@@ -210,7 +211,8 @@ requestAnimationFrame(frame);
   const nat = native(origin, bufferSize);
   child.kill('SIGTERM');
 
-  const gz = ['tarnhold.wasm', 'tarnhold.data', 'tarnhold.js'].map((f) => {
+  // The program's files (their names carry a hash; the WebAssembly comes in parts).
+  const gz = fs.readdirSync(site).filter((f) => /^tarnhold.*\.(wasm|data|js)$/.test(f)).sort().map((f) => {
     const raw = fs.readFileSync(path.join(site, f));
     return [f, raw.length, zlib.gzipSync(raw, { level: 9 }).length];
   });

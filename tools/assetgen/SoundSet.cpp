@@ -29,14 +29,15 @@ SoundSet::Entry SoundSet::encode(const std::string& name, const std::string& fil
     std::string error;
     WavClip decoded;
     std::vector<float> samples = buf.data();
-    if (!writeOgg(path, samples, kSampleRate, kOggQuality, error) || !readOgg(path, decoded, error))
+    const float quality = file.rfind("music/", 0) == 0 ? kMusicOggQuality : kOggQuality;
+    if (!writeOgg(path, samples, kSampleRate, quality, error) || !readOgg(path, decoded, error))
         throw std::runtime_error(error);
     // Lossy coding can push a peak a little higher: such a clip goes in once
     // more, turned down by that much and a margin.
     if (decoded.peak() > kMaxPeak) {
         const float gain = float(kMaxPeak / decoded.peak() * 0.98);
         for (float& s : samples) s *= gain;
-        if (!writeOgg(path, samples, kSampleRate, kOggQuality, error) || !readOgg(path, decoded, error))
+        if (!writeOgg(path, samples, kSampleRate, quality, error) || !readOgg(path, decoded, error))
             throw std::runtime_error(error);
         if (decoded.peak() > kMaxPeak)
             throw std::runtime_error("sound '" + name + "' peaks above -1 dBFS once encoded");

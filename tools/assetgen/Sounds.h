@@ -15,6 +15,10 @@ struct RenderedClip;
 /// libvorbis VBR quality of every clip: about 110 kbit/s for mono at 44.1 kHz,
 /// a sixth of the size of the 16-bit samples.
 constexpr float kOggQuality = 0.6f;
+/// libvorbis VBR quality of the music loops (files under music/): about
+/// 45 kbit/s, all a phone's speaker gives back of a soft backing track, at
+/// less than half the download (lower qualities blur the loop seams).
+constexpr float kMusicOggQuality = 0.0f;
 
 /// Collects clips: writes each as Ogg Vorbis and lists it in sounds/manifest.json.
 class SoundSet {

@@ -18,6 +18,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/resources/AssetLoader.h"
+#include "platform/resources/PendingFiles.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/sound/AudioClip.h"
@@ -180,7 +181,7 @@ bool readJsonFile(const std::string& path, Json& out) {
 std::string resolveIn(const std::string& root, const std::string& file, const std::vector<std::string>& folders) {
     std::error_code ec;
     fs::path p = fs::path(root) / file;
-    if (fs::is_regular_file(p, ec)) return p.string();
+    if (fs::is_regular_file(p, ec) || filePending(p.string())) return p.string();
     return findDataFile(file, folders);
 }
 
@@ -390,12 +391,13 @@ void startReadingAhead(Store& s, const std::string& first, bool rest, const std:
     for (std::string& path : pictureOrder) {
         auto held = s.textures.find(path);
         if (held != s.textures.end() && held->second) continue;
-        if (!path.empty() && seen.insert(path).second) pictures.push_back(std::move(path));
+        // What is still on its way is read on its first use after it arrived.
+        if (!path.empty() && !filePending(path) && seen.insert(path).second) pictures.push_back(std::move(path));
     }
     for (const ClipEntry* e : clipOrder) {
         if (e->loaded) continue;
         std::string path = resolveIn(e->root, e->file);
-        if (!path.empty() && seen.insert(path).second) sounds.push_back(std::move(path));
+        if (!path.empty() && !filePending(path) && seen.insert(path).second) sounds.push_back(std::move(path));
     }
     s.pictures->readAhead(std::move(pictures), 3);
     s.sounds->readAhead(std::move(sounds), 3);
@@ -437,6 +439,7 @@ void holdPicture(Store& s, const std::string& path, const std::shared_ptr<const 
 std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const std::string& manifest) {
     auto it = s.textures.find(path);
     if (it != s.textures.end() && it->second) return it->second;
+    if (filePending(path)) return nullptr;  // not kept as failed: read once it is here
     std::string error;
     auto tex = std::static_pointer_cast<const Bitmap>(s.pictures->take(path, error));
     if (!tex) reportOnce("file:" + path, manifest + ": " + error);
@@ -537,9 +540,12 @@ const Sprite* Resources::sprite(std::string_view name, std::string_view where) {
         reportOnce("sprite:" + std::string(name), "unknown sprite \"" + std::string(name) + "\"" + whereSuffix(where));
         return nullptr;
     }
-    if (!it->second.loaded) loadSprite(s, it->first, it->second);
-    it->second.used = true;
-    return it->second.sprite.get();
+    SpriteEntry& e = it->second;
+    // A sprite whose picture is on its way is looked up again once it is here.
+    if (!e.loaded && filePending(resolveIn(e.root, e.file))) return nullptr;
+    if (!e.loaded) loadSprite(s, it->first, e);
+    e.used = true;
+    return e.sprite.get();
 }
 
 std::vector<const Sprite*> Resources::sprites(std::string_view path) {
@@ -569,8 +575,9 @@ const AudioClip* Resources::clip(std::string_view name, std::string_view where) 
     }
     ClipEntry& e = it->second;
     if (!e.loaded) {
-        e.loaded = true;
         std::string path = resolveIn(e.root, e.file);
+        if (filePending(path)) return nullptr;  // asked for again once it is here
+        e.loaded = true;
         std::string error;
         if (path.empty()) {
             logError(e.manifest + ": sound file \"" + e.file + "\" not found");
@@ -859,6 +866,24 @@ void Resources::prepareScene(const std::string& next) {
 }
 
 bool Resources::preparing() { return store().preparing.has_value(); }
+
+bool Resources::filesHere(const std::string& file) {
+    if (pendingFileCount() == 0) return true;
+    // The data file itself may be on its way (a scene outside the first download).
+    for (const std::string& folder : dataSearchPath()) {
+        if (filePending((fs::path(folder) / file).string())) {
+            noteFilesAwaited();
+            return false;
+        }
+    }
+    Store& s = indexed();
+    const NamedFiles& named = namedBy(s, file);
+    bool here = std::none_of(named.pictures.begin(), named.pictures.end(),
+                             [](const std::string& path) { return filePending(path); });
+    for (const ClipEntry* e : named.clips) here = here && !filePending(resolveIn(e->root, e->file));
+    if (!here) noteFilesAwaited();
+    return here;
+}
 
 void Resources::reset() { store() = Store{}; }
 

@@ -89,6 +89,11 @@ public:
     static void prepareScene(const std::string& next);
     /// Whether a prepareScene is still waiting for its worker.
     static bool preparing();
+    /// Whether `file` and every picture and sound the data file `file` names
+    /// (see readAhead) is on disk, none of them still on its way (PendingFiles).
+    /// A scene change holds while it is not: look-ups of files on their way
+    /// answer nullptr. Says so to noteFilesAwaited() when not.
+    static bool filesHere(const std::string& file);
     /// Releases the decoded picture of every sprite that neither the data
     /// file `keep` names (a scene: see readAhead) nor a look-up or a use of
     /// its texture (a draw) asked for since the last call or forgetUses();

@@ -6,6 +6,11 @@
 // reading ahead (the web build has no worker threads), a few milliseconds
 // at a time, so that frames seldom decode a picture themselves.
 //
+// Files not in the first download arrive while the game plays (WebFiles.cpp):
+// the page names them in Module.onProgramReady, before the game starts, and
+// hears through Module.onFilesAwaited(true / false) when a scene change
+// starts and stops waiting for some of them.
+//
 // For the page and its tests: th_web_unlock_audio() (from a user gesture),
 // th_web_state(), th_web_component(type) and th_web_ui_rect(path) (JSON),
 // th_web_stats() (frame times), and Module.onGameStarted / onFirstFrame / onGameOver if set.
@@ -30,6 +35,7 @@
 #include "platform/draw/Camera.h"
 #include "platform/draw/Screen.h"
 #include "platform/resources/AssetLoader.h"
+#include "platform/resources/PendingFiles.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
@@ -41,8 +47,9 @@ struct WebRun {
     std::int64_t frames = 0;
     double stepMs = 0;  // time spent inside the frames, all of them
     double firstFrameAt = 0;
-    std::string reply;          // the last JSON handed to the page
-    bool readingAhead = false;  // a read-ahead task is waiting for its turn
+    std::string reply;           // the last JSON handed to the page
+    bool readingAhead = false;   // a read-ahead task is waiting for its turn
+    bool awaitingFiles = false;  // what the page was last told (onFilesAwaited)
 };
 
 // Time for reading ahead per task; a browser task this short leaves the next
@@ -90,6 +97,12 @@ EM_BOOL frame(double, void*) {
         EM_ASM({ if (Module.onGameOver) Module.onGameOver($0); }, code);
         // clang-format on
         return EM_FALSE;
+    }
+    if (bool awaiting = th::takeFilesAwaited(); awaiting != w.awaitingFiles) {
+        w.awaitingFiles = awaiting;
+        // clang-format off
+        EM_ASM({ if (Module.onFilesAwaited) Module.onFilesAwaited(!!$0); }, awaiting);
+        // clang-format on
     }
     scheduleReadAhead();
     return EM_TRUE;
@@ -193,6 +206,9 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     if (options->saveDir.empty()) options->saveDir = std::string(th::kWebStorageRoot) + "/save";
     th::RunOptions run = *options;
+    // clang-format off
+    EM_ASM({ if (Module.onProgramReady) Module.onProgramReady(); });
+    // clang-format on
     th::loadWebStorage([run] { startGame(run); });
     return 0;  // the runtime stays: the browser calls the frames
 }

@@ -13,6 +13,7 @@
 #include "platform/draw/CaptureQueue.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/headless/SoftwareRenderer.h"
+#include "platform/resources/PendingFiles.h"
 #ifdef TARNHOLD_HAS_SDL
 #include "platform/sdl/SdlOffscreen.h"
 #endif
@@ -405,6 +406,53 @@ TEST_F(ResourcesTest, ClipsAndAnimationSetsLoadByName) {
     EXPECT_TRUE(logged("moves on to unknown state \"Nowhere\""));
     EXPECT_EQ(Resources::animation("Nope"), nullptr);
     EXPECT_TRUE(logged("no data file animations/Nope.json"));
+}
+
+// Files still downloading (the web build's packs): look-ups answer "not yet"
+// without a message and without remembering a failure, a scene naming them
+// is not ready, and once they arrive everything reads as usual.
+TEST_F(ResourcesTest, FilesOnTheirWayAreNotYetThereRatherThanMissing) {
+    writePng("sprites/here.png", 2, 2, {1, 2, 3, 255});
+    write("sprites/manifest.json", R"({"sprites": [{"name": "Here", "file": "sprites/here.png"},
+        {"name": "Coming", "file": "sprites/coming.png"}, {"name": "Lost", "file": "sprites/lost.png"}]})");
+    write("sounds/manifest.json", R"({"sounds": [{"name": "Horn", "file": "sounds/horn.wav"}]})");
+    write("scenes/next.json", "{\"objects\": [" + shows("Coming") + "]}");
+    write("scenes/first.json", "{\"objects\": [" + shows("Here") + "]}");
+    const std::vector<std::string> coming = {dir_ + "/sprites/coming.png", dir_ + "/./sounds/horn.wav"};
+    markFilesPending(coming);
+    struct Arrive {
+        const std::vector<std::string>& paths;
+        ~Arrive() { markFilesArrived(paths); }  // whatever the test's end, the next test sees none pending
+    } arrive{coming};
+    EXPECT_TRUE(filePending(dir_ + "/sounds/horn.wav")) << "paths compare in their normal form";
+    EXPECT_TRUE(Resources::filesHere("scenes/first.json"));
+    EXPECT_FALSE(takeFilesAwaited());
+    EXPECT_FALSE(Resources::filesHere("scenes/next.json"));
+    EXPECT_TRUE(takeFilesAwaited()) << "a wait is told to whoever shows it";
+    EXPECT_FALSE(takeFilesAwaited());
+    Resources::readAhead("scenes/next.json");  // passes over what is not here
+    EXPECT_EQ(Resources::sprite("Coming"), nullptr);
+    EXPECT_EQ(Resources::clip("Horn"), nullptr);
+    ASSERT_NE(Resources::sprite("Lost"), nullptr) << "a file nobody is bringing is missing as before";
+    EXPECT_TRUE(logged("lost.png\" not found"));
+    EXPECT_FALSE(logged("coming.png"));
+    EXPECT_FALSE(logged("horn.wav"));
+
+    writePng("sprites/coming.png", 4, 2, {7, 8, 9, 255});
+    write("sounds/horn.wav", std::string("RIFF") + std::string("\x28\0\0\0", 4) + "WAVEfmt " +
+                                 std::string("\x10\0\0\0\x01\0\x01\0", 8) +
+                                 std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 12) + "data" +
+                                 std::string("\x04\0\0\0", 4) + std::string("\0\0\0\x40", 4));
+    markFilesArrived(coming);
+    EXPECT_EQ(pendingFileCount(), 0u);
+    EXPECT_TRUE(Resources::filesHere("scenes/next.json"));
+    const Sprite* sprite = Resources::sprite("Coming");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->rect, (PixelRect{0, 0, 4, 2}));
+    EXPECT_EQ(sprite->texture->at(0, 0), (Rgba8{7, 8, 9, 255}));
+    const AudioClip* horn = Resources::clip("Horn");
+    ASSERT_NE(horn, nullptr);
+    EXPECT_EQ(horn->samples, (std::vector<std::int16_t>{0, 16384}));
 }
 
 TEST_F(ResourcesTest, DamagedCompressedClipIsReportedAndReadsAsNone) {
