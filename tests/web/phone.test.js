@@ -168,7 +168,7 @@ async function colours() {
 }
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'tarnhold.wasm')), `no web build in ${site}: run scripts/build-web`);
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no web build in ${site}: run scripts/build-web`);
   fs.mkdirSync(shots, { recursive: true });
   ({ child: server, origin } = await startServer());
   service = await startService(origin);

@@ -163,7 +163,7 @@ async function shot(p, name) {
 }
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'tarnhold.wasm')), `no web build in ${site}: run scripts/build-web`);
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no web build in ${site}: run scripts/build-web`);
   fs.mkdirSync(shots, { recursive: true });
   ({ child: server, origin } = await startServer());
   const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
