@@ -8,37 +8,13 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-
-const repo = path.resolve(__dirname, '../..');
-const site = process.env.TARNHOLD_WEB_SITE || path.join(repo, 'build-web/site');
-const shots = process.env.TARNHOLD_WEB_SHOTS || path.join(repo, 'build-web/test-shots');
+const { shots, launchBrowser, assertBuilt, startFileServer, startService, stopService } = require('./support');
 
 let server, origin, browser, context, page;
 const consoleErrors = [];
 const consoleLines = [];
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(repo, 'web/serve.js'), site, '0'], {
-      env: { ...process.env, TARNHOLD_FAKE_SERVICE: '1' }, stdio: ['ignore', 'pipe', 'inherit']
-    });
-    child.on('error', reject);
-    child.stdout.on('data', (chunk) => {
-      const m = /at (http:\/\/127\.0\.0\.1:\d+)\//.exec(String(chunk));
-      if (m) resolve({ child, origin: m[1] });
-    });
-  });
-}
 
 // The game's options for the page, as on the command line.
 function gameUrl(extra = '', serviceUrl = `${origin}/api`) {
@@ -119,12 +95,10 @@ async function gameMode() {
 }
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no web build in ${site}: run scripts/build-web`);
+  assertBuilt();
   fs.mkdirSync(shots, { recursive: true });
-  ({ child: server, origin } = await startServer());
-  const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
-  browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  ({ child: server, origin } = await startFileServer({ TARNHOLD_FAKE_SERVICE: '1' }));
+  browser = await launchBrowser();
   context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true
   });
@@ -227,35 +201,6 @@ test('a reload keeps the coins and the best score', async () => {
   assert.ok(coins.length > 0);
 });
 
-// tarnhold-service on a free loopback port with a temporary SQLite file; its
-// log (stderr) is kept.
-function serviceBinary() {
-  const found = [process.env.TARNHOLD_SERVICE_BIN, 'build-test/tarnhold-service', 'build/tarnhold-service',
-                 'build-web/native/tarnhold-service'].filter(Boolean).map((p) => path.resolve(repo, p))
-    .find((p) => fs.existsSync(p));
-  assert.ok(found, 'no tarnhold-service: build it (scripts/test does) or set TARNHOLD_SERVICE_BIN');
-  return found;
-}
-
-function startService(allowOrigin) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnhold-web-service-'));
-  const child = spawn(serviceBinary(), ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'service.sqlite3')}`,
-                                        '--allow-origin', allowOrigin], { stdio: ['ignore', 'ignore', 'pipe'] });
-  const service = { child, dir, log: '', url: null };
-  return new Promise((resolve, reject) => {
-    child.on('error', reject);
-    child.on('exit', (code) => { if (!service.url) reject(new Error(`the service stopped (${code}): ${service.log}`)); });
-    child.stderr.on('data', (chunk) => {
-      service.log += String(chunk);
-      const m = /(http:\/\/127\.0\.0\.1:\d+\/service)/.exec(service.log);
-      if (m && !service.url) {
-        service.url = m[1];
-        resolve(service);
-      }
-    });
-  });
-}
-
 test('a user name typed in the main menu reaches the game service, and the world board shows its rows', async () => {
   const service = await startService(origin);
   try {
@@ -311,9 +256,7 @@ test('a user name typed in the main menu reaches the game service, and the world
     await page.waitForTimeout(500);
     await page.locator('#canvas').screenshot({ path: path.join(shots, 'world-board.png') });
   } finally {
-    service.child.kill('SIGTERM');
-    await new Promise((resolve) => service.child.exitCode !== null ? resolve() : service.child.on('exit', resolve));
-    fs.rmSync(service.dir, { recursive: true, force: true });
+    await stopService(service);
   }
 });
 

@@ -7,12 +7,12 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { chromium } = require('playwright-core');
+const { launchBrowser } = require('./support');
 
 const repo = path.resolve(__dirname, '../..');
 const builtSite = process.env.TARNHOLD_WEB_SITE || path.join(repo, 'build-web/site');
@@ -63,11 +63,6 @@ function stopServer() {
 // Bytes of game files the server sent: everything but the service's answers and the worker's own script.
 const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path !== '/sw.js').reduce((a, r) => a + r.bytes, 0);
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
-
 const url = () => `${origin}/?nogate&args=${encodeURIComponent(`--set service.baseUrl=${origin}/api`)}`;
 
 async function newPage(context, { throttled = false } = {}) {
@@ -95,9 +90,7 @@ before(async () => {
   assert.ok(fs.existsSync(path.join(builtSite, 'index.html')), `no web build in ${builtSite}: run scripts/build-web`);
   fs.cpSync(builtSite, site, { recursive: true });
   await serve();
-  browser = await chromium.launch({ executablePath: chromiumPath(), headless: true,
-    args: ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'] });
+  browser = await launchBrowser();
 });
 
 after(async () => {

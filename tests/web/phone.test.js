@@ -9,55 +9,13 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-
-const repo = path.resolve(__dirname, '../..');
-const site = process.env.TARNHOLD_WEB_SITE || path.join(repo, 'build-web/site');
-const shots = process.env.TARNHOLD_WEB_SHOTS || path.join(repo, 'build-web/test-shots');
+const { shots, launchBrowser, assertBuilt, startFileServer, startService, stopService } = require('./support');
 
 let server, origin, service, browser, context, page, cdp;
 const consoleErrors = [];
 const deprecations = [];
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(repo, 'web/serve.js'), site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    child.on('error', reject);
-    child.stdout.on('data', (chunk) => {
-      const m = /at (http:\/\/127\.0\.0\.1:\d+)\//.exec(String(chunk));
-      if (m) resolve({ child, origin: m[1] });
-    });
-  });
-}
-
-function startService(allowOrigin) {
-  const bin = [process.env.TARNHOLD_SERVICE_BIN, 'build-test/tarnhold-service', 'build/tarnhold-service',
-               'build-web/native/tarnhold-service'].filter(Boolean).map((p) => path.resolve(repo, p))
-    .find((p) => fs.existsSync(p));
-  assert.ok(bin, 'no tarnhold-service: build it (scripts/test does) or set TARNHOLD_SERVICE_BIN');
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnhold-phone-service-'));
-  const child = spawn(bin, ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'service.sqlite3')}`,
-                            '--allow-origin', allowOrigin], { stdio: ['ignore', 'ignore', 'pipe'] });
-  const s = { child, dir, log: '', url: null };
-  return new Promise((resolve, reject) => {
-    child.on('error', reject);
-    child.on('exit', (code) => { if (!s.url) reject(new Error(`the service stopped (${code}): ${s.log}`)); });
-    child.stderr.on('data', (chunk) => {
-      s.log += String(chunk);
-      const m = /(http:\/\/127\.0\.0\.1:\d+\/service)/.exec(s.log);
-      if (m && !s.url) resolve(Object.assign(s, { url: m[1] }));
-    });
-  });
-}
 
 const gameUrl = (extra = '') =>
   `${origin}/?nosw&args=${encodeURIComponent(`--set service.baseUrl=${service.url}` + (extra ? ' ' + extra : ''))}`;
@@ -168,14 +126,11 @@ async function colours() {
 }
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no web build in ${site}: run scripts/build-web`);
+  assertBuilt();
   fs.mkdirSync(shots, { recursive: true });
-  ({ child: server, origin } = await startServer());
+  ({ child: server, origin } = await startFileServer());
   service = await startService(origin);
-  // No autoplay exemption: sound must start from the player's first tap.
-  const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
-  browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  browser = await launchBrowser();  // no autoplay exemption: sound must start from the first tap
   context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true
   });
@@ -196,10 +151,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.kill('SIGTERM');
-  if (service) {
-    service.child.kill('SIGTERM');
-    fs.rmSync(service.dir, { recursive: true, force: true });
-  }
+  await stopService(service);
 });
 
 test('sound starts with the first tap, without the deprecated script processor', async () => {

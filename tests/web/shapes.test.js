@@ -9,35 +9,12 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-
-const repo = path.resolve(__dirname, '../..');
-const site = process.env.TARNHOLD_WEB_SITE || path.join(repo, 'build-web/site');
-const shots = process.env.TARNHOLD_WEB_SHOTS || path.join(repo, 'build-web/test-shots');
+const { shots, launchBrowser, assertBuilt, startFileServer } = require('./support');
 
 let server, origin, browser;
 const consoleErrors = [];
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(repo, 'web/serve.js'), site, '0'], {
-      env: { ...process.env, TARNHOLD_FAKE_SERVICE: '1' }, stdio: ['ignore', 'pipe', 'inherit']
-    });
-    child.on('error', reject);
-    child.stdout.on('data', (chunk) => {
-      const m = /at (http:\/\/127\.0\.0\.1:\d+)\//.exec(String(chunk));
-      if (m) resolve({ child, origin: m[1] });
-    });
-  });
-}
 
 // A page of its own (fresh storage) as a phone of this shape, or as a
 // desktop window driven by a mouse; `safeCss` pads the page's safe-area
@@ -163,12 +140,10 @@ async function shot(p, name) {
 }
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no web build in ${site}: run scripts/build-web`);
+  assertBuilt();
   fs.mkdirSync(shots, { recursive: true });
-  ({ child: server, origin } = await startServer());
-  const args = ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
-  browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  ({ child: server, origin } = await startFileServer({ TARNHOLD_FAKE_SERVICE: '1' }));
+  browser = await launchBrowser();
 });
 
 after(async () => {
