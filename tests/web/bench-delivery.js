@@ -14,11 +14,11 @@
 // - the site: every file's size as the server sends it (brotli, else gzip,
 //   else as it is), the largest, and the whole site gzip'd.
 'use strict';
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { chromium } = require('playwright-core');
+const { launchBrowser } = require('./support');
 
 const repo = path.resolve(__dirname, '../..');
 const site = process.env.TARNHOLD_WEB_SITE || path.join(repo, 'build-web/site');
@@ -55,10 +55,7 @@ const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path
 (async () => {
   let server = await serve(0);
   const origin = server.origin;
-  const chromiumPath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true,
-    args: ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'] });
+  const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   let page = await context.newPage();
   const throttle = async (p) => {
@@ -102,13 +99,19 @@ const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path
   // Cold: taps every control on the way as soon as it is on the screen.
   await page.goto(url);
   const cold = await firstFrame();
+  // The studio intro: any tap skips it.
+  const reached = {};
+  const now = () => page.evaluate(() => performance.now());
+  for (let at = await scene(); at === 0 || at === null; at = await scene()) {
+    if (at === 0 && reached[0] === undefined) reached[0] = await now();
+    await page.touchscreen.tap(195, 422);
+    await page.waitForTimeout(100);
+  }
   const steps = [
     ['MainMenu/Panel/Play', async () => (await onScreen('LevelMenu/Panel/Level1')) !== null],
     ['LevelMenu/Panel/Level1', async () => (await scene()) === 2],
     ['MenuInGame/Intro Menu/Intro Panel/Start', async () => ['Playing', 'Tutorial'].includes(await mode())]
   ];
-  const reached = {};
-  const now = () => page.evaluate(() => performance.now());
   for (const [control, done] of steps) {
     while (!(await done())) {
       const at = await scene();
