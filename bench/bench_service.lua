@@ -40,6 +40,19 @@ function request()
   }, body)
 end
 
+-- BENCH_WRK_POSTS paces this wrk to about that many posts a second (its
+-- BENCH_WRK_CONNECTIONS connections each wait their share between
+-- requests; in a round every other request is a post). Unset: as fast as
+-- they go.
+local posts = tonumber(os.getenv("BENCH_WRK_POSTS") or "")
+if posts and posts > 0 and mode ~= "board" then
+  local requests = mode == "mix" and 2 * posts or posts
+  local wait = tonumber(os.getenv("BENCH_WRK_CONNECTIONS") or "64") * 1000 / requests
+  function delay()
+    return wait
+  end
+end
+
 function done(summary, latency, requests)
   local seconds = summary.duration / 1e6
   local bad = summary.errors.status + summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout

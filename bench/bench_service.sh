@@ -4,7 +4,9 @@
 # (one instance) and on PostgreSQL with 1 and 4 instances sharing one server
 # (started here in a temporary folder). The round runs a second time beside
 # BENCH_IDLE (10000) idle kept-alive connections and BENCH_SLOW (1000) that
-# send a header byte every 2 s (bench/bench_idle_clients.py).
+# send a header byte every 2 s (bench/bench_idle_clients.py). BENCH_RATE
+# paces the posts and rounds to about that many posts a second in all
+# (unset: as fast as the connections go).
 #   bench/bench_service.sh [seconds per run, default 10] [build folder, default build]
 # Every instance trusts 127.0.0.1 as its load balancer; wrk plays that part.
 set -euo pipefail
@@ -59,7 +61,8 @@ run_wrk() {
   local outs=() wrks=()
   for port in "$@"; do
     local out="$work/wrk-$mode-$port.txt"
-    BENCH_MODE="$mode" BENCH_ID="$port" wrk -t "$threads" -c "$per" -d "${seconds}s" -s bench/bench_service.lua \
+    BENCH_MODE="$mode" BENCH_ID="$port" BENCH_WRK_CONNECTIONS="$per" \
+      BENCH_WRK_POSTS="$(( ${BENCH_RATE:-0} / n ))" wrk -t "$threads" -c "$per" -d "${seconds}s" -s bench/bench_service.lua \
       "http://127.0.0.1:$port" >"$out" 2>&1 &
     wrks+=($!)
     outs+=("$out")
@@ -86,7 +89,7 @@ run_held() {
   printf '%-36s%s\n' "" "$(cat "$work/held.txt")"
 }
 
-echo "tarnhold-service load test: $seconds s per run, $connections connections in all, $(nproc) cores"
+echo "tarnhold-service load test: $seconds s per run, $connections connections in all, $(nproc) cores${BENCH_RATE:+, posts paced to about $BENCH_RATE a second}"
 
 printf '%-36s' "SQLite, 1 instance, posts"
 start_service sqlite "sqlite:$work/bench.sqlite3"
