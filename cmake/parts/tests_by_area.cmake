@@ -15,6 +15,11 @@ function(tarnhold_area_tests name)
   target_compile_definitions(${name} PRIVATE
     TARNHOLD_TEST_DIR="${CMAKE_SOURCE_DIR}/tests"
     TARNHOLD_BIN_DIR="${CMAKE_BINARY_DIR}")
+  # The game-service client's tests run a real service in-process.
+  if(TARGET tarnhold_service)
+    target_link_libraries(${name} PRIVATE tarnhold_service Boost::boost OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3
+      PostgreSQL::PostgreSQL)
+  endif()
   # Scene tests read the generated art and sound.
   if(TARGET generated_assets)
     add_dependencies(${name} generated_assets)
