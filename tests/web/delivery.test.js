@@ -260,6 +260,16 @@ test('a new build installs in the background and takes over at the next start, n
   await next.close();
 });
 
+test('a game that cannot start says so on its cover', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();  // its console errors are the point here, not a fault
+  await page.goto(`${origin}/?nogate&nosw&args=${encodeURIComponent('--scene 99')}`);
+  await page.waitForFunction(() => window.tarnholdExitCode !== undefined, null, { timeout: 120000 });
+  assert.ok(await page.locator('#loading').isVisible(), 'the cover stays');
+  assert.match(await page.locator('#status').textContent(), /could not start/);
+  await context.close();
+});
+
 test('no console errors', () => {
   assert.deepStrictEqual(consoleErrors.filter((e) => !/Failed to load resource|ERR_CONNECTION|ERR_FAILED/.test(e)), []);
 });
