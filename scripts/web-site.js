@@ -79,7 +79,7 @@ function quantised(file) {
   if (fs.existsSync(kept)) return Promise.resolve(kept);
   const tries = quantising.map(([colours, quality], i) => new Promise((resolve) => {
     const tmp = `${kept}.${i}.part`;
-    execFile('pngquant', [colours, quality, '--speed', '1', '--strip', '--force', '--output', tmp, '--', file],
+    execFile('pngquant', [colours, quality, '--speed', '4', '--strip', '--force', '--output', tmp, '--', file],
              () => resolve(fs.existsSync(tmp) ? tmp : null));  // exit 99: too far off
   }));
   return Promise.all(tries).then((made) => {
