@@ -62,6 +62,10 @@ async function open(p, scene) {
   await p.page.goto(`${origin}/?nogate&nosw&args=${encodeURIComponent(args.join(' '))}`);
   await p.page.waitForFunction(() => window.tarnholdStarted === true, null, { timeout: 60000 });
   await waitFor(p, 'the first frame', async () => (await state(p)).frames > 0, 60);
+  // Started straight in a scene, its pictures come with the packs after the
+  // first frame: the captures wait for them.
+  await p.page.waitForFunction(() => !window.tarnholdDownloads || window.tarnholdDownloads.done, null,
+                               { timeout: 120000, polling: 200 });
 }
 
 // The rectangle of a UI object when it lies wholly inside `area` ([l, b, r, t], pixels, y up).

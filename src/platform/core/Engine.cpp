@@ -8,6 +8,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Random.h"
 #include "platform/core/World_internal.h"
+#include "platform/net/DeviceId.h"
 
 namespace th {
 namespace {
@@ -59,6 +60,10 @@ Engine::~Engine() {
     while (!systems_.empty()) systems_.pop_back();
     Input::setFrame({});
     setNoticeSink(nullptr);
+    // A new device id may still be on its way to the disk: the write ends
+    // with the engine that asked for it, not in a folder the caller may be
+    // about to remove (a test's save folder, a switched --save-dir).
+    flushDeviceIdentifier();
     currentEngine() = nullptr;
 }
 

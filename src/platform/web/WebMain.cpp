@@ -36,6 +36,7 @@
 #include "platform/draw/Screen.h"
 #include "platform/resources/AssetLoader.h"
 #include "platform/resources/PendingFiles.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/web/WebBackend.h"
 #include "platform/web/WebStorage.h"
@@ -108,8 +109,47 @@ EM_BOOL frame(double, void*) {
     return EM_TRUE;
 }
 
+// Whether the files of the scene the run starts in are here. The first
+// download holds the studio intro's; a start straight in another scene
+// (--scene N) waits for that scene's pack, since a scene built before its
+// pictures arrive keeps them empty.
+bool firstSceneHere(const th::RunOptions& options) {
+    std::vector<std::string> list;
+    std::string error;
+    if (options.scene < 0 || !th::World::readBuildList(list, error) || options.scene >= static_cast<int>(list.size())) {
+        return true;  // the start reports what is wrong
+    }
+    return th::Resources::filesHere(list[static_cast<std::size_t>(options.scene)]);
+}
+
+void startGame(const th::RunOptions& options);
+
+void startWhenHere(void* opaque) {
+    auto* options = static_cast<th::RunOptions*>(opaque);
+    if (!firstSceneHere(*options)) {
+        emscripten_set_timeout(&startWhenHere, 100, opaque);
+        return;
+    }
+    // clang-format off
+    EM_ASM({ if (Module.onFilesAwaited) Module.onFilesAwaited(false); });
+    // clang-format on
+    th::RunOptions run = *options;
+    delete options;
+    startGame(run);
+}
+
 void startGame(const th::RunOptions& options) {
     WebRun& w = web();
+    if (!firstSceneHere(options)) {
+        // clang-format off
+        EM_ASM({
+            if (Module.onFilesAwaited) Module.onFilesAwaited(true);
+            if (Module.fetchPacks) Module.fetchPacks();
+        });
+        // clang-format on
+        emscripten_set_timeout(&startWhenHere, 100, new th::RunOptions(options));
+        return;
+    }
     w.game = std::make_unique<th::GameRun>(options);
     if (!w.game->start()) {
         // clang-format off
