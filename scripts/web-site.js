@@ -73,9 +73,16 @@ async function parallel(jobs, width = Math.max(1, Math.min(6, os.cpus().length))
 // Cartoon art with few colours packs smallest in 64 (its palette is a large
 // part of a small file), gradients in 256.
 const quantising = [['64', '--quality=70-95'], ['256', '--quality=85-100']];
+// Pictures of the same content are quantised once: two at a time would
+// share their temporary files.
+const quantisedBy = new Map();
 function quantised(file) {
   const bytes = fs.readFileSync(file);
-  const kept = path.join(cacheDir, hash(bytes) + '.png');
+  const key = hash(bytes);
+  if (!quantisedBy.has(key)) quantisedBy.set(key, quantise(file, bytes, path.join(cacheDir, key + '.png')));
+  return quantisedBy.get(key);
+}
+function quantise(file, bytes, kept) {
   if (fs.existsSync(kept)) return Promise.resolve(kept);
   const tries = quantising.map(([colours, quality], i) => new Promise((resolve) => {
     const tmp = `${kept}.${i}.part`;
