@@ -109,6 +109,9 @@ function quantise(file, bytes, kept) {
   const files = new Map();
   for (const rel of walk(dataDir)) files.set('/data/' + rel, path.join(dataDir, rel));
   const genFiles = walk(genDir).filter((rel) => !rel.startsWith('sprites/app/'));
+  // In the walk's order, whatever order the quantising ends in: the same
+  // sources make the same packs, names and build stamp.
+  for (const rel of genFiles) files.set('/gen/' + rel, null);
   await parallel(genFiles.map((rel) => async () => {
     const src = path.join(genDir, rel);
     files.set('/gen/' + rel, rel.endsWith('.png') ? await quantised(src) : src);
