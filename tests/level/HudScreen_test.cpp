@@ -100,12 +100,8 @@ protected:
         return o ? o->getComponent<RectLayout>() : nullptr;
     }
     void tap(Vec2 p) {
-        InputFrame down;
-        down.touches.push_back({0, TouchPhase::Began, p});
-        InputFrame up;
-        up.touches.push_back({0, TouchPhase::Ended, p});
-        frame(kStep, down);
-        frame(kStep, up);
+        frame(kStep, touchFrame(p, TouchPhase::Began));
+        frame(kStep, touchFrame(p, TouchPhase::Ended));
     }
 
     static constexpr double kStep = 1.0 / 60;

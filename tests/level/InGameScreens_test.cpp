@@ -61,12 +61,8 @@ protected:
         runTo(t + kStep, in);
     }
     void tapAt(Vec2 p) {
-        InputFrame down;
-        down.touches.push_back({0, TouchPhase::Began, p});
-        InputFrame up;
-        up.touches.push_back({0, TouchPhase::Ended, p});
-        frame(kStep, down);
-        frame(kStep, up);
+        frame(kStep, touchFrame(p, TouchPhase::Began));
+        frame(kStep, touchFrame(p, TouchPhase::Ended));
         clock += 2 * kStep;
     }
 

@@ -26,6 +26,13 @@
 
 namespace th::test {
 
+/// One frame's input: finger 0 at `pos` in `phase`.
+inline InputFrame touchFrame(Vec2 pos, TouchPhase phase) {
+    InputFrame in;
+    in.touches.push_back({0, phase, pos});
+    return in;
+}
+
 class LevelTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -69,11 +76,6 @@ protected:
     /// One frame of zero length with this input.
     void input(const InputFrame& in) { frame(0, in); }
 
-    static InputFrame touchFrame(Vec2 pos, TouchPhase phase) {
-        InputFrame in;
-        in.touches.push_back({0, phase, pos});
-        return in;
-    }
     /// A separate tap: a touch that begins, then ends on the next (zero-length) frame.
     void tap(Vec2 pos) {
         input(touchFrame(pos, TouchPhase::Began));
