@@ -18,7 +18,10 @@ SLOW = b"GET /service/hints?platform=Linux&game_sid=tarnhold HTTP/1.1\r\nHost: b
 stats = {"opened": 0, "reopened": 0, "failed": 0}
 
 
-async def idle(host, port, until):
+async def hold(host, port, until, talk):
+    """Keeps one connection to host:port open until `until`, opening it again
+    whenever the server closes it; `talk(reader, writer)` is what it does
+    while open."""
     loop = asyncio.get_running_loop()
     first = True
     while loop.time() < until:
@@ -31,38 +34,38 @@ async def idle(host, port, until):
         stats["opened" if first else "reopened"] += 1
         first = False
         try:
-            writer.write(HEALTH)
-            await writer.drain()
-            await reader.readuntil(b"\r\n\r\n")
-            # Kept alive and silent until the server closes it or time is up.
-            await asyncio.wait_for(reader.read(65536), max(0.1, until - loop.time()))
+            await talk(reader, writer)
         except (OSError, asyncio.IncompleteReadError, asyncio.LimitOverrunError, asyncio.TimeoutError):
             pass
         writer.close()
 
 
+async def idle(host, port, until):
+    loop = asyncio.get_running_loop()
+
+    async def talk(reader, writer):
+        writer.write(HEALTH)
+        await writer.drain()
+        await reader.readuntil(b"\r\n\r\n")
+        # Kept alive and silent until the server closes it or time is up
+        # (the reply's body is read with the rest: up to the end).
+        await asyncio.wait_for(reader.read(), max(0.1, until - loop.time()))
+
+    await hold(host, port, until, talk)
+
+
 async def slow(host, port, until):
     loop = asyncio.get_running_loop()
-    first = True
-    while loop.time() < until:
-        try:
-            reader, writer = await asyncio.open_connection(host, port)
-        except OSError:
-            stats["failed"] += 1
-            await asyncio.sleep(0.5)
-            continue
-        stats["opened" if first else "reopened"] += 1
-        first = False
-        try:
-            for i in range(len(SLOW)):
-                if loop.time() >= until or reader.at_eof():
-                    break
-                writer.write(SLOW[i:i + 1])
-                await writer.drain()
-                await asyncio.sleep(2)
-        except OSError:
-            pass
-        writer.close()
+
+    async def talk(reader, writer):
+        for i in range(len(SLOW)):
+            if loop.time() >= until or reader.at_eof():
+                break
+            writer.write(SLOW[i:i + 1])
+            await writer.drain()
+            await asyncio.sleep(2)
+
+    await hold(host, port, until, talk)
 
 
 async def main():
