@@ -27,7 +27,12 @@ if [ "${1:-}" = "--self-test" ]; then
     if out=$(sh "$0" "$tree" 2>&1) || ! printf '%s' "$out" | grep -q '^ui/Menu.cpp includes level/GameManager.h'; then
         echo "check-game-layers self-test: an upward include was not caught: $out"; exit 1
     fi
-    echo "check-game-layers self-test: an upward include is caught"
+    # The same include written relative to the including file.
+    printf '#include "game/Session.h"\n#include "../level/GameManager.h"\n' > "$tree/src/ui/Menu.cpp"
+    if out=$(sh "$0" "$tree" 2>&1) || ! printf '%s' "$out" | grep -q '^ui/Menu.cpp includes level/GameManager.h'; then
+        echo "check-game-layers self-test: a relative upward include was not caught: $out"; exit 1
+    fi
+    echo "check-game-layers self-test: an upward include is caught, written either way"
     exit 0
 fi
 
@@ -50,7 +55,16 @@ for dir in $layers; do
     [ -d "$dir" ] || continue
     own=$(rank "$dir")
     for file in $(find "$dir" -name '*.h' -o -name '*.cpp' | sort); do
-        for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\)\/\([^"]*\)".*/\1\/\2/p' "$file"); do
+        for written in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+            # Resolved as the compiler does: next to the including file
+            # first, then from src/. Headers found in neither place are
+            # generated or system headers and carry no layer.
+            inc=$(realpath -m --relative-to=. "$(dirname "$file")/$written")
+            if [ ! -f "$inc" ]; then
+                inc=$(realpath -m --relative-to=. "$written")
+                [ -f "$inc" ] || continue
+            fi
+            case "$inc" in ../*) continue ;; esac
             target=$(rank "${inc%%/*}")
             [ "$target" -le "$own" ] && continue
             echo "$file includes $inc: ${dir} sits below ${inc%%/*} in the game's layers" >&2
