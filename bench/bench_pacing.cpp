@@ -1,7 +1,7 @@
 // Window pacing without vsync, over a loop shaped like the game's: poll
 // input (0.2 to 1.5 ms here, as a window's event queue takes), run the
 // frame (3 ms of work), then wait for the next frame.
-//   BM_PaceSleepRest   the earlier rule: sleep 1/60 s minus the time since
+//   BM_PaceSleepRest   the naive rule: sleep 1/60 s minus the time since
 //                      the input was polled (leaves out polling and the
 //                      sleep's own overshoot)
 //   BM_PaceFramePacer  th::FramePacer: frames due at fixed clock points

@@ -4,7 +4,11 @@
 #   cmake --install <build> --prefix <dir>   bin/tarnhold, bin/tarnhold-tool,
 #                                            share/tarnhold/{data,generated},
 #                                            share/doc/tarnhold
-#   (cd <build> && cpack -G DEB)             tarnhold_<version>_<arch>.deb
+#   (cd <build> && cpack -G DEB)             tarnhold_<version>_<arch>.deb (the game)
+#                                            tarnhold-tools_<version>_<arch>.deb
+#                                            (tarnhold-tool, with the asset-review
+#                                            code and its cairo/freetype/vorbis
+#                                            libraries, which the game does not need)
 #
 # An installed program finds its data next to itself
 # (<prefix>/bin/../share/tarnhold, see platform/core/Paths.h); from the build
@@ -21,13 +25,15 @@ endforeach()
 
 # --- install rules ---
 include(GNUInstallDirs)
-install(TARGETS tarnhold tarnhold-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY "${CMAKE_SOURCE_DIR}/data/" DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnhold/data)
+install(TARGETS tarnhold RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+install(TARGETS tarnhold-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/data/" DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnhold/data COMPONENT game)
 # Only what the asset generator writes (tests may leave other files there).
 foreach(_folder sprites animations sounds music)
-  install(DIRECTORY "${TARNHOLD_GEN_DIR}/${_folder}" DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnhold/generated)
+  install(DIRECTORY "${TARNHOLD_GEN_DIR}/${_folder}" DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnhold/generated
+          COMPONENT game)
 endforeach()
-install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnhold)
+install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnhold COMPONENT game)
 
 # --- Debian package through CPack ---
 set(CPACK_PACKAGE_NAME tarnhold)
@@ -42,5 +48,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # Library packages come from the programs' ELF dependencies (dpkg-shlibdeps);
 # the font is read as a file, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# One package per component: the game, and the tool for data authors and
+# save repair, which reads the game's installed data.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game tools)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME tarnhold)
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tarnhold-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "tarnhold (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Tarnhold's tool for data authors: scene checks, asset review, save repair")
 include(CPack)

@@ -25,12 +25,8 @@ public:
     std::string username = "Pellam";                        // user name for the game service
     th::Ref<CheatHandler> cheater;                          // typed-code handler, added by adoptScene
     GameMode mode = GameMode::Playing;                      // current mode
-    GameOverReason gameOverReason = GameOverReason::Death;  // recorded only
-    std::string gameOverMessage = "You've failed!";         // recorded only
     float pauseTime = 0;                                    // real time of the last accepted pause toggle, seconds
-    float gameOverTime = 0;                                 // recorded only
     int mainMenuSceneIndex = 1;                             // build index of the main menu
-    int startLevel = 0;                                     // recorded only
     bool playerRewarded = false;                            // set by the first coin award of the run, never cleared
     // Menu request: the screen the main-menu scene opens on its next start
     // (set at the end of a game, spent by the menu scene, dropped when

@@ -6,7 +6,7 @@
 // suits the game mode, slides or pops the screens' panels in and out, and
 // lets only the shown screen's controls answer; its public operations are
 // bound to the screens' buttons. The screens' fields are its data fields,
-// under the keys they have always had.
+// under their own data keys.
 //
 // Sections: fields, button operations, mode changes, hooks, screen rules.
 #pragma once

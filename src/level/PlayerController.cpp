@@ -10,6 +10,7 @@
 #include "level/LevelSettings.h"
 #include "pirates/NPCBase.h"
 #include "pirates/PointsEffect.h"
+#include "pirates/Tower.h"
 #include "pirates/TowerBase.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
@@ -227,11 +228,10 @@ void PlayerController::deliverShots() {
 }
 
 void PlayerController::fireTower(const TouchHelper& touch) {
-    // The tower type is not known here; its shot is its named operation.
-    auto* tower = dynamic_cast<th::Component*>(th::Object::resolve(touch.tower.id()));
+    Tower* tower = touch.tower.get();
     if (!tower) return;
     if (tapPrefab) th::instantiate(tapPrefab, touch.position, randomTurn());
-    th::sendMessage(tower->gameObject(), "FireCannon", {}, th::SendMode::DontRequireReceiver);
+    tower->FireCannon();
 }
 
 // --- guns ---------------------------------------------------------------------------

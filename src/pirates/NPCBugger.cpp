@@ -108,7 +108,6 @@ void NPCBugger::Init() {
     if (th::GameObject* map = th::world().findWithTag("PathFinder")) {
         if (auto* defenceMap = map->getComponent<TarnholdLevel>()) {
             tarnholdLevel = defenceMap;
-            pathFinder = defenceMap->pathFinder.get();
         }
     }
     if (onTarnholdLevel()) {
@@ -288,7 +287,6 @@ void NPCBugger::searchPath() {
     PathfindingAStar* finder = livePathFinder();
     th::GameObject* goal = target.get();
     if (!finder || !goal || path) return;
-    pathFinder = finder;
     const th::Vec3 pos = transform().position();
     const th::Vec3 goalPos = goal->transform().position();
     // Stops half a unit short so the target's own collider does not count,

@@ -49,7 +49,6 @@ public:
     std::vector<th::Ref<th::GameObject>> particleObjects;  // every effect this pirate started; destroyed with it
     PathfindingAStar::SharedPath path;                     // path being followed on the defence map; null = none
     int pathAtPoint = 0;                                   // index of the path point being sailed to
-    PathfindingAStar* pathFinder = nullptr;  // the defence map's path finder; used only while tarnholdLevel lives
     th::Ref<TarnholdLevel> tarnholdLevel;    // the defence map (object tagged "PathFinder"), or none
 
     // --- public operations ---------------------------------------------------------

@@ -8,6 +8,16 @@
 #include <string>
 #include <utility>
 
+/// The messages that deliver a call's reply (its call key + "Done", see
+/// GameApi.h); receivers register their operations under these names.
+namespace api_reply {
+inline constexpr const char* PostUsernameDone = "postUsernameDone";
+inline constexpr const char* GetUsernameDone = "getUsernameDone";
+inline constexpr const char* GetHintsDone = "getHintsDone";
+inline constexpr const char* PostCorvaneGameDone = "postCorvaneGameDone";
+inline constexpr const char* GetGameDataDone = "getGameDataDone";
+}  // namespace api_reply
+
 /// The reply record of every game-service call, delivered with the call's
 /// "...Done" message.
 class ApiResponse {

@@ -13,7 +13,7 @@
 //   getGameData      GET  gameData      "getGameDataDone"
 //
 // A receiver declares the operation with one ApiResponse argument, e.g.
-//   type.method("getGameDataDone", &MenuGlobalScoreboard::getGameDataDone);
+//   type.method(api_reply::GetGameDataDone, &MenuGlobalScoreboard::getGameDataDone);
 //   void MenuGlobalScoreboard::getGameDataDone(const ApiResponse& response);
 // and checks `response.absent` before reading it.
 //

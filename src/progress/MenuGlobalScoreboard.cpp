@@ -27,8 +27,8 @@ TH_COMPONENT(MenuGlobalScoreboard) {
         .field("highlightColor", &MenuGlobalScoreboard::highlightColor)
         .field("normalColors", &MenuGlobalScoreboard::normalColors)
         .field("statusText", &MenuGlobalScoreboard::statusText)
-        .method("postCorvaneGameDone", &MenuGlobalScoreboard::postCorvaneGameDone)
-        .method("getGameDataDone", &MenuGlobalScoreboard::getGameDataDone);
+        .method(api_reply::PostCorvaneGameDone, &MenuGlobalScoreboard::postCorvaneGameDone)
+        .method(api_reply::GetGameDataDone, &MenuGlobalScoreboard::getGameDataDone);
 }
 
 namespace {

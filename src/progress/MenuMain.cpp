@@ -26,9 +26,9 @@ TH_COMPONENT(MenuMain) {
         .field("nameInputField", &MenuMain::nameInputField)
         .method("OpenAvatarMenu", &MenuMain::OpenAvatarMenu)
         .method("OnNameChangeEnd", &MenuMain::OnNameChangeEnd)
-        .method("getUsernameDone", &MenuMain::getUsernameDone)
-        .method("postUsernameDone", &MenuMain::postUsernameDone)
-        .method("getHintsDone", &MenuMain::getHintsDone);
+        .method(api_reply::GetUsernameDone, &MenuMain::getUsernameDone)
+        .method(api_reply::PostUsernameDone, &MenuMain::postUsernameDone)
+        .method(api_reply::GetHintsDone, &MenuMain::getHintsDone);
 }
 
 namespace {

@@ -15,14 +15,10 @@ TH_COMPONENT(PlayerAvatar) {
     type.field("coins", &PlayerAvatar::coins)
         .field("skinColorValue", &PlayerAvatar::skinColorValue)
         .field("hairColorValue", &PlayerAvatar::hairColorValue)
-        .field("optionHairLocked", &PlayerAvatar::optionHairLocked)
-        .field("optionFaceLocked", &PlayerAvatar::optionFaceLocked)
-        .field("optionHatLocked", &PlayerAvatar::optionHatLocked)
-        .field("optionOutfitLocked", &PlayerAvatar::optionOutfitLocked)
-        .field("optionHairUnlockCost", &PlayerAvatar::optionHairUnlockCost)
-        .field("optionFaceUnlockCost", &PlayerAvatar::optionFaceUnlockCost)
-        .field("optionHatUnlockCost", &PlayerAvatar::optionHatUnlockCost)
-        .field("optionOutfitUnlockCost", &PlayerAvatar::optionOutfitUnlockCost)
+        // Lock flags and prices of option groups that older scenes carry:
+        // every option can be chosen, so nothing reads them.
+        .ignores("optionHairLocked", "optionFaceLocked", "optionHatLocked", "optionOutfitLocked",
+                 "optionHairUnlockCost", "optionFaceUnlockCost", "optionHatUnlockCost", "optionOutfitUnlockCost")
         .field("skinLightColor", &PlayerAvatar::skinLightColor)
         .field("skinDarkColor", &PlayerAvatar::skinDarkColor)
         .field("skinColor", &PlayerAvatar::skinColor)

@@ -64,16 +64,6 @@ public:
     int coins = 0;             // the player's coins (from the player data)
     float skinColorValue = 0;  // skin scale position, 0 light .. 1 dark (from the player data)
     float hairColorValue = 0;  // hair scale position, 0 light, 0.5 middle, 1 dark (from the player data)
-    // Lock flags and prices of four option groups: carried as data only,
-    // every option can be chosen.
-    bool optionHairLocked = false;
-    bool optionFaceLocked = false;
-    bool optionHatLocked = false;
-    bool optionOutfitLocked = false;
-    int optionHairUnlockCost = 250;                  // coins
-    int optionFaceUnlockCost = 1500;                 // coins
-    int optionHatUnlockCost = 4500;                  // coins
-    int optionOutfitUnlockCost = 7500;               // coins
     th::Color skinLightColor{1, 0.702f, 0.5f, 1};    // light end of the skin scale
     th::Color skinDarkColor{0.5f, 0.2f, 0, 1};       // dark end of the skin scale
     th::Color skinColor{1, 0.702f, 0.5f, 1};         // present skin tint

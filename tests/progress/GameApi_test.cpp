@@ -37,20 +37,20 @@ public:
         std::string message;
         ApiResponse response;
     };
-    void postUsernameDone(const ApiResponse& r) { got.push_back({"postUsernameDone", r}); }
-    void getUsernameDone(const ApiResponse& r) { got.push_back({"getUsernameDone", r}); }
-    void getHintsDone(const ApiResponse& r) { got.push_back({"getHintsDone", r}); }
-    void postCorvaneGameDone(const ApiResponse& r) { got.push_back({"postCorvaneGameDone", r}); }
-    void getGameDataDone(const ApiResponse& r) { got.push_back({"getGameDataDone", r}); }
+    void postUsernameDone(const ApiResponse& r) { got.push_back({api_reply::PostUsernameDone, r}); }
+    void getUsernameDone(const ApiResponse& r) { got.push_back({api_reply::GetUsernameDone, r}); }
+    void getHintsDone(const ApiResponse& r) { got.push_back({api_reply::GetHintsDone, r}); }
+    void postCorvaneGameDone(const ApiResponse& r) { got.push_back({api_reply::PostCorvaneGameDone, r}); }
+    void getGameDataDone(const ApiResponse& r) { got.push_back({api_reply::GetGameDataDone, r}); }
     std::vector<Got> got;
 };
 
 TH_COMPONENT(GameApiTestWaiter) {
-    type.method("postUsernameDone", &GameApiTestWaiter::postUsernameDone)
-        .method("getUsernameDone", &GameApiTestWaiter::getUsernameDone)
-        .method("getHintsDone", &GameApiTestWaiter::getHintsDone)
-        .method("postCorvaneGameDone", &GameApiTestWaiter::postCorvaneGameDone)
-        .method("getGameDataDone", &GameApiTestWaiter::getGameDataDone);
+    type.method(api_reply::PostUsernameDone, &GameApiTestWaiter::postUsernameDone)
+        .method(api_reply::GetUsernameDone, &GameApiTestWaiter::getUsernameDone)
+        .method(api_reply::GetHintsDone, &GameApiTestWaiter::getHintsDone)
+        .method(api_reply::PostCorvaneGameDone, &GameApiTestWaiter::postCorvaneGameDone)
+        .method(api_reply::GetGameDataDone, &GameApiTestWaiter::getGameDataDone);
 }
 
 constexpr const char* kCookie = "s3cret-cookie-value";
@@ -305,20 +305,20 @@ TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
         const char* done;
     } cases[] = {
         {[&] { api->postUsername("Ann & Bo", waiter->gameObject()); }, "POST", "/service/username",
-         "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform + "&game_sid=tarnhold", "postUsernameDone"},
+         "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform + "&game_sid=tarnhold", api_reply::PostUsernameDone},
         {[&] { api->getUsername(waiter->gameObject()); }, "GET",
-         "/service/username?device_uid=" + id + "&platform=" + platform + "&game_sid=tarnhold", "", "getUsernameDone"},
+         "/service/username?device_uid=" + id + "&platform=" + platform + "&game_sid=tarnhold", "", api_reply::GetUsernameDone},
         {[&] { api->getHints(waiter->gameObject()); }, "GET",
-         "/service/hints?platform=" + platform + "&game_sid=tarnhold", "", "getHintsDone"},
+         "/service/hints?platform=" + platform + "&game_sid=tarnhold", "", api_reply::GetHintsDone},
         {[&] { api->sendCorvaneGame(3, 2000, 5, 200, 40, 30, 1300, 3300, waiter->gameObject()); }, "POST",
          "/service/corvaneGame",
          "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform +
              "&game_sid=tarnhold&mode=corvane&level=3&score=2000&wave=5&seconds=200&taps=40&hits=30&bonus=1300"
              "&final_score=3300",
-         "postCorvaneGameDone"},
+         api_reply::PostCorvaneGameDone},
         {[&] { api->getGameData(waiter->gameObject()); }, "GET",
          "/service/gameData?platform=" + platform + "&game_sid=tarnhold&level=7&device_uid=" + id, "",
-         "getGameDataDone"},
+         api_reply::GetGameDataDone},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -369,7 +369,7 @@ TEST_F(GameApiTest, AFinishedGameIsPostedFromThePlayersTally) {
     auto* board = makeWaiter("Board");
     api->sendFinishedGame(*player, board->gameObject());
     ASSERT_TRUE(pumpUntil([&] { return board->got.size() == 1; }));
-    EXPECT_EQ(board->got[0].message, "postCorvaneGameDone");
+    EXPECT_EQ(board->got[0].message, api_reply::PostCorvaneGameDone);
     const std::string body = server.requests().at(0).body;
     const std::string level = "level=" + std::to_string(th::world().activeSceneBuildIndex()) + "&";
     EXPECT_NE(body.find("&mode=corvane&" + level +

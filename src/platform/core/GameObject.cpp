@@ -58,7 +58,6 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     for (GameObject* p = target; p; p = p->parent_) {
         TH_ASSERT(p != self,
                   "setParent: an object cannot become a child of its own descendant; detach the descendant first");
-        if (p == self) return;
     }
     Vec3 worldPos = position();
     Quat worldRot = rotation();
@@ -120,7 +119,7 @@ GameObject* GameObject::create(std::string name) { return world().create(std::mo
 
 void GameObject::setLayer(int layer) {
     TH_ASSERT(layer >= 0 && layer <= 31, "setLayer: layers are 0 to 31; pick one of the 32 physics and camera layers");
-    layer_ = std::clamp(layer, 0, 31);
+    layer_ = layer;
 }
 
 GameObject* GameObject::root() {

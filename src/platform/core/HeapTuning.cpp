@@ -23,7 +23,8 @@ namespace th {
 // - The trim threshold rises along with it; a fixed one keeps the top of
 //   each heap given back once 128 KB of it is free.
 // Below 128 KB (draw lists, strings, small frames) blocks stay in the arenas
-// as before, so a frame makes no more system calls than it did.
+// as the defaults keep them, so a frame makes no more system calls than
+// without the tuning.
 // An option given in the environment (MALLOC_ARENA_MAX=4 ...) is left as given.
 bool tuneHeap() {
 #if defined(__GLIBC__)
