@@ -26,8 +26,8 @@ int MusicPlayer::wantedIntensity(int currentWave, int maxWaves, int tracks) {
 }
 
 int MusicPlayer::wantedIntensity(int currentWave, const std::vector<int>& trackWaves) {
-    return static_cast<int>(std::count_if(trackWaves.begin(), trackWaves.end(),
-                                          [currentWave](int wave) { return wave <= currentWave; }));
+    return static_cast<int>(
+        std::count_if(trackWaves.begin(), trackWaves.end(), [currentWave](int wave) { return wave <= currentWave; }));
 }
 
 void MusicPlayer::start() {

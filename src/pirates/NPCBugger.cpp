@@ -55,8 +55,8 @@ TH_COMPONENT(NPCBugger) {
 
 namespace {
 
-constexpr float kCannonDamage = 10;        // hit points a shot takes
-constexpr float kFastCannonDamage = 50;    // hit points a shot takes while the fast cannon is on
+constexpr float kCannonDamage = 10;      // hit points a shot takes
+constexpr float kFastCannonDamage = 50;  // hit points a shot takes while the fast cannon is on
 // Score per hitpoint taken. Scoring the damage rather than the shot makes a
 // pirate pay the same whether it is sunk by ten plain shots, two of the fast
 // cannon or a blast: a flat score a shot made every upgrade and explosion

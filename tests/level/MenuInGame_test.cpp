@@ -53,7 +53,7 @@ TEST(MenuInGameTexts, TreasureGradeByRatingOfTheFullTreasureScore) {
         {0, 2350, 4, 0},     {783, 2350, 4, 0},  {784, 2350, 4, 1},  {1566, 2350, 4, 1},
         {1567, 2350, 4, 2},  {2349, 2350, 4, 2}, {2350, 2350, 4, 3}, {9000, 2350, 4, 3},
         {5999, 6000, 4, 2},  {6000, 6000, 4, 3}, {-1, 2350, 4, 0},   {-5000, 4800, 4, 0},  // below zero: the lowest
-        {2350, 2350, 2, 1},  // fewer pictures than grades: the highest there is
+        {2350, 2350, 2, 1},   // fewer pictures than grades: the highest there is
         {2350, 2350, 0, -1},  // no pictures at all
         {5000, 0, 4, 0},      // no full score: the empty chest, whatever the score
     };
