@@ -18,6 +18,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/draw/Camera.h"
 
 namespace {
 
@@ -199,9 +200,19 @@ void GameEventWatcher::observePirates() {
             continue;
         }
         if (b->hitpoints < p.hitpoints && p.hitpoints > 0) {
-            EventLog::write("hit", {{"id", p.id},
-                                    {"damage", rounded(p.hitpoints - std::max(b->hitpoints, 0.0f))},
-                                    {"hitpoints", rounded(b->hitpoints)}});
+            nlohmann::ordered_json hit{{"id", p.id},
+                                       {"damage", rounded(p.hitpoints - std::max(b->hitpoints, 0.0f))},
+                                       {"hitpoints", rounded(b->hitpoints)},
+                                       {"x", rounded(pos.x)},
+                                       {"y", rounded(pos.y)}};
+            // Where the hit's score pop-up starts on the screen (0..1 from the
+            // lower left), to tell hits seen from hits under the HUD or off view.
+            if (th::Camera* camera = th::Camera::main()) {
+                const th::Vec3 v = camera->worldToViewportPoint({pos.x, pos.y + 0.25f, 0});
+                hit["vx"] = rounded(v.x);
+                hit["vy"] = rounded(v.y);
+            }
+            EventLog::write("hit", hit);
             if (b->hitpoints <= 0)
                 EventLog::write("sink", {{"id", p.id}, {"x", rounded(pos.x)}, {"y", rounded(pos.y)}});
         }

@@ -13,7 +13,8 @@
 //   wave_start   {wave, pirates, masters}      the spawner started a wave (wave from 0)
 //   spawn        {id, template, level, x, y}   a pirate was sent
 //   shot         {side, x, y}                  the player's press was accepted (a cannon fired)
-//   hit          {id, damage, hitpoints}       a pirate lost hitpoints
+//   hit          {id, damage, hitpoints, x, y, vx, vy}  a pirate lost hitpoints (vx, vy: where its
+//                                              score pop-up starts on the screen, 0..1 from the lower left)
 //   sink         {id, x, y}                    a pirate's hitpoints reached 0
 //   crate_drop   {id, type, x, y}              a crate appeared
 //   crate_hit    {id, type}                    a crate was hit down to 0

@@ -9,7 +9,6 @@
 #include "level/PlayerController.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/UiGraphic.h"
-#include "progress/HighScores.h"
 #include "ui/AnimatedPanel.h"
 
 namespace {
@@ -85,12 +84,15 @@ void LevelCompleteScreen::RunTally(const PlayerController& player) {
     }
 }
 
-int LevelCompleteScreen::treasureGrade(float score, int levelNum, int pictures) {
+int LevelCompleteScreen::treasureGrade(float score, float top, int pictures) {
     if (pictures <= 0) return -1;
     // A running total below zero (a level played far over its time budget)
     // rates below the emptiest picture; it shows the emptiest one.
-    if (score < 0) return 0;
-    int g = static_cast<int>(std::floor(HighScores::CalculateScoreLevel(score, levelNum) * 3));
+    if (score < 0 || !(top > 0)) return 0;
+    // score / m rather than (1 / m) * score, as the high scores rate it, so
+    // that the top score itself gives the full picture.
+    const float m = top > score ? top : score;
+    int g = static_cast<int>(std::floor(score / m * 3));
     return std::clamp(g, 0, pictures - 1);
 }
 
@@ -98,7 +100,7 @@ void LevelCompleteScreen::setGradePicture(float s) {
     th::UiImage* picture = completeTreasure.get();
     const LevelSettings* settings = LevelSettings::instance().get();
     if (!picture || !settings) return;
-    int g = treasureGrade(s, settings->levelNum, static_cast<int>(settings->treasureLevels.size()));
+    int g = treasureGrade(s, settings->fullTreasureScore(), static_cast<int>(settings->treasureLevels.size()));
     if (g >= 0) picture->sprite = settings->treasureLevels[static_cast<std::size_t>(g)];
 }
 

@@ -45,12 +45,13 @@ public:
     /// One frame of the level-complete tally: the texts, then (once the
     /// panel has come in) a fixed step of progress per 1/60 s of real time.
     void RunTally(const PlayerController& player);
-    /// Index into `treasureLevels` for a score on level `levelNum` with
-    /// `pictures` entries: floor(rating x 3), where the rating is the score
-    /// over the level's top score (1 at or above it). A score below zero
-    /// has no grade of its own and gets the lowest; an index beyond the
-    /// pictures gets the highest there is. -1 when there are no pictures.
-    static int treasureGrade(float score, int levelNum, int pictures);
+    /// Index into `treasureLevels` for a score with `pictures` entries, where
+    /// `top` fills the treasure (LevelSettings::fullTreasureScore):
+    /// floor(rating x 3), the rating being score / max(score, top) as in
+    /// HighScores::CalculateScoreLevel. A score below zero, or a level
+    /// without a full score, gets the lowest; an index beyond the pictures
+    /// gets the highest there is. -1 when there are no pictures.
+    static int treasureGrade(float score, float top, int pictures);
 
 protected:
     /// Before the first frame: finds the three texts of each tally line.

@@ -4,6 +4,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "progress/HighScores.h"
 
 TH_COMPONENT(LevelSettings) {
     type.field("levelType", &LevelSettings::levelType)
@@ -11,7 +12,10 @@ TH_COMPONENT(LevelSettings) {
         .field("maxLevelTime", &LevelSettings::maxLevelTime)
         .field("levelTime", &LevelSettings::levelTime)
         .field("NPCMaxLevel", &LevelSettings::NPCMaxLevel)
-        .field("treasureLevels", &LevelSettings::treasureLevels);
+        .field("treasureLevels", &LevelSettings::treasureLevels)
+        .field("topScore", &LevelSettings::topScore)
+        .atLeast(0)
+        .unit("points");
 }
 
 namespace {
@@ -28,6 +32,13 @@ namespace {
 [[maybe_unused]] const bool kLevelFinder = game::setLevelFinder(
     []() -> game::LevelInfo* { return game::running() ? LevelSettings::instance().get() : nullptr; });
 }  // namespace
+
+float LevelSettings::fullTreasureScore() const {
+    if (topScore > 0) return topScore;
+    // The defence map keeps no high scores: its number lies past their table.
+    if (levelNum < 0 || levelNum >= static_cast<int>(HighScores::LevelTop.size())) return 0;
+    return static_cast<float>(HighScores::LevelTop[static_cast<std::size_t>(levelNum)]);
+}
 
 void LevelSettings::awake() { instance() = this; }
 

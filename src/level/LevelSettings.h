@@ -18,10 +18,16 @@ public:
     float levelTime = 0;     // play time of this level so far, scaled seconds
     int NPCMaxLevel = 9;     // cap used when pirates roll their level
     std::vector<const th::Sprite*> treasureLevels;  // treasure pictures by score grade (level-complete screen)
+    float topScore = 0;  // score that fills the treasure; 0: the level's top score of the high scores
 
     /// The level settings of the current level; empty outside level scenes
     /// (state of the running engine).
     static th::Ref<LevelSettings>& instance();
+
+    /// The score that fills the treasure, in play and on the tally alike:
+    /// `topScore` when set, else the high scores' top score of `levelNum`,
+    /// else 0 (no score fills it).
+    float fullTreasureScore() const;
 
     /// Registers this one as the current level's settings.
     void awake() override;

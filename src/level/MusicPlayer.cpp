@@ -1,5 +1,6 @@
 #include "level/MusicPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "level/NPCWaveSpawner.h"
@@ -13,7 +14,8 @@ TH_COMPONENT(MusicPlayer) {
         .field("audioSource", &MusicPlayer::audioSource)
         .field("spawner", &MusicPlayer::spawner)
         .field("maxIntensity", &MusicPlayer::maxIntensity)
-        .field("currentIntensity", &MusicPlayer::currentIntensity);
+        .field("currentIntensity", &MusicPlayer::currentIntensity)
+        .field("trackWaves", &MusicPlayer::trackWaves);
 }
 
 int MusicPlayer::wantedIntensity(int currentWave, int maxWaves, int tracks) {
@@ -21,6 +23,11 @@ int MusicPlayer::wantedIntensity(int currentWave, int maxWaves, int tracks) {
     if (maxWaves <= 0) return 0;
     return static_cast<int>(std::floor((1.0f / static_cast<float>(maxWaves)) * static_cast<float>(currentWave) *
                                        static_cast<float>(tracks)));
+}
+
+int MusicPlayer::wantedIntensity(int currentWave, const std::vector<int>& trackWaves) {
+    return static_cast<int>(
+        std::count_if(trackWaves.begin(), trackWaves.end(), [currentWave](int wave) { return wave <= currentWave; }));
 }
 
 void MusicPlayer::start() {
@@ -37,7 +44,8 @@ void MusicPlayer::update() {
     NPCWaveSpawner* waves = spawner.get();
     th::SoundSource* source = audioSource.get();
     if (!waves || !source) return;
-    int i = wantedIntensity(waves->currentWave, waves->maxWaves, maxIntensity);
+    int i = trackWaves.empty() ? wantedIntensity(waves->currentWave, waves->maxWaves, maxIntensity)
+                               : wantedIntensity(waves->currentWave, trackWaves);
     // Endless levels go past their last wave; they stay on the last track.
     if (i >= maxIntensity) i = maxIntensity - 1;
     if (i < 1 || i == currentIntensity) return;

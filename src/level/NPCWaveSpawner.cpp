@@ -51,6 +51,10 @@ TH_COMPONENT(NPCWaveSpawner) {
         .field("doneWaitTime", &NPCWaveSpawner::doneWaitTime)
         .atLeast(0)
         .unit("s")
+        .field("minWaveTime", &NPCWaveSpawner::minWaveTime)
+        .atLeast(0)
+        .unit("s")
+        .field("waveStartTime", &NPCWaveSpawner::waveStartTime)
         .field("nextWaveEffect", &NPCWaveSpawner::nextWaveEffect)
         .field("nextWaveSound", &NPCWaveSpawner::nextWaveSound)
         .field("completeSound", &NPCWaveSpawner::completeSound)
@@ -101,6 +105,8 @@ void NPCWaveSpawner::update() {
     }
     if (spawnPerWave <= static_cast<float>(spawnedPawns + spawnedMasters)) {
         if (!isWaveDead()) return;
+        // A wave sunk at once (a blast) still shows its banner before the next.
+        if (currentWave >= 0 && !(t > waveStartTime + minWaveTime)) return;
         if (levelIsTarnhold()) {
             if (!inDelay) {
                 DelayNextWave();
@@ -177,14 +183,21 @@ void NPCWaveSpawner::SpawnPawn(NPCSpawnPoint& point) {
     spawnedAt.emplace_back(point.gameObject());
 }
 
+bool NPCWaveSpawner::lastWaveBeaten() const {
+    // maxWaves 0 is an endless level (open waters), ended only at the
+    // treasure: taken literally it would end before its first wave.
+    return maxWaves > 0 && currentWave + 1 == maxWaves && !done;
+}
+
 void NPCWaveSpawner::NextWave() {
     const float t = th::Time::levelTime();
-    if (currentWave + 1 == maxWaves && !done) {
+    if (lastWaveBeaten()) {
         done = true;
         doneTime = t;
         return;
     }
     ++currentWave;
+    waveStartTime = t;
     float d = bannerDelay(currentWave);
     playWaveSound(d);
     makeBanner(d, nullptr);
@@ -204,7 +217,7 @@ void NPCWaveSpawner::NextWave() {
 
 void NPCWaveSpawner::DelayNextWave() {
     const float t = th::Time::levelTime();
-    if (currentWave + 1 == maxWaves && !done) {
+    if (lastWaveBeaten()) {
         done = true;
         doneTime = t;
         return;

@@ -2,7 +2,10 @@
 // try at a random point 60 times a second of play (on the fixed steps, so
 // the pirates and the random draws come alike at any frame rate), until the
 // wave's quota is out; starts the next, bigger wave
-// once every pirate of the current one is sunk; on the defence map pauses
+// once every pirate of the current one is sunk, but not before the current
+// one has lasted minWaveTime (a blast that clears the sea would otherwise
+// start and sink wave after wave in a fraction of a second, their banners
+// stacked over each other); on the defence map pauses
 // between waves for tower building; after the last wave ends the game as won.
 //
 // Sections: fields, operations, hooks, internals.
@@ -27,7 +30,7 @@ public:
     std::vector<const th::Template*> npcPrefabs;      // pirate templates: 0 the pawn, 1.. the masters
     float spawnPerWave = 5;                           // pirates per wave; +1 as each wave starts
     float maxMastersPerWave = 1;                      // whole part caps a wave's masters; +0.5 as each wave starts
-    int maxWaves = 0;                                 // waves of the level
+    int maxWaves = 0;                                 // waves of the level; 0: endless
     int playerStartingXP = 0;                         // experience given to the player when the level starts
     float waveDelay = 5;                              // seconds before the first pirate; on Tarnhold also the pause
     float nextWaveDelayStart = 0;                     // level time the current Tarnhold pause began
@@ -41,6 +44,8 @@ public:
     bool ended = false;                               // the end of the game has been handled
     float doneTime = 0;                               // level time `done` was set
     float doneWaitTime = 1;                           // seconds between the last wave's end and the end of the game
+    float minWaveTime = 2;                            // seconds a wave lasts at least, so its banner is read
+    float waveStartTime = 0;                          // level time the current wave began
     th::Ref<th::SoundSource> audioSource;             // the spawner's own sound source, taken at start
     const th::Template* nextWaveEffect = nullptr;     // wave banner (carries a NextWaveEffect)
     const th::AudioClip* nextWaveSound = nullptr;     // played at each new wave and pause
@@ -70,6 +75,8 @@ public:
 private:
     int spawnTries_ = 0;  // tries at sending a pirate made or passed over since the level began
 
+    /// The wave just beaten was the level's last (never on an endless level).
+    bool lastWaveBeaten() const;
     void NextWave();
     void DelayNextWave();
     void trySpawn();

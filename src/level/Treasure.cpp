@@ -36,9 +36,11 @@ void Treasure::update() {
     PlayerController* player = levelPlayer();
     LevelSettings* settings = LevelSettings::instance().get();
     if (!player || !settings) return;
-    if (settings->levelNum < 0 || settings->levelNum >= static_cast<int>(HighScores::LevelTop.size())) return;
-    float top = static_cast<float>(HighScores::LevelTop[static_cast<std::size_t>(settings->levelNum)]);
-    playProgress(player->score / top);
+    // The same share of the same score as the level-complete tally's picture;
+    // a level without a full score keeps the empty chest (the animation would
+    // otherwise run by itself and fill the chest at a score of 0).
+    const float top = settings->fullTreasureScore();
+    playProgress(top > 0 ? player->score / top : 0.0f);
 }
 
 void Treasure::pirateArrived(th::GameObject& other) {

@@ -22,7 +22,8 @@ public:
     th::GameObject* goalObject() override { return gameObject(); }
 
     void start() override;
-    /// Runs the "Treasure1" animation at score / the level's top score.
+    /// Runs the "Treasure1" animation at score / the level's full treasure
+    /// score (LevelSettings::fullTreasureScore), at 0 when it has none.
     void update() override;
     /// A trigger area overlaps the treasure's: a pirate may have arrived.
     void onTriggerStay2D(th::Collider2D& other) override;

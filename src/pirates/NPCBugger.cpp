@@ -55,9 +55,13 @@ TH_COMPONENT(NPCBugger) {
 
 namespace {
 
-constexpr float kCannonDamage = 10;        // hit points a shot takes
-constexpr float kFastCannonDamage = 50;    // hit points a shot takes while the fast cannon is on
-constexpr float kPointsPerHit = 25;        // score of every counted shot
+constexpr float kCannonDamage = 10;      // hit points a shot takes
+constexpr float kFastCannonDamage = 50;  // hit points a shot takes while the fast cannon is on
+// Score per hitpoint taken. Scoring the damage rather than the shot makes a
+// pirate pay the same whether it is sunk by ten plain shots, two of the fast
+// cannon or a blast: a flat score a shot made every upgrade and explosion
+// lower the score, so a player who left the crates alone scored more.
+constexpr float kPointsPerHitpoint = 2.5f;
 constexpr float kSinkBonus = 25;           // extra score for the sinking shot, scaled by the way still to go
 constexpr float kDefenceMapToughness = 5;  // hit points multiply by this on the defence map
 constexpr float kBaseMoveSpeed = 0.9f;     // sailing speed at level 0
@@ -179,25 +183,41 @@ bool NPCBugger::StateDead() {
 
 // --- the shot ---------------------------------------------------------------------------
 
-void NPCBugger::MouseClick() {
-    const float now = th::Time::levelTime();
+bool NPCBugger::takesShotNow() const {
     // Strictly past: two shots at the same level time never both count, even
     // with a hitWait of 0.
-    if (!(hitpoints > 0) || !(now > hitTime + hitWait)) return;
+    return hitpoints > 0 && th::Time::levelTime() > hitTime + hitWait;
+}
+
+void NPCBugger::MouseClick() {
+    const float now = th::Time::levelTime();
+    if (!takesShotNow()) return;
     hitTime = now;
     if (!hitClips.empty()) playClip(pickRandom(hitClips), th::Random::range(0.85f, 1.15f), 0.1f);
 
     game::PlayerTally* player = currentPlayer();
     // The damage follows the player's gun, also for a tower's shot.
     const float damage = player && player->currentGun() == Gun::FastCannon ? kFastCannonDamage : kCannonDamage;
+    const float taken = std::min(hitpoints, damage);
     hitpoints = std::max(0.0f, hitpoints - damage);
     if (hitpoints == 0) killedTime = now;
     const bool lethal = hitpoints == 0;
 
     GotoState(NPCState::Distracted);
 
-    float earned = kPointsPerHit;
-    if (player) player->addScore(kPointsPerHit);
+    scoreDamage(taken, lethal);
+}
+
+void NPCBugger::ApplyDamage(DamageType dmgType, float force, float distance) {
+    if (!(hitpoints > 0)) return;
+    const float before = hitpoints;
+    NPCBase::ApplyDamage(dmgType, force, distance);
+    scoreDamage(before - hitpoints, hitpoints == 0);
+}
+
+void NPCBugger::scoreDamage(float taken, bool lethal) {
+    game::PlayerTally* player = currentPlayer();
+    float earned = kPointsPerHitpoint * taken;
     if (lethal) {
         float bonus = kSinkBonus;
         if (th::GameObject* goal = target.get()) {
@@ -207,10 +227,11 @@ void NPCBugger::MouseClick() {
             // bonus, where the ratio would divide by zero.
             if (fromSpawn > 0) bonus = kSinkBonus * th::distance(transform().position(), goalPos) / fromSpawn;
         }
-        if (player) player->addScore(bonus);
         earned += bonus;
     }
-    if (player) player->addScoreEffect(transform().position(), earned);
+    if (!player) return;
+    player->addScore(earned);
+    player->addScoreEffect(transform().position(), earned);
 }
 
 // --- death -------------------------------------------------------------------------------

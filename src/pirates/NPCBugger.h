@@ -80,14 +80,24 @@ public:
 
     /// Receiver of the named message "MouseClick": one cannon shot. Ignored
     /// unless alive and strictly past hitTime + hitWait; then hit sound,
-    /// damage by the player's gun, Distracted, 25 points and on a kill the
-    /// bonus 25 x (distance to target) / (spawn distance to target), and a
-    /// score pop-up of what the shot earned.
+    /// damage by the player's gun, Distracted, 2.5 points per hitpoint taken
+    /// (25 for a plain cannon's 10) and on a kill the bonus 25 x (distance to
+    /// target) / (spawn distance to target), and a score pop-up of what the
+    /// shot earned.
     void MouseClick();
+    /// A shot now would count: afloat and strictly past hitTime + hitWait.
+    bool takesShotNow() const;
+    /// Damage from a blast (an explosive crate): the base's damage, scored
+    /// like a shot (2.5 points per hitpoint taken, the sink bonus on a kill,
+    /// a pop-up), so that a pirate pays the same however it is sunk.
+    void ApplyDamage(DamageType dmgType, float force, float distance);
 
 private:
     /// Clears the path on every entry into Moving.
     void StateMovePrep();
+    /// Scores `taken` hitpoints of damage (and the sink bonus when `lethal`)
+    /// and shows what they earned.
+    void scoreDamage(float taken, bool lethal);
     void GoingLeft();
     void GoingRight();
 

@@ -6,6 +6,7 @@
 #include "game/Messages.h"
 #include "game/Session.h"
 #include "pirates/NPCBase.h"
+#include "pirates/NPCBugger.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
@@ -73,6 +74,11 @@ NPCBase* Tower::chooseTarget() const {
     for (const th::Ref<NPCBase>& entry : inRange) {
         NPCBase* npc = entry.get();
         if (!npc || !(npc->hitpoints > 0)) continue;
+        // A pirate already hit in this step would ignore the shot. Towers of
+        // one kind reload alike and fire in the same steps, so without this
+        // all of them shot the same pirate and all but one shot were lost
+        // (six long-range towers did the work of one).
+        if (const auto* boat = dynamic_cast<const NPCBugger*>(npc); boat && !boat->takesShotNow()) continue;
         const th::Vec3 at = npc->transform().position();
         if (!posInRange(at.xy())) continue;
         const float d = goal ? th::distance(at, goal->transform().position()) : 0.0f;

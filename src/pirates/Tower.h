@@ -44,8 +44,9 @@ public:
     /// under the nozzle. Also called by the player's tap that names the tower.
     void FireCannon();
     /// The NPC a shot would go to now: listed, alive, its position inside
-    /// the range, nearest the treasure (the first listed among equals; the
-    /// first listed when there is no treasure). nullptr when none counts.
+    /// the range, taking a shot now (not hit yet in this step), nearest the
+    /// treasure (the first listed among equals; the first listed when there
+    /// is no treasure). nullptr when none counts.
     NPCBase* chooseTarget() const;
 
     void start() override;

@@ -3,19 +3,39 @@
 #include "game/Session.h"
 #include "pirates/TowerBase.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/draw/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectLayout.h"
 
 TH_COMPONENT(TowerOptionsMenu) {
     type.field("towerOptionsCanvas", &TowerOptionsMenu::towerOptionsCanvas)
         .field("selectedTowerBase", &TowerOptionsMenu::selectedTowerBase)
         .field("gameManager", &TowerOptionsMenu::gameManager)
+        .field("menuPanel", &TowerOptionsMenu::menuPanel)
         .method("hide", &TowerOptionsMenu::hide)
         .method("erectTower", &TowerOptionsMenu::erectTower);
 }
 
 void TowerOptionsMenu::start() {
     gameManager = dynamic_cast<th::Component*>(game::currentSession());
+    if (const th::RectLayout* panel = menuPanel.get()) {
+        topAnchoredPosition_ = panel->anchoredPosition;
+        topAnchorY_ = panel->anchorMin.y;
+        topPivotY_ = panel->pivot.y;
+    }
     setCanvasShown(false);
+}
+
+void TowerOptionsMenu::placePanel(bool atBottom) {
+    panelAtBottom_ = atBottom;
+    th::RectLayout* panel = menuPanel.get();
+    if (!panel) return;
+    // Mirrored about the middle of the screen: the same gap from the bottom
+    // edge as the authored one from the top.
+    panel->anchorMin.y = atBottom ? 1 - topAnchorY_ : topAnchorY_;
+    panel->anchorMax.y = panel->anchorMin.y;
+    panel->pivot.y = atBottom ? 1 - topPivotY_ : topPivotY_;
+    panel->anchoredPosition = {topAnchoredPosition_.x, atBottom ? -topAnchoredPosition_.y : topAnchoredPosition_.y};
 }
 
 void TowerOptionsMenu::setCanvasShown(bool shown) {
@@ -37,6 +57,8 @@ void TowerOptionsMenu::update() {
 
 void TowerOptionsMenu::show(TowerBase* towerBase) {
     selectedTowerBase = towerBase;
+    const th::Camera* camera = th::Camera::main();
+    placePanel(towerBase && camera && camera->worldToViewportPoint(towerBase->transform().position()).y > 0.5f);
     setCanvasShown(true);
 }
 

@@ -1,5 +1,6 @@
 #include "service/ServiceRules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -190,9 +191,9 @@ const LevelRules* levelRules(int level) {
     // numbered levels, the passing score the win code adds (numbered levels
     // and open waters) and the defence map's tower sites.
     static constexpr LevelRules kLevels[] = {
-        {2, LevelKind::Numbered, 67, 1600, 0},  {3, LevelKind::Numbered, 37, 1700, 0},
-        {4, LevelKind::Numbered, 70, 2300, 0},  {5, LevelKind::Numbered, 170, 3000, 0},
-        {6, LevelKind::Numbered, 230, 3500, 0}, {7, LevelKind::OpenWaters, 0, 3500, 0},
+        {2, LevelKind::Numbered, 67, 1600, 0},  {3, LevelKind::Numbered, 121, 1700, 0},
+        {4, LevelKind::Numbered, 171, 2300, 0}, {5, LevelKind::Numbered, 212, 3000, 0},
+        {6, LevelKind::Numbered, 287, 3500, 0}, {7, LevelKind::OpenWaters, 0, 3500, 0},
         {8, LevelKind::Defence, 300, 0, 6},
     };
     for (const LevelRules& r : kLevels) {
@@ -209,9 +210,16 @@ std::int64_t maxScore(const GamePost& g) {
     const auto reloads = static_cast<std::int64_t>(static_cast<double>(g.seconds + 1) / kFastestReloadSeconds) + 1;
     const std::int64_t towerShots = rules->towerSites * reloads;
     // Crates score less than a pirate's hit, so every hit counts as the
-    // best a hit can be: 25 and a sink bonus.
+    // best a hit can be: a fast cannon's and a sink bonus.
     static_assert(kMaxCratePoints < kPointsPerHit);
-    return (kPointsPerHit + kMaxSinkBonus) * (g.hits + towerShots) + rules->cheatPoints;
+    const std::int64_t shots = (kMaxPointsPerHit + kMaxSinkBonus) * (g.hits + towerShots);
+    // A blast scores 2.5 a hitpoint of every pirate it sinks, without a
+    // hit of its own; at most every pirate the game's waves sent (wave k
+    // from 1 holds at most kMaxFirstWave + k - 1).
+    const std::int64_t w = std::clamp<std::int64_t>(g.wave, 0, kMaxWave);
+    const std::int64_t pirates = w * kMaxFirstWave + w * (w - 1) / 2;
+    const std::int64_t blasts = pirates * (kMaxPirateHitpoints * 5 / 2 + kMaxSinkBonus);
+    return shots + blasts + rules->cheatPoints;
 }
 
 bool bonusPossible(const GamePost& g) {

@@ -87,14 +87,19 @@ struct LevelRules {
 /// The rules of a known level; nullptr for any other.
 const LevelRules* levelRules(int level);
 
-inline constexpr std::int64_t kPointsPerHit = 25;      // every shot that reaches a pirate
-inline constexpr std::int64_t kMaxSinkBonus = 100;     // a sink earns 25 x (distance to the target / from
-                                                       // spawn to target): 4 times as far as it came, at most
-inline constexpr std::int64_t kMaxCratePoints = 15;    // an explosive crate; a crate takes one hit
-inline constexpr double kFastestReloadSeconds = 0.15;  // the machine gun, the fastest tower gun
+inline constexpr std::int64_t kPointsPerHit = 25;         // a plain cannon's shot (2.5 a hitpoint of its 10)
+inline constexpr std::int64_t kMaxPointsPerHit = 125;     // a fast cannon's shot: 2.5 a hitpoint of its 50
+inline constexpr std::int64_t kMaxSinkBonus = 100;        // a sink earns 25 x (distance to the target / from
+                                                          // spawn to target): 4 times as far as it came, at most
+inline constexpr std::int64_t kMaxCratePoints = 15;       // an explosive crate; a crate takes one hit
+inline constexpr double kFastestReloadSeconds = 0.15;     // the machine gun, the fastest tower gun
+inline constexpr std::int64_t kMaxFirstWave = 11;         // pirates in a level's first wave (spawnPerWave 10 + 1)
+inline constexpr std::int64_t kMaxPirateHitpoints = 150;  // the toughest wave-level pirate (a blast sinks it whole)
 
-/// The most points a game of `g.level`, `g.hits` and `g.seconds` can score:
-/// every hit (and every tower shot) a sinking hit, plus the win code's points.
+/// The most points a game of `g.level`, `g.hits`, `g.seconds` and `g.wave`
+/// can score: every hit (and every tower shot) a fast cannon's sinking hit,
+/// every pirate its waves can have sent sunk whole by a blast, plus the win
+/// code's points.
 std::int64_t maxScore(const GamePost& g);
 /// Whether `g.bonus` is one its level gives: 0 (a lost game, the defence
 /// map) or the win bonus for `g.seconds` (and `g.wave` on open waters),

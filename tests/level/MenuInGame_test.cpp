@@ -12,6 +12,7 @@
 
 #include "LevelTestSupport.h"
 #include "level/InGameScreen.h"
+#include "level/LevelSettings.h"
 #include "level/MenuInGame.h"
 #include "level/NPCWaveSpawner.h"
 #include "platform/core/AppState.h"
@@ -44,22 +45,37 @@ TEST(MenuInGameTexts, LevelWaveAndTimeTexts) {
     EXPECT_EQ(screen::timeText(12.9f), "Time: 12 secs.");
 }
 
-TEST(MenuInGameTexts, TreasureGradeByRatingOfTheLevelsTopScore) {
-    ASSERT_EQ(HighScores::LevelTop[0], 2350);
+TEST(MenuInGameTexts, TreasureGradeByRatingOfTheFullTreasureScore) {
     struct Case {
-        float score;
-        int level, pictures, grade;
+        float score, top;
+        int pictures, grade;
     } cases[] = {
-        {0, 0, 4, 0},     {783, 0, 4, 0},  {784, 0, 4, 1},  {1566, 0, 4, 1},
-        {1567, 0, 4, 2},  {2349, 0, 4, 2}, {2350, 0, 4, 3}, {9000, 0, 4, 3},
-        {5999, 4, 4, 2},  {6000, 4, 4, 3}, {-1, 0, 4, 0},   {-5000, 3, 4, 0},  // below zero: the lowest grade
-        {2350, 0, 2, 1},   // fewer pictures than grades: the highest there is
-        {2350, 0, 0, -1},  // no pictures at all
+        {0, 2350, 4, 0},     {783, 2350, 4, 0},  {784, 2350, 4, 1},  {1566, 2350, 4, 1},
+        {1567, 2350, 4, 2},  {2349, 2350, 4, 2}, {2350, 2350, 4, 3}, {9000, 2350, 4, 3},
+        {5999, 6000, 4, 2},  {6000, 6000, 4, 3}, {-1, 2350, 4, 0},   {-5000, 4800, 4, 0},  // below zero: the lowest
+        {2350, 2350, 2, 1},   // fewer pictures than grades: the highest there is
+        {2350, 2350, 0, -1},  // no pictures at all
+        {5000, 0, 4, 0},      // no full score: the empty chest, whatever the score
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MenuInGame::treasureGrade(c.score, c.level, c.pictures), c.grade)
-            << c.score << " on level " << c.level << " with " << c.pictures << " pictures";
+        EXPECT_EQ(MenuInGame::treasureGrade(c.score, c.top, c.pictures), c.grade)
+            << c.score << " of " << c.top << " with " << c.pictures << " pictures";
     }
+}
+
+// The chest in play and the tally's picture rate the score against the same
+// full score: the high scores' top score, or the level's own (the defence
+// map, whose number has none).
+TEST(MenuInGameTexts, FullTreasureScoreIsTheLevelsOwnOrTheHighScoresTop) {
+    LevelSettings settings;
+    settings.levelNum = 3;
+    EXPECT_EQ(settings.fullTreasureScore(), static_cast<float>(HighScores::LevelTop[3]));
+    settings.levelNum = 6;
+    EXPECT_EQ(settings.fullTreasureScore(), 0.0f);
+    settings.topScore = 12000;
+    EXPECT_EQ(settings.fullTreasureScore(), 12000.0f);
+    EXPECT_EQ(MenuInGame::treasureGrade(11999, settings.fullTreasureScore(), 4), 2);
+    EXPECT_EQ(MenuInGame::treasureGrade(12000, settings.fullTreasureScore(), 4), 3);
 }
 
 class MenuInGameTest : public LevelTest {

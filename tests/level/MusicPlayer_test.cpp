@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "../platform/core/CoreTestSupport.h"
 #include "level/NPCWaveSpawner.h"
@@ -21,6 +22,17 @@ TEST(MusicPlayerIntensity, FourTracksOverEightWaves) {
         SCOPED_TRACE(std::to_string(c.wave) + " of " + std::to_string(c.maxWaves));
         EXPECT_EQ(MusicPlayer::wantedIntensity(c.wave, c.maxWaves, 4), c.wanted);
     }
+}
+
+// An endless level has no last wave to scale by: its tracks start at listed
+// wave numbers.
+TEST(MusicPlayerIntensity, ListedWavesStartTheTracksOfAnEndlessLevel) {
+    const std::vector<int> starts{3, 6, 10};
+    const struct {
+        int wave, wanted;
+    } cases[] = {{-1, 0}, {0, 0}, {2, 0}, {3, 1}, {5, 1}, {6, 2}, {9, 2}, {10, 3}, {40, 3}};
+    for (const auto& c : cases) EXPECT_EQ(MusicPlayer::wantedIntensity(c.wave, starts), c.wanted) << c.wave;
+    EXPECT_EQ(MusicPlayer::wantedIntensity(50, std::vector<int>{}), 0);
 }
 
 class MusicPlayerTest : public EngineTest {
@@ -100,6 +112,15 @@ TEST_F(MusicPlayerTest, EndlessWavesStayOnTheLastTrackAndNoWavesNeverChange) {
     spawner->currentWave = 5;
     frameFrom(1.95f);
     EXPECT_EQ(music->currentIntensity, 0);
+
+    // An endless level (maxWaves 0) that lists its tracks' waves climbs by them.
+    music->trackWaves = {3, 6, 10};
+    frameFrom(1.95f);
+    EXPECT_EQ(music->currentIntensity, 1);
+    EXPECT_EQ(source->clip, &tracks[1]);
+    spawner->currentWave = 12;
+    frameFrom(1.95f);
+    EXPECT_EQ(music->currentIntensity, 3);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ protected:
 
 TEST_F(NPCWaveSpawnerTest, DefaultWavesGrowByOneAndTheLevelEndsOneSecondAfterTheLastSink) {
     NPCWaveSpawner* s = makeSpawner(3, 3);
+    s->minWaveTime = 0;  // the waves here sink as they come (see the test below)
     frame(0);
     EXPECT_EQ(s->getWave(), 0) << "the first check opens wave 0 at once";
     EXPECT_EQ(player->wave, 0);
@@ -90,6 +91,30 @@ TEST_F(NPCWaveSpawnerTest, DefaultWavesGrowByOneAndTheLevelEndsOneSecondAfterThe
     EXPECT_TRUE(s->ended);
     EXPECT_EQ(gm->mode, GameMode::LevelComplete);
     EXPECT_LT(s->doneTime - lastSinkAt, 0.11) << "the end waits for the wave, then one second";
+}
+
+// A wave sunk as it comes (a blast over the sea) still lasts minWaveTime, so
+// its banner is read before the next wave starts; an endless level
+// (maxWaves 0) plays on.
+TEST_F(NPCWaveSpawnerTest, AWaveSunkAtOnceLastsItsShortestTimeAndAnEndlessLevelGoesOn) {
+    NPCWaveSpawner* s = makeSpawner(3, 0);
+    ASSERT_EQ(s->minWaveTime, 2.0f);
+    std::vector<float> starts;
+    int wave = -1;
+    for (int i = 0; i < 4000 && starts.size() < 8; ++i) {
+        frame(0.02);
+        if (s->currentWave != wave) {
+            wave = s->currentWave;
+            starts.push_back(Time::levelTime());
+        }
+        for (auto& npc : s->waveNPCs) sink(npc.get());
+    }
+    ASSERT_EQ(starts.size(), 8u) << "an endless level has no last wave";
+    EXPECT_FALSE(s->done);
+    for (std::size_t k = 2; k < starts.size(); ++k) {
+        EXPECT_GT(starts[k] - starts[k - 1], 2.0f) << "wave " << k - 1;
+        EXPECT_LT(starts[k] - starts[k - 1], 2.2f) << "wave " << k - 1 << " sank at once";
+    }
 }
 
 TEST_F(NPCWaveSpawnerTest, TheFirstPirateWaitsForFiveSecondsOfPlay) {

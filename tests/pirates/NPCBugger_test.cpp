@@ -66,7 +66,44 @@ TEST_F(NPCBuggerTest, ShotsToSinkFollowThePlayersGunAndTheLevelType) {
         EXPECT_EQ(pirate->hitpoints, 0.0f);
         EXPECT_GT(pirate->killedTime, 0.0f);
         shoot(pirate);  // a dead pirate takes no more shots
-        EXPECT_EQ(player->score, 25.0f * static_cast<float>(c.shots) + 25.0f);
+        // 2.5 a hitpoint whatever the gun, and the plain sink bonus (no target).
+        const float full = c.type == LevelType::Tarnhold ? 500.0f : 100.0f;
+        EXPECT_FLOAT_EQ(player->score, 2.5f * full + 25.0f);
+    }
+}
+
+// A pirate pays the same however it is sunk: plain shots, the fast cannon's
+// or a blast (an explosive crate), and a blast after some shots pays only
+// for what was left. Nothing more comes from a sunk pirate.
+TEST_F(NPCBuggerTest, APiratePaysTheSameWhateverSinksIt) {
+    enum class Sink { Shots, FastCannon, Blast, ShotsThenBlast };
+    for (Sink how : {Sink::Shots, Sink::FastCannon, Sink::Blast, Sink::ShotsThenBlast}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        TearDown();
+        SetUp();
+        makeLevel();
+        player->scoreEffect =
+            makeTemplate(R"({ "name": "PopUp", "components": [ { "type": "PointsEffect" } ] })", "popup");
+        if (how == Sink::FastCannon) player->gunType = Gun::FastCannon;
+        NPCBugger* pirate = makePirate({0, 0, 0});
+        if (how == Sink::Shots || how == Sink::FastCannon || how == Sink::ShotsThenBlast) {
+            const int shots = how == Sink::ShotsThenBlast ? 3 : 100;
+            for (int i = 0; i < shots && pirate->hitpoints > 0; ++i) {
+                shoot(pirate);
+                step();
+            }
+        }
+        if (how == Sink::Blast || how == Sink::ShotsThenBlast) {
+            pirate->ApplyDamage(DamageType::Hit, 100, 1);
+            pirate->ApplyDamage(DamageType::Hit, 100, 1);  // the blast's next step finds it sunk
+        }
+        EXPECT_EQ(pirate->hitpoints, 0.0f);
+        EXPECT_FLOAT_EQ(player->score, 2.5f * 100 + 25);
+        if (how == Sink::Blast) {
+            auto* pop = th::findObjectOfType<PointsEffect>();
+            ASSERT_TRUE(pop) << "a blast's points show where the pirate sank";
+            EXPECT_EQ(pop->score, 275);
+        }
     }
 }
 

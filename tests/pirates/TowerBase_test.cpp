@@ -12,6 +12,7 @@
 #include "pirates/TowerOptionsMenu.h"
 #include "platform/draw/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectLayout.h"
 
 namespace pirates_test {
 namespace {
@@ -138,6 +139,36 @@ TEST_F(TowerBaseTest, TheBuildMenuRaisesOneTowerPerSite) {
     // Without a selection the menu's buttons do nothing.
     menu->erectTower(0);
     EXPECT_FALSE(b->erectedTower);
+}
+
+// The build menu's panel is authored at the top edge; for a site in the
+// upper half of the view it moves to the bottom edge (mirrored), so the
+// selected site is never under it.
+TEST_F(TowerBaseTest, TheMenuPanelKeepsClearOfTheSelectedSite) {
+    th::GameObject* panelObject = th::world().create("Build Panel", menu->gameObject());
+    auto* panel = panelObject->addComponent<th::RectLayout>();
+    panel->anchorMin = panel->anchorMax = {0.5f, 1};
+    panel->pivot = {0.5f, 1};
+    panel->anchoredPosition = {10, -200};
+    menu->menuPanel = panel;
+    TowerBase* low = site({0, -3, 0});
+    TowerBase* high = site({0, 3, 0});
+    step();  // the menu starts after the panel is set
+
+    tap(high);
+    ASSERT_TRUE(high->selected);
+    EXPECT_TRUE(menu->panelAtBottom());
+    EXPECT_EQ(panel->anchorMin, th::Vec2(0.5f, 0));
+    EXPECT_EQ(panel->anchorMax, th::Vec2(0.5f, 0));
+    EXPECT_EQ(panel->pivot, th::Vec2(0.5f, 0));
+    EXPECT_EQ(panel->anchoredPosition, th::Vec2(10, 200));
+
+    tap(low);
+    ASSERT_TRUE(low->selected);
+    EXPECT_FALSE(menu->panelAtBottom());
+    EXPECT_EQ(panel->anchorMin, th::Vec2(0.5f, 1));
+    EXPECT_EQ(panel->pivot, th::Vec2(0.5f, 1));
+    EXPECT_EQ(panel->anchoredPosition, th::Vec2(10, -200));
 }
 
 TEST_F(TowerBaseTest, TheMenuShowsOnlyWhilePlaying) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "PiratesTestSupport.h"
 #include "level/Treasure.h"
 #include "pirates/NPCBase.h"
+#include "pirates/NPCBugger.h"
 #include "pirates/Tower.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Physics2D.h"
@@ -113,6 +115,37 @@ TEST_F(TowerTest, ShootsTheLivingListedPirateNearestTheTreasure) {
     far->transform().setPosition({0, 20, 0});
     steps(2);
     for (const auto& entry : tower->inRange) EXPECT_NE(entry.get(), far);
+}
+
+// Towers of one kind reload alike and fire in the same steps; a pirate takes
+// one shot a step, so the second tower shoots another pirate instead of
+// wasting its shot on the one already hit.
+TEST_F(TowerTest, TowersFiringInOneStepShootDifferentPirates) {
+    Tower* a = makeTower({-1, 0, 0}, 10, Gun::FastCannon);
+    Tower* b = makeTower({1, 0, 0}, 10, Gun::FastCannon);
+    std::vector<NPCBugger*> pirates;
+    for (float x : {-0.5f, 0.5f}) {
+        NPCBugger* p = makePirate({x, -1, 0});
+        p->gameObject()->addComponent<th::RigidBody2D>()->bodyType = th::BodyType2D::Kinematic;
+        p->gameObject()->addComponent<th::CircleCollider2D>()->radius = 0.45f;
+        pirates.push_back(p);
+    }
+    step();
+    ASSERT_EQ(a->inRange.size(), 2u);
+    ASSERT_EQ(b->inRange.size(), 2u);
+    const float full = pirates[0]->hitpoints;
+    int fires = 0;
+    for (int i = 0; i < 200; ++i) {
+        const float fa = a->fireTime, fb = b->fireTime;
+        step();
+        fires += (a->fireTime != fa) + (b->fireTime != fb);
+    }
+    ASSERT_GT(fires, 10);
+    const float taken = 2 * full - pirates[0]->hitpoints - pirates[1]->hitpoints;
+    EXPECT_LT(pirates[0]->hitpoints, full);
+    EXPECT_LT(pirates[1]->hitpoints, full);
+    // Only misses (about one in twenty) lose a shot's 10 hitpoints.
+    EXPECT_GE(taken, 10.0f * static_cast<float>(fires) * 0.8f) << fires << " shots fired";
 }
 
 TEST_F(TowerTest, OfTwoAtEqualDistanceTheOneThatEnteredFirstIsShot) {

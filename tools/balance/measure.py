@@ -4,9 +4,16 @@
 Plays every scene at every skill (and, on the defence map, every tower plan)
 for a range of seeds, headless at a fixed time step, each game with a fresh
 save folder and its own event log, and prints one markdown table row per
-cell in the shape of docs/balance.md's tables (the last level columns: the
-music's highest track, median / highest; with --heights also the highest
-world y of a shot and of a sinking pirate):
+cell in the shape of docs/balance.md's tables: won, unlocks, top, median
+final; losses (games lost: how many reach the passing / the top score) and
+the best lost score; the best game lost in wave 1; mean time and wave; on
+the defence map the share of hits whose score pop-up is hidden (under the
+HUD bar or off the view); the shortest wave (seconds from a wave's start to
+the next's); on the wave levels the crates and guns seen, the music's
+track (median / highest) and the mean final score of games that took a
+crate's reward (a cannon upgrade or an explosion) / of those that took
+none, with their numbers; with --heights also the highest world y of a shot
+and of a sinking pirate):
 
     tools/balance/measure.py --program build-release/tarnhold \\
         --scenes 2-7 --skills 0,0.5,0.9 --seeds 1-40 --jobs 4
@@ -70,7 +77,8 @@ def play(program, scene, skill, plan, seed, fixed_dt, timeout):
             return {"error": "seed %d: no end within %d s" % (seed, timeout)}
         if run.returncode != 0:
             return {"error": "seed %d: exit %d: %s" % (seed, run.returncode, run.stderr.strip()[-300:])}
-        game = {"crates": set(), "guns": set(), "music": 0, "end": None, "shot": None, "sink": None}
+        game = {"crates": set(), "guns": set(), "music": 0, "end": None, "shot": None, "sink": None,
+                "waves": [], "rewards": 0, "hits": 0, "hidden": 0}
         for line in events.read_text().splitlines():
             e = json.loads(line)
             kind = e["event"]
@@ -78,6 +86,13 @@ def play(program, scene, skill, plan, seed, fixed_dt, timeout):
                 game["end"] = e
             elif kind == "crate_drop":
                 game["crates"].add(e["type"])
+            elif kind == "wave_start":
+                game["waves"].append(e["time"])
+            elif kind == "crate_reward":
+                game["rewards"] += 1
+            elif kind == "hit":
+                game["hits"] += 1
+                game["hidden"] += hidden(e)
             elif kind == "upgrade":
                 game["guns"].add(e["gun"])
             elif kind == "music":
@@ -89,6 +104,25 @@ def play(program, scene, skill, plan, seed, fixed_dt, timeout):
         return game
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+# The HUD bar covers the screen above this viewport height (its 190 of
+# 1920 reference pixels, less a little for the bar's rounded edge).
+HUD_BAR_BOTTOM = 0.905
+
+
+def hidden(hit):
+    """A hit whose score pop-up starts under the HUD bar or off the view."""
+    if "vy" not in hit:
+        return False
+    return not (0 <= hit["vx"] <= 1 and 0 <= hit["vy"] <= HUD_BAR_BOTTOM)
+
+
+def shortest_wave(game):
+    """Seconds from one wave's start to the next's, the shortest of a game."""
+    w = game["waves"]
+    gaps = [b - a for a, b in zip(w, w[1:])]
+    return min(gaps) if gaps else None
 
 
 def percent(part, whole):
@@ -121,14 +155,29 @@ def row(scene, skill, plan, games, lowest, top, heights):
         cells.append(percent(sum(f >= full for f in finals), n))
     cells.append("%d" % round(statistics.median(finals)))
     if passing is not None:
+        lost = [e["final_score"] for e in ends if e["result"] == "over"]
+        # Open waters ends as completed every time: no game of it is lost.
+        if level != 5:
+            cells.append("%d: %d / %d" % (len(lost), sum(f >= passing for f in lost), sum(f >= full for f in lost))
+                         if lost else "0")
+            cells.append("%d" % max(lost) if lost else "—")
         cells.append("%d (%d)" % (max(lost1), len(lost1)) if lost1 else "—")
     cells.append("%d" % round(statistics.mean(e["time"] for e in ends)))
     cells.append("%.1f" % statistics.mean(e["wave"] for e in ends))
+    if plan:
+        hits = sum(g["hits"] for g in games)
+        cells.append("%.1f %% of %d" % (100.0 * sum(g["hidden"] for g in games) / hits, hits) if hits else "—")
+    shortest = [w for w in (shortest_wave(g) for g in games) if w is not None]
+    cells.append("%.1f" % min(shortest) if shortest else "—")
     if not plan:
         seen = [c for c in CRATE_ORDER if c in crates]
         cells.append("all four" if len(seen) == 4 else (", ".join(c.lower() for c in seen) or "—"))
         cells.append(", ".join(re.sub(r"(?<=.)([A-Z])", r" \1", g).lower() for g in sorted(guns)) or "—")
         cells.append("%d / %d" % (statistics.median(music), max(music)))
+        taken = [g["end"]["final_score"] for g in games if g["rewards"]]
+        left = [g["end"]["final_score"] for g in games if not g["rewards"]]
+        cells.append("%s / %s" % ("%d (%d)" % (round(statistics.mean(taken)), len(taken)) if taken else "—",
+                                  "%d (%d)" % (round(statistics.mean(left)), len(left)) if left else "—"))
     if heights:
         cells.append(highest(games, "shot") + " / " + highest(games, "sink"))
     return "| " + " | ".join(cells) + " |"
