@@ -16,12 +16,12 @@
 //   the player needs them: what the next scene of the build list names that
 //   no earlier pack holds, scene by scene, each scene's in two: what it
 //   waits for (<scene>), then what may arrive while it plays (<scene>-late);
-//   what the menu and level 1 wait for before the rest of both; after level
-//   1 what no scene names (looked up by code). Each pack is its files back
-//   to back; the list of packs with their files, lengths and notes (a
-//   picture's size, "late") is /web/packs.json in the first package, for
-//   the page (web/index.html) to write them where they belong and tell the
-//   game;
+//   what the menu and level 1 wait for before the rest of both, and what no
+//   scene names (looked up by code) after the menu's. Each pack is its
+//   files back to back; the list of packs with their files, lengths and
+//   notes (a picture's size, "late") is /web/packs.json in the first
+//   package, for the page (web/index.html) to write them where they belong
+//   and tell the game;
 // - index.html (the names above filled in), sw.js (the build's fingerprint
 //   and file list), the app manifest and icons (hashed names);
 // - beside every file that compresses, F.gz and F.br.
@@ -195,7 +195,7 @@ function quantise(file, bytes, kept) {
   // two: what it waits for (what its objects show at its start), then what
   // it may start without ("-late": sounds, music, what it makes while it
   // plays). What the menu waits for and what level 1 does come first, then
-  // the rest of both; what no scene names comes after level 1.
+  // the rest of both.
   const groups = [];
   const placed = new Set(boot);
   const group = (name, list, late) => {
@@ -208,10 +208,13 @@ function quantise(file, bytes, kept) {
     return { name: path.basename(s, '.json'), all, start: all.filter((p) => start.has(p)) };
   });
   const allNamed = new Set(scenes.flatMap((sc) => sc.all));
-  const menuAndLevel1 = scenes.slice(0, 2);
-  menuAndLevel1.forEach((sc) => group(sc.name, sc.start, false));
-  menuAndLevel1.forEach((sc) => group(`${sc.name}-late`, sc.all, true));
-  group('common', [...files.keys()].filter((p) => media(p) && !allNamed.has(p)), true);
+  const [menu, level1] = scenes;
+  group(menu.name, menu.start, false);
+  // What code looks up by name (a locked level's button, a pressed button,
+  // the pause menu's icons) no scene waits for: it comes with the menu.
+  group('common', [...files.keys()].filter((p) => media(p) && !allNamed.has(p) && !p.startsWith('/data/samples/')), true);
+  if (level1) group(level1.name, level1.start, false);
+  [menu, level1].filter(Boolean).forEach((sc) => group(`${sc.name}-late`, sc.all, true));
   for (const sc of scenes.slice(2)) {
     group(sc.name, sc.start, false);
     group(`${sc.name}-late`, sc.all, true);
