@@ -6,7 +6,8 @@
 // - cold visit (fresh profile, no service worker): bytes on the wire before
 //   the first frame (the page's resource timing), the first frame, and the
 //   time until level 1's first pirate is on the screen when the player taps
-//   through the intro and the menu at once; the bytes of the whole visit
+//   through the intro and the menu at once, and how long scene changes on
+//   the way showed that they wait for files; the bytes of the whole visit
 //   (what the server sent, the service worker's requests included);
 // - repeat visits with nothing changed: bytes of game files the server sent
 //   and the first frame, with the server as it is, answering after 8 s, and
