@@ -578,20 +578,23 @@ void loadClip(Store& s, const std::string& name, ClipEntry& e) {
 }
 
 // What was handed out before its file arrived, once the file is here: a
-// clip is read between frames and filled in; a sprite that was drawn while
-// its picture was missing has the picture read soon for its next draw
-// (others read it at their first draw, as sprites whose picture was released).
+// clip is read between frames and filled in; a sprite's picture is read
+// ahead as a scene's are (prepareScene), soon when it was drawn while it
+// was missing: for its next draw.
 void settleArrivals(Store& s) {
-    std::vector<std::string> soon;
+    std::vector<std::string> soon, ahead;
+    std::set<std::string> seen;  // sprites cut from one picture read it once
     std::erase_if(s.awaitingSprites, [&](const std::string& name) {
         auto it = s.sprites.find(name);
         if (it == s.sprites.end() || !it->second.sprite) return true;
         const SpriteEntry& e = it->second;
         if (filePending(e.path)) return false;
-        if (e.sprite->texture.used() && !e.sprite->texture.resident()) soon.push_back(e.path);
+        if (!e.sprite->texture.resident() && seen.insert(e.path).second)
+            (e.sprite->texture.used() ? soon : ahead).push_back(e.path);
         return true;
     });
     if (!soon.empty()) s.pictures->readSoon(std::move(soon), 3);
+    if (!ahead.empty()) s.pictures->readAhead(std::move(ahead), 3);
     std::erase_if(s.awaitingClips, [&](const std::string& name) {
         auto it = s.clips.find(name);
         if (it == s.clips.end() || it->second.loaded) return true;
