@@ -209,7 +209,7 @@ function quantise(file, bytes, kept) {
   });
   const allNamed = new Set(scenes.flatMap((sc) => sc.all));
   const [menu, level1] = scenes;
-  group(menu.name, menu.start, false);
+  if (menu) group(menu.name, menu.start, false);
   // What code looks up by name (a locked level's button, a pressed button,
   // the pause menu's icons) no scene waits for: it comes with the menu.
   group('common', [...files.keys()].filter((p) => media(p) && !allNamed.has(p) && !p.startsWith('/data/samples/')), true);
