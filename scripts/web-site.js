@@ -14,10 +14,14 @@
 //   studio intro) names: all the first frame needs;
 // - packs/<name>.<hash>.pack: every other picture and sound, in the order
 //   the player needs them: what the next scene of the build list names that
-//   no earlier pack holds, scene by scene; after level 1 what no scene names
-//   (looked up by code). Each pack is its files back to back; the list of
-//   packs with their files and lengths is /web/packs.json in the first
-//   package, for the page (web/index.html) to write them where they belong;
+//   no earlier pack holds, scene by scene, each scene's in two: what it
+//   waits for (<scene>), then what may arrive while it plays (<scene>-late);
+//   what the menu and level 1 wait for before the rest of both, and what no
+//   scene names (looked up by code) after the menu's. Each pack is its
+//   files back to back; the list of packs with their files, lengths and
+//   notes (a picture's size, "late") is /web/packs.json in the first
+//   package, for the page (web/index.html) to write them where they belong
+//   and tell the game;
 // - index.html (the names above filled in), sw.js (the build's fingerprint
 //   and file list), the app manifest and icons (hashed names);
 // - beside every file that compresses, F.gz and F.br.
@@ -145,7 +149,12 @@ function quantise(file, bytes, kept) {
     }
   }
   const spriteNames = [...sprites.keys()].sort();
-  function namedBy(scene) {
+  // With `placedOnly`, only the pictures the scene's objects show when it
+  // loads: templates are followed where they are placed as objects
+  // ({"template": ...}), not where a component names one to make later (a
+  // pirate, a crate, the player), and no sounds. That is what a scene
+  // waits for; the rest may arrive while it plays (PendingFiles.h).
+  function namedBy(scene, placedOnly = false) {
     const named = [], seenFiles = new Set(), seenStrings = new Set(), visited = new Set([scene]);
     const queue = [scene];
     const add = (p) => { if (p && !seenFiles.has(p)) { seenFiles.add(p); named.push(p); } };
@@ -154,18 +163,19 @@ function quantise(file, bytes, kept) {
       const j = p && readJson(p);
       if (!j) continue;
       const strings = [];
-      const collect = (v) => {
-        if (Array.isArray(v)) v.forEach(collect);
-        else if (v && typeof v === 'object') Object.keys(v).sort().forEach((k) => collect(v[k]));
-        else if (typeof v === 'string' && v && !seenStrings.has(v)) { seenStrings.add(v); strings.push(v); }
+      const collect = (v, key) => {
+        if (Array.isArray(v)) v.forEach((x) => collect(x, key));
+        else if (v && typeof v === 'object') Object.keys(v).sort().forEach((k) => collect(v[k], k));
+        else if (typeof v === 'string' && v && !seenStrings.has(v)) { seenStrings.add(v); strings.push([v, key]); }
       };
-      collect(j);
-      for (const s of strings) {
-        const next = s.endsWith('.json') ? s : (s.includes('.') ? null : `animations/${s}.json`);
+      collect(j, null);
+      for (const [s, key] of strings) {
+        const next = s.endsWith('.json') ? (placedOnly && key !== 'template' ? null : s)
+                                         : (s.includes('.') ? null : `animations/${s}.json`);
         if (next && !visited.has(next)) { visited.add(next); queue.push(next); }
         const folder = s.endsWith('/') ? s : s + '/';
         for (const n of spriteNames) if (n === s || n.startsWith(folder)) add(sprites.get(n));
-        add(clips.get(s));
+        if (!placedOnly) add(clips.get(s));
       }
     }
     return named;
@@ -181,21 +191,42 @@ function quantise(file, bytes, kept) {
                        (p.startsWith('/data/samples/') && !p.endsWith('/manifest.json'));
   const boot = new Set([...files.keys()].filter((p) => !media(p) && !later(p)));
   for (const p of namedBy(build[0])) boot.add(p);
-  // The packs, in the order the player meets the scenes; what no scene names comes after level 1.
+  // The packs, in the order the player meets the scenes, each scene's in
+  // two: what it waits for (what its objects show at its start), then what
+  // it may start without ("-late": sounds, music, what it makes while it
+  // plays). What the menu waits for and what level 1 does come first, then
+  // the rest of both.
   const groups = [];
   const placed = new Set(boot);
-  const group = (name, list) => {
+  const group = (name, list, late) => {
     const fresh = list.filter((p) => !placed.has(p));
     fresh.forEach((p) => placed.add(p));
-    if (fresh.length) groups.push({ name, files: fresh });
+    if (fresh.length) groups.push({ name, files: fresh, late });
   };
-  const scenes = build.slice(1).map((s) => [path.basename(s, '.json'), namedBy(s)]);
-  const allNamed = new Set(scenes.flatMap(([, list]) => list));
-  scenes.forEach(([name, list], i) => {
-    group(name, list);
-    if (i === 1) group('common', [...files.keys()].filter((p) => media(p) && !allNamed.has(p)));
+  const scenes = build.slice(1).map((s) => {
+    const all = namedBy(s), start = new Set(namedBy(s, true));
+    return { name: path.basename(s, '.json'), all, start: all.filter((p) => start.has(p)) };
   });
-  group('rest', [...files.keys()]);
+  const allNamed = new Set(scenes.flatMap((sc) => sc.all));
+  const [menu, level1] = scenes;
+  if (menu) group(menu.name, menu.start, false);
+  // What code looks up by name (a locked level's button, a pressed button,
+  // the pause menu's icons) no scene waits for: it comes with the menu.
+  group('common', [...files.keys()].filter((p) => media(p) && !allNamed.has(p) && !p.startsWith('/data/samples/')), true);
+  if (level1) group(level1.name, level1.start, false);
+  [menu, level1].filter(Boolean).forEach((sc) => group(`${sc.name}-late`, sc.all, true));
+  for (const sc of scenes.slice(2)) {
+    group(sc.name, sc.start, false);
+    group(`${sc.name}-late`, sc.all, true);
+  }
+  group('rest', [...files.keys()], true);
+
+  // A picture's size from its PNG header, for the store to hand out its
+  // sprites before it arrives.
+  const pictureSize = (file) => {
+    const b = fs.readFileSync(file).subarray(0, 24);
+    return b.length === 24 && b.toString('latin1', 12, 16) === 'IHDR' ? `${b.readUInt32BE(16)}x${b.readUInt32BE(20)}` : null;
+  };
 
   const packs = [];
   for (const g of groups) {
@@ -205,7 +236,10 @@ function quantise(file, bytes, kept) {
       const body = Buffer.concat(part.map((p) => fs.readFileSync(files.get(p))));
       const name = hashedName(`${g.name}${n++ ? '-' + n : ''}.pack`, body);
       fs.writeFileSync(path.join(out, 'packs', name), body);
-      packs.push({ url: `packs/${name}`, bytes: body.length, files: part.map((p) => [p, fs.statSync(files.get(p)).size]) });
+      // Each file: its path, its length, and what the page tells the game of it (WebFiles.cpp).
+      const note = (p) => [p.endsWith('.png') && pictureSize(files.get(p)), g.late && 'late'].filter(Boolean).join('\t');
+      packs.push({ url: `packs/${name}`, bytes: body.length,
+                   files: part.map((p) => [p, fs.statSync(files.get(p)).size, note(p)]) });
       part = [];
       bytes = 0;
     };

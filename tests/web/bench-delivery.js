@@ -6,7 +6,8 @@
 // - cold visit (fresh profile, no service worker): bytes on the wire before
 //   the first frame (the page's resource timing), the first frame, and the
 //   time until level 1's first pirate is on the screen when the player taps
-//   through the intro and the menu at once; the bytes of the whole visit
+//   through the intro and the menu at once, and how long scene changes on
+//   the way showed that they wait for files; the bytes of the whole visit
 //   (what the server sent, the service worker's requests included);
 // - repeat visits with nothing changed: bytes of game files the server sent
 //   and the first frame, with the server as it is, answering after 8 s, and
@@ -97,6 +98,18 @@ const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path
   const scene = async () => { try { return (await page.evaluate(() => JSON.parse(UTF8ToString(Module._th_web_state())))).scene; } catch (e) { return null; } };
 
   // Cold: taps every control on the way as soon as it is on the screen.
+  // How long a scene change showed that it waits for files.
+  await page.addInitScript(() => {
+    window.benchWaited = 0;
+    document.addEventListener('DOMContentLoaded', () => {
+      const w = document.getElementById('waiting');
+      let since = null;
+      new MutationObserver(() => {
+        if (!w.hidden && since === null) since = performance.now();
+        if (w.hidden && since !== null) { window.benchWaited += performance.now() - since; since = null; }
+      }).observe(w, { attributes: true });
+    });
+  });
   await page.goto(url);
   const cold = await firstFrame();
   // The studio intro: any tap skips it.
@@ -136,9 +149,11 @@ const gameBytes = () => sent.filter((r) => !r.path.startsWith('/api/') && r.path
   await page.waitForFunction(() => !window.tarnholdDownloads || window.tarnholdDownloads.done, null, { timeout: 300000, polling: 500 });
   await page.waitForTimeout(3000);
   const coldTotal = gameBytes();
+  const waited = await page.evaluate(() => window.benchWaited);
   console.log(`cold visit: ${mib(cold.bytes)} before the first frame, first frame ${sec(cold.at)}, ` +
               `level 1's first pirate on the screen ${sec(pirateAt)} (scenes reached: ` +
-              `${Object.entries(reached).map(([k, t]) => `${k} at ${sec(t)}`).join(', ')}); the visit's game files ${mib(coldTotal)}`);
+              `${Object.entries(reached).map(([k, t]) => `${k} at ${sec(t)}`).join(', ')}; ` +
+              `scene changes waited for files ${sec(waited)}); the visit's game files ${mib(coldTotal)}`);
 
   const warm = async (label) => {
     sent = [];

@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { launchBrowser } = require('./support');
+const { launchBrowser, shots } = require('./support');
 
 const repo = path.resolve(__dirname, '../..');
 const builtSite = process.env.TARNHOLD_WEB_SITE || path.join(repo, 'build-web/site');
@@ -149,6 +149,83 @@ test('the site: small files, hashed names cached for good, the rest revalidated,
   assert.strictEqual(other.status, 200, 'the gzip\'d page is another representation with its own tag');
   await other.arrayBuffer();
   assert.strictEqual((await get('../etc/passwd')).status, 404);
+});
+
+// Share of a screenshot's pixels that are red well above blue: wood and
+// paint, not the sea.
+const warmShare = (page, png) => page.evaluate(async (b64) => {
+  const img = new Image();
+  img.src = 'data:image/png;base64,' + b64;
+  await img.decode();
+  const c = document.createElement('canvas');
+  c.width = img.width;
+  c.height = img.height;
+  const g = c.getContext('2d');
+  g.drawImage(img, 0, 0);
+  const d = g.getImageData(0, 0, c.width, c.height).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) if (d[i] > d[i + 2] + 40) n++;
+  return n / (d.length / 4);
+}, png.toString('base64'));
+
+test('level 1 starts before its late files arrive, and what it made meanwhile shows once they are here', async () => {
+  const phone = await browser.newContext({ viewport: { width: 412, height: 915 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await newPage(phone);
+  // Level 1's late packs (sounds, music, pirates, effects) are held back until released.
+  const held = [];
+  let release = null;
+  await page.route('**/packs/level1-late*', (route) => (release ? route.continue() : held.push(route)));
+  await page.goto(`${origin}/?nogate&nosw&args=${encodeURIComponent(`--scene 2 --set service.baseUrl=${origin}/api`)}`);
+  const call = (fn, arg) => page.evaluate(([f, a]) => {
+    try { return JSON.parse(Module.ccall(f, 'string', ['string'], [a])); } catch (e) { return null; }
+  }, [fn, arg]);
+  // Canvas pixels (y up) to the page's.
+  const onPage = (x, y) => page.evaluate(([px, py]) => {
+    const c = document.getElementById('canvas'), b = c.getBoundingClientRect();
+    return { x: b.left + px * b.width / c.width, y: b.top + (c.height - py) * b.height / c.height };
+  }, [x, y]);
+  // Start is tapped until the level plays (a tap during the fade-in does nothing).
+  const mode = async () => { const gm = await call('th_web_component', 'GameManager'); return gm && gm.length ? gm[0].fields.mode : null; };
+  for (const end = Date.now() + 180000; !['Playing', 'Tutorial'].includes(await mode());) {
+    const r = await call('th_web_ui_rect', 'MenuInGame/Intro Menu/Intro Panel/Start');
+    if (r && r.active) {
+      const p = await onPage((r.min[0] + r.max[0]) / 2, (r.min[1] + r.max[1]) / 2);
+      await page.touchscreen.tap(p.x, p.y);
+    }
+    assert.ok(Date.now() < end, 'level 1 starts');
+    await page.waitForTimeout(200);
+  }
+  assert.ok(held.length >= 1, 'level 1 started while its late files were held back');
+  fs.mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, 'level1-late-files-held.png') });
+  // The first pirate sails in with its pictures still on their way: it draws nothing, nothing fails.
+  const pirate = async () => {
+    const all = (await call('th_web_component', 'NPCBugger')) || [];
+    return all.find((p) => p.fields.hitpoints > 0) || null;
+  };
+  const around = async (p) => {
+    const at = await onPage(p.screen[0], p.screen[1]);
+    return page.screenshot({ clip: { x: at.x - 20, y: at.y - 20, width: 40, height: 40 } });
+  };
+  let first = null;
+  for (const end = Date.now() + 120000; !(first = await pirate());) {
+    assert.ok(Date.now() < end, 'the first pirate comes');
+    await page.waitForTimeout(200);
+  }
+  assert.ok(!(await page.evaluate(() => window.tarnholdDownloads.done)), 'still held');
+  const before = await warmShare(page, await around(first));
+  await page.screenshot({ path: path.join(shots, 'level1-pirate-before-its-pictures.png') });
+  release = true;
+  held.forEach((r) => r.continue());
+  await page.waitForFunction(() => window.tarnholdDownloads.done, null, { timeout: 180000, polling: 200 });
+  const frames = (await state(page)).frames;
+  await page.waitForFunction((f) => JSON.parse(UTF8ToString(Module._th_web_state())).frames > f + 10, frames);
+  const now = await pirate();
+  assert.ok(now, 'the pirate is still afloat');
+  const after = await warmShare(page, await around(now));
+  await page.screenshot({ path: path.join(shots, 'level1-pirate-with-its-pictures.png') });
+  assert.ok(before < 0.02 && after > 0.05, `the boat shows once its pictures are here (${before} before, ${after} after)`);
+  await phone.close();
 });
 
 let context;  // the phone's profile, kept from the cold visit on

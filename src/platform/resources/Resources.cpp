@@ -50,7 +50,8 @@ struct ClipEntry {
     std::string root;
     std::string file;
     bool loaded = false;
-    std::unique_ptr<AudioClip> clip;  // null when unreadable
+    std::unique_ptr<AudioClip> clip;  // null when unreadable; without samples while its file is on its way
+    bool queued = false;              // its file arrived and is being read (settleArrivals)
 };
 
 // What a data file names (see namedBy): its picture files on disk and
@@ -105,6 +106,10 @@ struct Store {
     std::size_t preparedTakenBytes = 0;      // bytes taken for it beyond those it drew last time
     // By scene file: the pictures its first frames drew when it last loaded.
     std::map<std::string, std::vector<std::string>, std::less<>> firstDrawn;
+    // Handed out while their files were on their way (see PendingFiles.h),
+    // by name: settleArrivals reads them once they are here.
+    std::vector<std::string> awaitingSprites;
+    std::vector<std::string> awaitingClips;
     // Every picture and sound file the manifests name, read ahead on worker
     // threads from the first look-up on. Declared last: destroyed first, so
     // the workers stop before anything else goes.
@@ -355,10 +360,12 @@ NamedScan scanScene(std::vector<std::string> folders, std::shared_ptr<const Spri
     return scan;
 }
 
-// Keeps the picture sizes a scan read, for the sprites' first look-ups.
+// Keeps the picture sizes a scan read, for the sprites' first look-ups
+// (not of files on their way: the scan found nothing to read).
 void keepSizes(Store& s, const NamedScan& scan) {
-    for (std::size_t i = 0; i < scan.pictures.size() && i < scan.sizes.size(); ++i)
-        s.pictureSizes.emplace(scan.pictures[i], scan.sizes[i]);
+    for (std::size_t i = 0; i < scan.pictures.size() && i < scan.sizes.size(); ++i) {
+        if (!filePending(scan.pictures[i])) s.pictureSizes.emplace(scan.pictures[i], scan.sizes[i]);
+    }
 }
 
 // The files `file` names, directly or through its templates and animation
@@ -449,6 +456,7 @@ std::shared_ptr<const Bitmap> pictureAt(Store& s, const std::string& path, const
 
 // The size of the picture at `path`, from a scan when one read it.
 bool knownPictureSize(const Store& s, const std::string& path, int& width, int& height) {
+    if (pendingPictureSize(path, width, height)) return true;
     auto it = s.pictureSizes.find(path);
     if (it == s.pictureSizes.end()) return pictureSize(path, width, height);
     if (it->second.first <= 0) return false;
@@ -482,8 +490,10 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
         if (known == s.textures.end() && knownPictureSize(s, path, whole.w, whole.h)) {
             // The picture is decoded on its first use (a draw), taken from
             // the read-ahead by then as a rule: a scene's load does not wait
-            // for pictures its first frames do not show.
+            // for pictures its first frames do not show. One on its way
+            // draws nothing until it is here.
             sp->texture = PictureRef(nullptr, reload);
+            if (filePending(path)) s.awaitingSprites.push_back(name);
         } else {
             auto tex = known != s.textures.end() ? known->second : pictureAt(s, path, e.manifest);
             // A picture that was read can be released and read again later.
@@ -533,6 +543,77 @@ bool naturalLess(std::string_view a, std::string_view b) {
     return a < b;  // equal up to zeros: keep a strict order
 }
 
+namespace {
+
+// Reads the clip's file, or, while the file is on its way, hands out the
+// clip without samples (AudioClip::arriving) for settleArrivals to fill in
+// place once it is here: whoever took the pointer plays it from then on.
+void loadClip(Store& s, const std::string& name, ClipEntry& e) {
+    std::string path = resolveIn(e.root, e.file);
+    if (filePending(path)) {
+        if (!e.clip) {
+            e.clip = std::make_unique<AudioClip>();
+            e.clip->name = name;
+            e.clip->arriving = true;
+            s.awaitingClips.push_back(name);
+        }
+        return;
+    }
+    e.loaded = true;
+    std::string error;
+    std::shared_ptr<const void> read;
+    if (path.empty()) {
+        logError(e.manifest + ": sound file \"" + e.file + "\" not found");
+    } else if ((read = s.sounds->take(path, error))) {
+        // take() hands the only reference over: the samples can move.
+        auto& clip = *std::const_pointer_cast<AudioClip>(std::static_pointer_cast<const AudioClip>(read));
+        if (!e.clip) e.clip = std::make_unique<AudioClip>();
+        e.clip->sampleRate = clip.sampleRate;
+        e.clip->samples = std::move(clip.samples);
+        e.clip->name = name;
+    } else {
+        logError(e.manifest + ": " + error);
+    }
+    if (e.clip) e.clip->arriving = false;  // an unreadable file leaves it silent
+}
+
+// What was handed out before its file arrived, once the file is here: a
+// clip is read between frames and filled in; a sprite's picture is read
+// ahead as a scene's are (prepareScene), soon when it was drawn while it
+// was missing: for its next draw.
+void settleArrivals(Store& s) {
+    std::vector<std::string> soon, ahead;
+    std::set<std::string> seen;  // sprites cut from one picture read it once
+    std::erase_if(s.awaitingSprites, [&](const std::string& name) {
+        auto it = s.sprites.find(name);
+        if (it == s.sprites.end() || !it->second.sprite) return true;
+        const SpriteEntry& e = it->second;
+        if (filePending(e.path)) return false;
+        if (!e.sprite->texture.resident() && seen.insert(e.path).second)
+            (e.sprite->texture.used() ? soon : ahead).push_back(e.path);
+        return true;
+    });
+    if (!soon.empty()) s.pictures->readSoon(std::move(soon), 3);
+    if (!ahead.empty()) s.pictures->readAhead(std::move(ahead), 3);
+    std::erase_if(s.awaitingClips, [&](const std::string& name) {
+        auto it = s.clips.find(name);
+        if (it == s.clips.end() || it->second.loaded) return true;
+        ClipEntry& e = it->second;
+        const std::string path = resolveIn(e.root, e.file);
+        if (filePending(path)) return false;
+        if (!e.queued) {
+            e.queued = true;
+            s.sounds->readSoon({path});
+            return false;
+        }
+        if (!s.sounds->ready(path)) return false;
+        loadClip(s, name, e);
+        return true;
+    });
+}
+
+}  // namespace
+
 const Sprite* Resources::sprite(std::string_view name, std::string_view where) {
     Store& s = indexed();
     auto it = s.sprites.find(name);
@@ -541,9 +622,15 @@ const Sprite* Resources::sprite(std::string_view name, std::string_view where) {
         return nullptr;
     }
     SpriteEntry& e = it->second;
-    // A sprite whose picture is on its way is looked up again once it is here.
-    if (!e.loaded && filePending(resolveIn(e.root, e.file))) return nullptr;
-    if (!e.loaded) loadSprite(s, it->first, e);
+    if (!e.loaded) {
+        // A sprite whose picture is on its way needs the picture's size
+        // (the rect, the sprite's size); without one it is looked up again
+        // once the picture is here.
+        int w = 0, h = 0;
+        const std::string path = resolveIn(e.root, e.file);
+        if (filePending(path) && !pendingPictureSize(path, w, h)) return nullptr;
+        loadSprite(s, it->first, e);
+    }
     e.used = true;
     return e.sprite.get();
 }
@@ -573,24 +660,8 @@ const AudioClip* Resources::clip(std::string_view name, std::string_view where) 
                    "unknown sound clip \"" + std::string(name) + "\"" + whereSuffix(where));
         return nullptr;
     }
-    ClipEntry& e = it->second;
-    if (!e.loaded) {
-        std::string path = resolveIn(e.root, e.file);
-        if (filePending(path)) return nullptr;  // asked for again once it is here
-        e.loaded = true;
-        std::string error;
-        if (path.empty()) {
-            logError(e.manifest + ": sound file \"" + e.file + "\" not found");
-        } else if (auto read = s.sounds->take(path, error)) {
-            // take() hands the only reference over: the samples can move.
-            auto& clip = *std::const_pointer_cast<AudioClip>(std::static_pointer_cast<const AudioClip>(read));
-            e.clip = std::make_unique<AudioClip>(std::move(clip));
-            e.clip->name = it->first;
-        } else {
-            logError(e.manifest + ": " + error);
-        }
-    }
-    return e.clip.get();
+    if (!it->second.loaded) loadClip(s, it->first, it->second);
+    return it->second.clip.get();
 }
 
 const AnimationSet* Resources::animation(std::string_view name, std::string_view where) {
@@ -810,6 +881,10 @@ std::vector<std::shared_ptr<const Bitmap>> Resources::takePreparedPictures(std::
     while (s.preparedTaken < pictures.size() && taken < bytes &&
            (s.preparedTaken < s.preparedDrawnBefore || s.preparedTakenBytes < kMostBytes)) {
         const std::string& path = pictures[s.preparedTaken];
+        if (filePending(path)) {  // its sprite reads it once it is here
+            ++s.preparedTaken;
+            continue;
+        }
         if (auto held = s.textures.find(path); held == s.textures.end() || !held->second) {
             if (!s.pictures->ready(path)) break;  // taken in this order: the workers read in it too
             std::string error;
@@ -843,6 +918,7 @@ void Resources::readSoon(const std::vector<const Sprite*>& shown) {
         auto it = s.sprites.find(sp->name);
         if (it == s.sprites.end() || it->second.sprite.get() != sp || it->second.path.empty()) continue;
         if (auto held = s.textures.find(it->second.path); held != s.textures.end() && held->second) continue;
+        if (filePending(it->second.path)) continue;
         if (seen.insert(it->second.path).second) paths.push_back(it->second.path);
     }
     if (!paths.empty()) s.pictures->readSoon(std::move(paths), 3);
@@ -871,7 +947,7 @@ bool Resources::filesHere(const std::string& file) {
     if (pendingFileCount() == 0) return true;
     // The data file itself may be on its way (a scene outside the first download).
     for (const std::string& folder : dataSearchPath()) {
-        if (filePending((fs::path(folder) / file).string())) {
+        if (fileAwaited((fs::path(folder) / file).string())) {
             noteFilesAwaited();
             return false;
         }
@@ -879,8 +955,8 @@ bool Resources::filesHere(const std::string& file) {
     Store& s = indexed();
     const NamedFiles& named = namedBy(s, file);
     bool here = std::none_of(named.pictures.begin(), named.pictures.end(),
-                             [](const std::string& path) { return filePending(path); });
-    for (const ClipEntry* e : named.clips) here = here && !filePending(resolveIn(e->root, e->file));
+                             [](const std::string& path) { return fileAwaited(path); });
+    for (const ClipEntry* e : named.clips) here = here && !fileAwaited(resolveIn(e->root, e->file));
     if (!here) noteFilesAwaited();
     return here;
 }
@@ -906,6 +982,7 @@ public:
     }
     void endFrame() override {
         settlePreparation(store(), false);
+        settleArrivals(store());
         if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;
         framesSinceLoad_ = -1;
         if (Engine* e = Engine::current()) {

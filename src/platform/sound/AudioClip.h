@@ -22,6 +22,9 @@ struct AudioClip {
     std::string name;                   // store name, e.g. "CannonShot"
     int sampleRate = 44100;             // samples per second
     std::vector<std::int16_t> samples;  // mono, full scale = kFullScale
+    // The file is on its way (the web build's packs): no samples yet, filled
+    // in place when it arrives. A looping source started on it waits for them.
+    bool arriving = false;
 
     /// A level (full scale = 1) as a sample, rounded, clipped to full scale.
     static std::int16_t toSample(float level) {

@@ -18,7 +18,13 @@ void SoundSource::play() {
     position_ = 0;
     delayFrames_ = 0;
     pendingDelay_ = -1;
-    playing_ = clip != nullptr && !clip->samples.empty();
+    playing_ = clip != nullptr && (!clip->samples.empty() || waitsForSamples());
+}
+
+bool SoundSource::waitsForSamples() const {
+    // Music (a loop) starts once its file arrives; a one-off sound that is
+    // not here yet is simply not heard.
+    return loop && clip && clip->arriving;
 }
 
 void SoundSource::playDelayed(float seconds) {
@@ -53,7 +59,7 @@ void SoundSource::onDisable() { stop(); }
 void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float gain) {
     if (!playing_) return;
     if (!clip || clip->samples.empty()) {
-        playing_ = false;
+        playing_ = waitsForSamples();
         return;
     }
     if (pendingDelay_ >= 0) {

@@ -26,7 +26,9 @@ public:
     bool playOnAwake = true;  // play the clip when the source becomes enabled
     bool mute = false;        // silent, but playback still advances
 
-    /// Plays the clip from the start (restarts it when already playing).
+    /// Plays the clip from the start (restarts it when already playing). A
+    /// looping source whose clip is still arriving (AudioClip::arriving)
+    /// counts as playing and starts when the samples are there.
     void play();
     /// Plays the clip from the start after `seconds` of unscaled time;
     /// isPlaying() is true from the call on.
@@ -47,6 +49,8 @@ public:
     void mixInto(float* out, std::size_t frames, int outputRate, float gain);
 
 private:
+    bool waitsForSamples() const;
+
     template <class T>
     friend class InstanceList;
     std::size_t instanceSlot_ = 0;

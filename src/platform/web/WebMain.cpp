@@ -111,8 +111,8 @@ EM_BOOL frame(double, void*) {
 
 // Whether the files of the scene the run starts in are here. The first
 // download holds the studio intro's; a start straight in another scene
-// (--scene N) waits for that scene's pack, since a scene built before its
-// pictures arrive keeps them empty.
+// (--scene N) waits for what that scene shows at its start, as a scene
+// change does (Resources::filesHere).
 bool firstSceneHere(const th::RunOptions& options) {
     std::vector<std::string> list;
     std::string error;

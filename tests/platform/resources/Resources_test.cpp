@@ -18,6 +18,7 @@
 #include "platform/sdl/SdlOffscreen.h"
 #endif
 #include "platform/sound/AudioClip.h"
+#include "platform/sound/SoundSource.h"
 
 namespace th {
 namespace {
@@ -431,8 +432,11 @@ TEST_F(ResourcesTest, FilesOnTheirWayAreNotYetThereRatherThanMissing) {
     EXPECT_TRUE(takeFilesAwaited()) << "a wait is told to whoever shows it";
     EXPECT_FALSE(takeFilesAwaited());
     Resources::readAhead("scenes/next.json");  // passes over what is not here
-    EXPECT_EQ(Resources::sprite("Coming"), nullptr);
-    EXPECT_EQ(Resources::clip("Horn"), nullptr);
+    EXPECT_EQ(Resources::sprite("Coming"), nullptr) << "without its picture's size a sprite waits for the picture";
+    const AudioClip* waiting = Resources::clip("Horn");
+    ASSERT_NE(waiting, nullptr) << "a clip is handed out without samples";
+    EXPECT_TRUE(waiting->arriving);
+    EXPECT_TRUE(waiting->samples.empty());
     ASSERT_NE(Resources::sprite("Lost"), nullptr) << "a file nobody is bringing is missing as before";
     EXPECT_TRUE(logged("lost.png\" not found"));
     EXPECT_FALSE(logged("coming.png"));
@@ -451,8 +455,79 @@ TEST_F(ResourcesTest, FilesOnTheirWayAreNotYetThereRatherThanMissing) {
     EXPECT_EQ(sprite->rect, (PixelRect{0, 0, 4, 2}));
     EXPECT_EQ(sprite->texture->at(0, 0), (Rgba8{7, 8, 9, 255}));
     const AudioClip* horn = Resources::clip("Horn");
-    ASSERT_NE(horn, nullptr);
+    EXPECT_EQ(horn, waiting) << "filled in where it was handed out";
+    EXPECT_FALSE(horn->arriving);
     EXPECT_EQ(horn->samples, (std::vector<std::int16_t>{0, 16384}));
+}
+
+// A scene may start before its late files (sounds, what it makes while it
+// plays): a sprite whose picture's size is known draws nothing until the
+// picture is here, music started on a clip still arriving plays once it is
+// here, a one-off sound is not heard; the frames after the arrival fill
+// them in without anyone looking them up again.
+TEST_F(ResourcesTest, WhatAStartedSceneUsesBeforeItsLateFilesArriveFillsInWhenTheyDo) {
+    const std::string wav = std::string("RIFF") + std::string("\x28\0\0\0", 4) + "WAVEfmt " +
+                            std::string("\x10\0\0\0\x01\0\x01\0", 8) +
+                            std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 12) + "data" +
+                            std::string("\x04\0\0\0", 4) + std::string("\0\x40\0\x40", 4);
+    writePng("sprites/sea.png", 2, 2, {0, 0, 200, 255});
+    write("sprites/manifest.json", R"({"sprites": [{"name": "Sea", "file": "sprites/sea.png"},
+        {"name": "Boat", "file": "sprites/boat.png"}, {"name": "Flag", "file": "sprites/flag.png"}]})");
+    write("sounds/manifest.json", R"({"sounds": [{"name": "Tune", "file": "sounds/tune.wav"},
+        {"name": "Ping", "file": "sounds/ping.wav"}]})");
+    write("scenes/level.json", "{\"objects\": [" + shows("Sea") + ", " + shows("Boat") + ", " + shows("Flag") + "]}");
+    markFilesPending(std::vector<PendingFile>{{dir_ + "/sprites/boat.png", 6, 3, true},
+                                              {dir_ + "/sounds/tune.wav", 0, 0, true},
+                                              {dir_ + "/sounds/ping.wav", 0, 0, true},
+                                              {dir_ + "/sprites/flag.png", 4, 4, false}});
+    const std::vector<std::string> coming = {dir_ + "/sprites/boat.png", dir_ + "/sounds/tune.wav",
+                                             dir_ + "/sounds/ping.wav", dir_ + "/sprites/flag.png"};
+    struct Arrive {
+        const std::vector<std::string>& paths;
+        ~Arrive() { markFilesArrived(paths); }
+    } arrive{coming};
+    EXPECT_FALSE(Resources::filesHere("scenes/level.json")) << "the flag is not late";
+    writePng("sprites/flag.png", 4, 4, {9, 9, 9, 255});
+    markFilesArrived({dir_ + "/sprites/flag.png"});
+    EXPECT_TRUE(Resources::filesHere("scenes/level.json")) << "late files are not waited for";
+
+    const Sprite* boat = Resources::sprite("Boat");
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(boat->rect, (PixelRect{0, 0, 6, 3})) << "the size the page gave";
+    EXPECT_FALSE(boat->texture) << "no picture yet, and no failure kept";
+    auto* music = engine->world().create("Music")->addComponent<SoundSource>();
+    music->playOnAwake = false;
+    music->loop = true;
+    music->clip = Resources::clip("Tune");
+    auto* ping = engine->world().create("Ping")->addComponent<SoundSource>();
+    ping->playOnAwake = false;
+    ping->clip = Resources::clip("Ping");
+    music->play();
+    ping->play();
+    EXPECT_TRUE(music->isPlaying()) << "music waits for its samples";
+    EXPECT_FALSE(ping->isPlaying()) << "a one-off sound that is not here is not heard";
+    frame(0.05);
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(music->time(), 0.0f);
+
+    writePng("sprites/boat.png", 6, 3, {120, 60, 10, 255});
+    write("sounds/tune.wav", wav);
+    write("sounds/ping.wav", wav);
+    markFilesArrived(coming);
+    // The workers read them while frames run; the deadline only guards a hang.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((music->clip->arriving || ping->clip->arriving) && std::chrono::steady_clock::now() < giveUp) frame(0.0);
+    EXPECT_FALSE(music->clip->arriving) << "read between frames once it is here";
+    EXPECT_EQ(music->clip->samples, (std::vector<std::int16_t>{16384, 16384}));
+    EXPECT_EQ(ping->clip->samples.size(), 2u) << "the same clip, filled in place";
+    std::vector<float> out(2, 0.0f);
+    music->mixInto(out.data(), out.size(), 8000, 1);
+    EXPECT_GT(out[0], 0.0f) << "the music plays from its start";
+    ASSERT_TRUE(boat->texture);
+    EXPECT_EQ(boat->texture->at(0, 0), (Rgba8{120, 60, 10, 255}));
+    EXPECT_EQ(Resources::sprite("Boat"), boat);
+    EXPECT_FALSE(logged("boat.png"));
+    EXPECT_FALSE(logged("tune.wav"));
 }
 
 TEST_F(ResourcesTest, DamagedCompressedClipIsReportedAndReadsAsNone) {
