@@ -163,16 +163,18 @@ std::int32_t addCoins(std::int32_t balance, std::int64_t reward);
 
 /// Save and Load of one record type. Paths are relative to the persistent
 /// data folder. The current file path belongs to the running engine, so
-/// each run and each test starts afresh; they assert that an engine exists.
+/// each run and each test starts afresh.
 template <class R>
 class SaveLoad {
 public:
-    /// The file Save(data) and Load() use, for this run; starts as the
-    /// record's base name + ".gd" and may be reassigned.
+    /// The record's file name, base name + ".gd".
+    static std::string defaultFilePath() { return std::string(R::fileBaseName) + ".gd"; }
+    /// The file Save(data) and Load() use in this run; starts as
+    /// defaultFilePath() and may be reassigned. Asserts that an engine exists.
     static std::string& currentFilePath();
 
-    /// Same as Save(currentFilePath(), data).
-    static bool Save(const R& data) { return Save(currentFilePath(), data); }
+    /// Same as Save(currentFilePath(), data); without an engine, the default file.
+    static bool Save(const R& data) { return Save(pathOfThisRun(), data); }
     /// Replaces persistent folder + "/" + filePath with `data`, atomically,
     /// keeping members of the old record this build does not know (see
     /// writeRecordFile). An unreadable file there is kept aside first, as
@@ -181,13 +183,16 @@ public:
     /// one cannot be kept aside.
     static bool Save(const std::string& filePath, const R& data);
 
-    /// Same as Load(currentFilePath()).
-    static R Load() { return Load(currentFilePath()); }
+    /// Same as Load(currentFilePath()); without an engine, the default file.
+    static R Load() { return Load(pathOfThisRun()); }
     /// The record in persistent folder + "/" + filePath with `loaded` true;
     /// a new record when there is no file. A file that cannot be read gives
     /// a new record too: it is renamed to "<file>.damaged-<n>" so no later
     /// Save destroys it, and one line naming it is logged.
     static R Load(const std::string& filePath);
+
+private:
+    static std::string pathOfThisRun();
 };
 
 extern template class SaveLoad<PlayerData>;

@@ -18,7 +18,7 @@ std::string fullPath(const std::string& filePath) { return th::persistentDataPat
 
 template <class R>
 struct CurrentFilePath {
-    std::string path = std::string(R::fileBaseName) + ".gd";
+    std::string path = SaveLoad<R>::defaultFilePath();
 };
 
 void keepAside(const std::string& path, const std::string& problem) {
@@ -81,6 +81,11 @@ R SaveLoad<R>::Load(const std::string& filePath) {
 template <class R>
 std::string& SaveLoad<R>::currentFilePath() {
     return game::runState<CurrentFilePath<R>>().path;
+}
+
+template <class R>
+std::string SaveLoad<R>::pathOfThisRun() {
+    return game::running() ? currentFilePath() : defaultFilePath();
 }
 
 template class SaveLoad<PlayerData>;
