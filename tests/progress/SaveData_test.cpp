@@ -86,6 +86,22 @@ TEST(SaveDataGolden, SpareCapacityAndOtherLibrariesReadByCountAndClassName) {
     EXPECT_EQ(other.corvaneLevelScores->size(), 6u);  // library "Assembly-CSharp, Version=3.0.0.0"
 }
 
+TEST(SaveDataGolden, FilesOfBuildsWithAMemberFewerOrMoreReadAndWriteBackWhatTheyHold) {
+    auto player = SaveData::decode<SaveData::PlayerData>(readBytes(golden + "player_member_fewer.gd"));
+    EXPECT_EQ(player.coins, 4200);  // no hairColorValue in the file
+    EXPECT_EQ(player.hairColorValue, 0.0f);
+    auto tutorial = SaveData::decode<SaveData::CorvaneTutorial>(readBytes(golden + "tutorial_member_fewer.gd"));
+    EXPECT_EQ(tutorial.corvaneTutorialMessageAt, 3);
+    // Written back, a newer build's record is the very file that build wrote.
+    for (const char* name : {"player_members_more", "scores_member_more"}) {
+        SCOPED_TRACE(name);
+        const auto bytes = readBytes(golden + name + ".gd");
+        SaveData::AnyRecord record = SaveData::decodeAny(bytes);
+        EXPECT_FALSE(std::visit([](const auto& r) { return r.unknownMembers.empty(); }, record));
+        EXPECT_EQ(std::visit([](const auto& r) { return SaveData::encode(r); }, record), bytes);
+    }
+}
+
 // --- binder ---
 
 TEST(VersionDeserializationBinder, BindsGameClassesWhateverTheirLibrary) {
