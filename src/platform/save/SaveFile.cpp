@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <limits>
 #include <signal.h>
 #include <sstream>
 #include <sys/file.h>
@@ -135,19 +135,20 @@ bool isStaleTemporary(int folderFd, const char* name) {
     if (dot == std::string_view::npos) return false;
     std::string_view pidText = rest.substr(0, dot), serial = rest.substr(dot + 1);
     auto digits = [](std::string_view t) {
-        return !t.empty() && t.size() <= 19 &&
-               std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (!digits(pidText) || !digits(serial)) return false;
-    long long pid = std::stoll(std::string(pidText));
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+    if (ec != std::errc() || end != pidText.data() + pidText.size() || pid <= 0) return false;
     struct stat st {};
     if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
-    if (pid == ::getpid()) return true;
-    // A live process of that number may be a copy that writes without
-    // holding the folder (an older build): its write is left alone.
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    // A live process's write may be in flight: this process's own (another
+    // thread's), or that of a copy writing without the folder's lock (an
+    // older build). Only a writer that is gone left its file for good.
+    if (pid == ::getpid()) return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 namespace {

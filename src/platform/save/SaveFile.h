@@ -73,9 +73,9 @@ private:
 
 /// Whether the folder entry `name` is a temporary file of an atomic write
 /// ("<file>.tmp.<process>.<n>") whose writer is gone: a regular file, owned
-/// by this user, named by a process that no longer runs (or by this one,
-/// which writes nothing before it holds its folder). Anything else, such as
-/// "holiday.tmp.jpg" or a live process's write, is not ours to remove.
+/// by this user, named by a process that no longer runs. Anything else,
+/// such as "holiday.tmp.jpg" or a live process's write (this one's too), is
+/// not ours to remove.
 bool isStaleTemporary(int folderFd, const char* name);
 
 }  // namespace th

@@ -199,8 +199,9 @@ TEST_F(SaveFileTest, TakingTheFolderRemovesOnlyTemporariesOfWritersThatAreGone) 
     } cases[] = {
         {"PlayerData3.gd.tmp." + dead + ".0", true},  // a copy killed while saving
         {"device_uid.txt.tmp." + dead + ".12", true},
-        {"CorvaneScores3.gd.tmp." + self + ".3", true},  // an earlier run under this number
-        {"PlayerData3.gd.tmp." + live + ".1", false},    // a live process's write
+        {"PlayerData3.gd.tmp." + live + ".1", false},     // a live process's write
+        {"CorvaneScores3.gd.tmp." + self + ".3", false},  // this process's, maybe in flight
+        {"PlayerData3.gd.tmp.99999999999999999999.1", false},
         {"holiday.tmp.jpg", false},
         {"notes.tmp." + dead, false},
         {"notes.tmp." + dead + ".x", false},
