@@ -2,6 +2,7 @@
 // Load, which keep per-run state, are in SaveLoad.cpp.
 #include "progress/SaveData.h"
 
+#include "platform/core/Log.h"
 #include "platform/save/GenericList.h"
 #include "platform/save/NrbfWriter.h"
 #include "platform/save/SaveFile.h"
@@ -155,33 +156,48 @@ std::optional<R> readRecordFile(const std::string& path, std::string& error) {
     }
 }
 
+namespace {
+
+/// The stream of `record`, if it reads back as it must: a file the reader
+/// refuses would be set aside as damaged at the next start, and the record
+/// lost. Otherwise nullopt and `error`.
 template <class R>
-bool writeRecordFile(const std::string& path, const R& record, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    if (record.unknownMembers.empty()) {
-        std::string unreadable;  // a missing or damaged file has nothing to keep
-        std::optional<R> old = readRecordFile<R>(path, unreadable);
-        if (old && !old->unknownMembers.empty()) {
-            R kept = record;
-            kept.unknownMembers = old->unknownMembers;
-            bytes = encode(kept);
-        }
-    }
-    if (bytes.empty()) bytes = encode(record);
-    // Whatever is written must read back: a file the reader refuses would
-    // be set aside as damaged at the next start, and the record lost.
-    if (bytes.size() > th::maxSaveFileBytes) {
-        error = "the record takes " + std::to_string(bytes.size()) + " bytes, more than the " +
-                std::to_string(th::maxSaveFileBytes) + " a save file may hold";
-        return false;
-    }
+std::optional<std::vector<std::uint8_t>> streamThatReadsBack(const R& record, std::string& error) {
     try {
+        std::vector<std::uint8_t> bytes = encode(record);
+        if (bytes.size() > th::maxSaveFileBytes) {
+            error = "the record takes " + std::to_string(bytes.size()) + " bytes, more than the " +
+                    std::to_string(th::maxSaveFileBytes) + " a save file may hold";
+            return std::nullopt;
+        }
         decode<R>(bytes);
+        return bytes;
     } catch (const FormatError& e) {
         error = std::string("the record would not read back (") + e.what() + ")";
-        return false;
+        return std::nullopt;
     }
-    return th::writeFileAtomic(path, bytes, error);
+}
+
+}  // namespace
+
+template <class R>
+bool writeRecordFile(const std::string& path, const R& record, std::string& error) {
+    R out = record;
+    if (out.unknownMembers.empty()) {
+        std::string unreadable;  // a missing or damaged file has nothing to keep
+        if (std::optional<R> old = readRecordFile<R>(path, unreadable)) out.unknownMembers = old->unknownMembers;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = streamThatReadsBack(out, error);
+    if (!bytes && !out.unknownMembers.empty()) {
+        // Kept members that cannot be written again (a stream no build of
+        // the game wrote) are given up rather than the record itself.
+        std::string names;
+        for (const auto& n : out.unknownMembers.names()) names += (names.empty() ? "" : ", ") + n;
+        out.unknownMembers = {};
+        if ((bytes = streamThatReadsBack(out, error)))
+            th::logWarning("saving " + path + " without the members this build does not know (" + names + ")");
+    }
+    return bytes && th::writeFileAtomic(path, *bytes, error);
 }
 
 // --- coins ---

@@ -1,6 +1,7 @@
 #include "progress/SaveData.h"
 
 #include "platform/save/GenericList.h"
+#include "platform/save/NrbfStreamBuilder.h"
 #include "platform/save/NrbfWriter.h"
 #include "platform/save/SaveTestSupport.h"
 
@@ -477,6 +478,27 @@ TEST_F(SaveLoadTest, SavingOverANewerBuildsFileKeepsWhatThisBuildDoesNotKnow) {
     EXPECT_TRUE(keptIn("PlayerData3.gd"));
     EXPECT_EQ(rootMembers(readBytes(file("PlayerData3.gd")))["coins"], "99");
     EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(SaveLoadTest, AKeptMemberThatCannotBeWrittenAgainIsGivenUpNotTheRecord) {
+    // Player data with a member "grid" holding a 2 x 3 array, which the
+    // reader takes and our writer does not write.
+    th::test::StreamBuilder s;
+    s.header().library(2, SaveData::LibraryName);
+    s.u8(5).i32(1).str("SaveData.PlayerData").i32(2).str("coins").str("grid").raw({0, 2}).u8(8).i32(2);
+    s.i32(4200).u8(9).i32(3);
+    s.u8(7).i32(3).u8(2).i32(2).i32(2).i32(3).u8(0).u8(8);
+    for (int i = 0; i < 6; ++i) s.i32(i);
+    s.end();
+    writeBytes(file("PlayerData3.gd"), s.bytes);
+    auto player = SaveData::SaveLoadPlayerData::Load();
+    EXPECT_EQ(player.coins, 4200);
+    EXPECT_EQ(player.unknownMembers.names(), std::vector<std::string>{"grid"});
+    player.coins += 10;
+    EXPECT_TRUE(SaveData::SaveLoadPlayerData::Save(player));
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 4210);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_THAT(logLines[0], HasSubstr("without the members this build does not know (grid)"));
 }
 
 TEST_F(SaveLoadTest, ARecordTheReaderWouldRefuseIsNotWritten) {
