@@ -10,9 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <signal.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -156,20 +154,39 @@ namespace {
 /// The process holding a lock on the file (device, inode), from the
 /// system's lock table; empty when it cannot be told.
 std::string lockHolder(const struct stat& st) {
-    std::ifstream locks("/proc/locks");
+#ifdef __EMSCRIPTEN__
+    (void)st;
+    return {};  // one page, one game: no lock table to ask
+#else
     char wanted[64];
-    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+    std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
-    std::string line;
-    for (int lines = 0; lines < 100000 && std::getline(locks, line); ++lines) {
-        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; "->" marks a waiter.
-        std::istringstream in(line);
-        std::string index, kind, mode, access, pid, file;
-        if (!(in >> index >> kind) || kind == "->" || kind != "FLOCK") continue;
-        if (!(in >> mode >> access >> pid >> file) || file != wanted) continue;
-        if (!pid.empty() && pid != "-1" && pid != "0") return pid;
+    Fd locks{::open("/proc/locks", O_RDONLY | O_CLOEXEC)};
+    if (locks.fd < 0) return {};
+    // The table is read whole, up to a bound: a busy system's runs long.
+    std::string table;
+    char chunk[4096];
+    for (ssize_t n; table.size() < (1u << 20) && (n = ::read(locks.fd, chunk, sizeof chunk)) > 0;)
+        table.append(chunk, static_cast<std::size_t>(n));
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; "1: -> FLOCK ..." is a waiter.
+    for (std::size_t at = 0; at < table.size();) {
+        std::size_t end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(at, end - at) + " ";
+        at = end + 1;
+        auto file = line.find(wanted);
+        if (file == std::string::npos || line.find(" FLOCK ") == std::string::npos ||
+            line.find(" -> ") != std::string::npos)
+            continue;
+        auto pidStart = line.rfind(' ', file - 1);
+        if (pidStart == std::string::npos) continue;
+        std::string pid = line.substr(pidStart + 1, file - pidStart - 1);
+        if (!pid.empty() && std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            pid != "0")
+            return pid;
     }
     return {};
+#endif
 }
 
 /// The process number an older build wrote into its lock file.
