@@ -235,6 +235,7 @@ FolderLock::~FolderLock() {
 }
 
 FolderLock::Result FolderLock::acquire(const std::string& folder, std::string& message) {
+    if (held()) return Result::Held;
     Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd < 0) {
         message = systemError("cannot open the save folder", folder);

@@ -60,9 +60,9 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    /// Takes the lock of `folder` without waiting. Once held, the temporary
-    /// files that stopped copies left behind are removed (see
-    /// isStaleTemporary).
+    /// Takes the lock of `folder` without waiting (Held at once when this
+    /// object holds one already). Once held, the temporary files that
+    /// stopped copies left behind are removed (see isStaleTemporary).
     Result acquire(const std::string& folder, std::string& message);
     bool held() const;
 
