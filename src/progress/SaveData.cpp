@@ -1,9 +1,8 @@
-// Sections: records, binder, streams and files, save/load, JSON form.
+// Sections: records, binder, streams and files, coins, JSON form. Save and
+// Load, which keep per-run state, are in SaveLoad.cpp.
 #include "progress/SaveData.h"
 
 #include "platform/core/Log.h"
-#include "platform/core/Notice.h"
-#include "platform/core/Paths.h"
 #include "platform/save/GenericList.h"
 #include "platform/save/NrbfWriter.h"
 #include "platform/save/SaveFile.h"
@@ -12,9 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <set>
 #include <stdexcept>
 
 namespace SaveData {
@@ -25,42 +22,50 @@ using th::nrbf::SerializationInfo;
 // --- records ---
 
 PlayerData::PlayerData(const SerializationInfo& info)
-    : coins(info.getInt32("coins")),
-      skinColorValue(info.getSingle("skinColorValue")),
-      hairColorValue(info.getSingle("hairColorValue")) {}
+    : coins(info.getInt32("coins", 0)),
+      skinColorValue(info.getSingle("skinColorValue", 0)),
+      hairColorValue(info.getSingle("hairColorValue", 0)),
+      unknownMembers(info.unknownMembers({"coins", "skinColorValue", "hairColorValue"})) {}
 
 void PlayerData::GetObjectData(SerializationInfo& info) const {
     info.addInt32("coins", coins);
     info.addSingle("skinColorValue", skinColorValue);
     info.addSingle("hairColorValue", hairColorValue);
+    unknownMembers.addTo(info);
 }
 
 CorvaneLevelScores::CorvaneLevelScores(const SerializationInfo& info)
-    : corvaneLevelScores(th::nrbf::readInt32List(info.getObject("corvaneLevelScores"), "corvaneLevelScores")) {}
+    : corvaneLevelScores(th::nrbf::readInt32List(info.getObject("corvaneLevelScores"), "corvaneLevelScores")),
+      unknownMembers(info.unknownMembers({"corvaneLevelScores"})) {}
 
 void CorvaneLevelScores::GetObjectData(SerializationInfo& info) const {
     const th::nrbf::Node* list = nullptr;
     if (corvaneLevelScores) list = &th::nrbf::ListBuilder(info.document()).int32List(*corvaneLevelScores);
     info.addObject("corvaneLevelScores", list);
+    unknownMembers.addTo(info);
 }
 
 CorvaneCollectiveScores::CorvaneCollectiveScores(const SerializationInfo& info)
     : corvaneCollectiveScores(
-          th::nrbf::readInt32ListList(info.getObject("corvaneCollectiveScores"), "corvaneCollectiveScores")) {}
+          th::nrbf::readInt32ListList(info.getObject("corvaneCollectiveScores"), "corvaneCollectiveScores")),
+      unknownMembers(info.unknownMembers({"corvaneCollectiveScores"})) {}
 
 void CorvaneCollectiveScores::GetObjectData(SerializationInfo& info) const {
     const th::nrbf::Node* list = nullptr;
     if (corvaneCollectiveScores) list = &th::nrbf::ListBuilder(info.document()).int32ListList(*corvaneCollectiveScores);
     info.addObject("corvaneCollectiveScores", list);
+    unknownMembers.addTo(info);
 }
 
 CorvaneTutorial::CorvaneTutorial(const SerializationInfo& info)
-    : corvaneTutorialMessageAt(info.getInt32("corvaneTutorialMessageAt")),
-      corvaneTutorialEnabled(info.getBoolean("corvaneTutorialEnabled")) {}
+    : corvaneTutorialMessageAt(info.getInt32("corvaneTutorialMessageAt", 0)),
+      corvaneTutorialEnabled(info.getBoolean("corvaneTutorialEnabled", false)),
+      unknownMembers(info.unknownMembers({"corvaneTutorialMessageAt", "corvaneTutorialEnabled"})) {}
 
 void CorvaneTutorial::GetObjectData(SerializationInfo& info) const {
     info.addInt32("corvaneTutorialMessageAt", corvaneTutorialMessageAt);
     info.addBoolean("corvaneTutorialEnabled", corvaneTutorialEnabled);
+    unknownMembers.addTo(info);
 }
 
 // --- binder ---
@@ -151,48 +156,51 @@ std::optional<R> readRecordFile(const std::string& path, std::string& error) {
     }
 }
 
-template <class R>
-bool writeRecordFile(const std::string& path, const R& record, std::string& error) {
-    std::vector<std::uint8_t> bytes = encode(record);
-    return th::writeFileAtomic(path, bytes, error);
-}
-
-// --- save/load ---
-
 namespace {
 
-std::string fullPath(const std::string& filePath) { return th::persistentDataPath() + "/" + filePath; }
-
-/// Unreadable files that could not be renamed aside; Save retries the rename
-/// and refuses to replace the file while it fails.
-std::set<std::string>& unmovedDamaged() {
-    static std::set<std::string> paths;
-    return paths;
-}
-
-void keepAside(const std::string& path, const std::string& problem) {
-    std::string error;
-    std::string aside = th::moveAside(path, error);
-    if (aside.empty()) {
-        unmovedDamaged().insert(path);
-        th::logError("save file " + path + " cannot be read (" + problem +
-                     "); starting with a new record, and it could not be kept aside (" + error +
-                     "), so it will not be overwritten");
-        return;
+/// The stream of `record`, if it reads back as it must: a file the reader
+/// refuses would be set aside as damaged at the next start, and the record
+/// lost. Otherwise nullopt and `error`.
+template <class R>
+std::optional<std::vector<std::uint8_t>> streamThatReadsBack(const R& record, std::string& error) {
+    try {
+        std::vector<std::uint8_t> bytes = encode(record);
+        if (bytes.size() > th::maxSaveFileBytes) {
+            error = "the record takes " + std::to_string(bytes.size()) + " bytes, more than the " +
+                    std::to_string(th::maxSaveFileBytes) + " a save file may hold";
+            return std::nullopt;
+        }
+        decode<R>(bytes);
+        return bytes;
+    } catch (const FormatError& e) {
+        error = std::string("the record would not read back (") + e.what() + ")";
+        return std::nullopt;
     }
-    unmovedDamaged().erase(path);
-    th::logError("save file " + path + " cannot be read (" + problem + "); kept as " + aside +
-                 ", starting with a new record");
-}
-
-// A failed save is logged and shown to the player, who would otherwise
-// believe the progress kept.
-void saveFailed(const std::string& message) {
-    th::logError(message);
-    th::postPlayerNotice("Progress could not be saved");
 }
 
 }  // namespace
+
+template <class R>
+bool writeRecordFile(const std::string& path, const R& record, std::string& error) {
+    R out = record;
+    if (out.unknownMembers.empty()) {
+        std::string unreadable;  // a missing or damaged file has nothing to keep
+        if (std::optional<R> old = readRecordFile<R>(path, unreadable)) out.unknownMembers = old->unknownMembers;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = streamThatReadsBack(out, error);
+    if (!bytes && !out.unknownMembers.empty()) {
+        // Kept members that cannot be written again (a stream no build of
+        // the game wrote) are given up rather than the record itself.
+        std::string names;
+        for (const auto& n : out.unknownMembers.names()) names += (names.empty() ? "" : ", ") + n;
+        out.unknownMembers = {};
+        if ((bytes = streamThatReadsBack(out, error)))
+            th::logWarning("saving " + path + " without the members this build does not know (" + names + ")");
+    }
+    return bytes && th::writeFileAtomic(path, *bytes, error);
+}
+
+// --- coins ---
 
 std::int32_t addCoins(std::int32_t balance, std::int64_t reward) {
     const std::int64_t sum =
@@ -201,44 +209,11 @@ std::int32_t addCoins(std::int32_t balance, std::int64_t reward) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-template <class R>
-bool SaveLoad<R>::Save(const std::string& filePath, const R& data) {
-    std::string path = fullPath(filePath);
-    std::string error;
-    if (unmovedDamaged().count(path)) {
-        std::string aside = th::moveAside(path, error);
-        if (aside.empty()) {
-            saveFailed("not saving " + path + ": the unreadable file there could still not be kept aside (" + error +
-                       ")");
-            return false;
-        }
-        unmovedDamaged().erase(path);
-        th::logError("save file " + path + " that could not be read is kept as " + aside);
-    }
-    if (!writeRecordFile(path, data, error)) {
-        saveFailed("cannot save " + path + ": " + error);
-        return false;
-    }
-    return true;
-}
-
-template <class R>
-R SaveLoad<R>::Load(const std::string& filePath) {
-    std::string path = fullPath(filePath);
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return R{};
-    std::string error;
-    if (auto record = readRecordFile<R>(path, error)) return std::move(*record);
-    keepAside(path, error);
-    return R{};
-}
-
 #define SAVEDATA_INSTANTIATE(R)                                                    \
     template std::vector<std::uint8_t> encode<R>(const R&);                        \
     template R decode<R>(std::span<const std::uint8_t>);                           \
     template std::optional<R> readRecordFile<R>(const std::string&, std::string&); \
-    template bool writeRecordFile<R>(const std::string&, const R&, std::string&);  \
-    template class SaveLoad<R>;
+    template bool writeRecordFile<R>(const std::string&, const R&, std::string&);
 SAVEDATA_INSTANTIATE(PlayerData)
 SAVEDATA_INSTANTIATE(CorvaneLevelScores)
 SAVEDATA_INSTANTIATE(CorvaneCollectiveScores)

@@ -39,8 +39,11 @@ struct Filenames {
 // A new record has every number at 0, every flag false and every list
 // absent. `loaded` is never stored: it is true only on a record that Load
 // has just read from a file. The constructor taking a SerializationInfo
-// rebuilds a record from a stream's members by name and type and throws
-// th::nrbf::FormatError when one is missing or of another type.
+// rebuilds a record from a stream's members by name and type, so files of
+// builds with fewer or more members still read: a member the stream lacks
+// keeps its new-record value, members this build has no field for are kept
+// in `unknownMembers` and written again by GetObjectData. It throws
+// th::nrbf::FormatError when a member holds another type.
 
 class PlayerData {
 public:
@@ -50,6 +53,7 @@ public:
     std::int32_t coins = 0;    // the player's coin balance
     float skinColorValue = 0;  // the avatar's skin colour position
     float hairColorValue = 0;  // the avatar's hair colour position
+    th::nrbf::UnknownMembers unknownMembers;
     bool loaded = false;
 
     PlayerData() = default;
@@ -64,6 +68,7 @@ public:
     static constexpr const char* fileBaseName = Filenames::CorvaneLevelScores;
 
     std::optional<std::vector<std::int32_t>> corvaneLevelScores;  // best score per level number; absent = null
+    th::nrbf::UnknownMembers unknownMembers;
     bool loaded = false;
 
     CorvaneLevelScores() = default;
@@ -78,6 +83,7 @@ public:
 
     std::optional<std::vector<std::vector<std::int32_t>>>
         corvaneCollectiveScores;  // rows of the collective table; absent = null
+    th::nrbf::UnknownMembers unknownMembers;
     bool loaded = false;
 
     CorvaneCollectiveScores() = default;
@@ -92,6 +98,7 @@ public:
 
     std::int32_t corvaneTutorialMessageAt = 0;  // index of the next tutorial message
     bool corvaneTutorialEnabled = false;        // whether the tutorial still runs
+    th::nrbf::UnknownMembers unknownMembers;
     bool loaded = false;
 
     CorvaneTutorial() = default;
@@ -127,8 +134,8 @@ public:
 template <class R>
 std::vector<std::uint8_t> encode(const R& record);
 /// The record held in `bytes`; `loaded` stays false. Throws
-/// th::nrbf::FormatError when the stream is damaged, its root is not an R,
-/// or a member is missing.
+/// th::nrbf::FormatError when the stream is damaged, over a reading limit,
+/// its root is not an R, or a member holds another type.
 template <class R>
 R decode(std::span<const std::uint8_t> bytes);
 /// Whichever of the four records `bytes` holds. Throws as decode does.
@@ -138,7 +145,11 @@ AnyRecord decodeAny(std::span<const std::uint8_t> bytes);
 /// `error` when the file is missing or unreadable. Touches nothing.
 template <class R>
 std::optional<R> readRecordFile(const std::string& path, std::string& error);
-/// Writes `record` to `path` atomically; false and `error` on failure.
+/// Writes `record` to `path` atomically; false and `error` on failure. A
+/// record that carries no unknown members (a new one) takes those of the
+/// record the file holds, so what a newer build stored survives this one.
+/// A record that readRecordFile would refuse (over maxSaveFileBytes or a
+/// reading limit) is refused and the file left as it is.
 template <class R>
 bool writeRecordFile(const std::string& path, const R& record, std::string& error);
 
@@ -151,28 +162,37 @@ std::int32_t addCoins(std::int32_t balance, std::int64_t reward);
 // --- save/load classes ---
 
 /// Save and Load of one record type. Paths are relative to the persistent
-/// data folder.
+/// data folder. The current file path belongs to the running engine, so
+/// each run and each test starts afresh.
 template <class R>
 class SaveLoad {
 public:
-    /// The file Save(data) and Load() use; starts as the record's base name + ".gd".
-    static inline std::string currentFilePath = std::string(R::fileBaseName) + ".gd";
+    /// The record's file name, base name + ".gd".
+    static std::string defaultFilePath() { return std::string(R::fileBaseName) + ".gd"; }
+    /// The file Save(data) and Load() use in this run; starts as
+    /// defaultFilePath() and may be reassigned. Asserts that an engine exists.
+    static std::string& currentFilePath();
 
-    /// Same as Save(currentFilePath, data).
-    static bool Save(const R& data) { return Save(currentFilePath, data); }
-    /// Replaces persistent folder + "/" + filePath with `data`, atomically.
-    /// A file that Load found unreadable is kept aside first. Returns false
-    /// (the old file untouched, one line logged, a notice on screen) when
-    /// the file cannot be written.
+    /// Same as Save(currentFilePath(), data); without an engine, the default file.
+    static bool Save(const R& data) { return Save(pathOfThisRun(), data); }
+    /// Replaces persistent folder + "/" + filePath with `data`, atomically,
+    /// keeping members of the old record this build does not know (see
+    /// writeRecordFile). An unreadable file there is kept aside first, as
+    /// Load does. Returns false (the old file untouched, one line logged, a
+    /// notice on screen) when the file cannot be written or an unreadable
+    /// one cannot be kept aside.
     static bool Save(const std::string& filePath, const R& data);
 
-    /// Same as Load(currentFilePath).
-    static R Load() { return Load(currentFilePath); }
+    /// Same as Load(currentFilePath()); without an engine, the default file.
+    static R Load() { return Load(pathOfThisRun()); }
     /// The record in persistent folder + "/" + filePath with `loaded` true;
     /// a new record when there is no file. A file that cannot be read gives
     /// a new record too: it is renamed to "<file>.damaged-<n>" so no later
     /// Save destroys it, and one line naming it is logged.
     static R Load(const std::string& filePath);
+
+private:
+    static std::string pathOfThisRun();
 };
 
 extern template class SaveLoad<PlayerData>;

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/save/NrbfDocument.h"
@@ -153,6 +155,35 @@ TEST_F(ProgramsTest, TheToolWritesNoSaveIntoAFolderARunningGameOwns) {
     }
     EXPECT_EQ(run("tarnhold-tool", args, out), 0) << out;
     EXPECT_TRUE(fs::exists(dir / "D/CorvaneTutorial3.gd"));
+}
+
+TEST_F(ProgramsTest, TheToolsWriteLeavesOtherProgramsFilesAndNoLockBehind) {
+    if (!fs::exists(program("tarnhold-tool"))) GTEST_SKIP() << "the tool is not built";
+    write("D/holiday.tmp.jpg", "x");
+    write("D/notes.tmp.1.txt", "x");
+    std::string out;
+    EXPECT_EQ(
+        run("tarnhold-tool",
+            "save write PlayerData D/PlayerData3.gd '{\"coins\":1,\"skinColorValue\":0.5,\"hairColorValue\":0.5}'",
+            out),
+        0)
+        << out;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "D")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PlayerData3.gd", "holiday.tmp.jpg", "notes.tmp.1.txt"}));
+}
+
+TEST_F(ProgramsTest, TheToolWritesNoFileTheGameWouldRefuse) {
+    if (!fs::exists(program("tarnhold-tool"))) GTEST_SKIP() << "the tool is not built";
+    std::string scores = "{\"corvaneLevelScores\": [";
+    for (int i = 0; i < 1'100'000; ++i) scores += i ? ",4" : "4";
+    write("big.json", scores + "]}");
+    std::string out;
+    EXPECT_EQ(run("tarnhold-tool", "save write CorvaneLevelScores D/CorvaneScores3.gd @big.json", out), 1);
+    EXPECT_NE(out.find("cannot write D/CorvaneScores3.gd: the record takes 4400"), std::string::npos) << out;
+    EXPECT_NE(out.find("more than the 4194304 a save file may hold"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir / "D/CorvaneScores3.gd"));
 }
 
 TEST_F(ProgramsTest, TheToolListsComponentTypesAndOneTypesFieldsWithTheirHints) {

@@ -78,7 +78,7 @@ protected:
     }
     static bool playerFileExists() {
         return std::filesystem::exists(std::filesystem::path(persistentDataPath()) /
-                                       SaveData::SaveLoadPlayerData::currentFilePath);
+                                       SaveData::SaveLoadPlayerData::currentFilePath());
     }
 
     /// The game's avatar figure, with fields of its PlayerAvatar overridden.

@@ -18,8 +18,15 @@ namespace {
 /// FormatError is a crash for the sanitizers to catch; a stream our writer
 /// produced that our reader refuses is reported through `broken`.
 void fuzzOne(std::span<const std::uint8_t> bytes, void (*broken)(const char* why)) {
+    // A record read is written back with the members it kept, and reads again.
     try {
-        SaveData::decodeAny(bytes);
+        SaveData::AnyRecord record = SaveData::decodeAny(bytes);
+        auto again = std::visit([](const auto& r) { return SaveData::encode(r); }, record);
+        try {
+            SaveData::decodeAny(again);
+        } catch (const th::nrbf::FormatError& e) {
+            broken(e.what());
+        }
     } catch (const th::nrbf::FormatError&) {}
     std::vector<std::uint8_t> again;
     try {

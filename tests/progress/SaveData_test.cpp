@@ -1,6 +1,7 @@
 #include "progress/SaveData.h"
 
 #include "platform/save/GenericList.h"
+#include "platform/save/NrbfStreamBuilder.h"
 #include "platform/save/NrbfWriter.h"
 #include "platform/save/SaveTestSupport.h"
 
@@ -86,6 +87,22 @@ TEST(SaveDataGolden, SpareCapacityAndOtherLibrariesReadByCountAndClassName) {
     EXPECT_EQ(other.corvaneLevelScores->size(), 6u);  // library "Assembly-CSharp, Version=3.0.0.0"
 }
 
+TEST(SaveDataGolden, FilesOfBuildsWithAMemberFewerOrMoreReadAndWriteBackWhatTheyHold) {
+    auto player = SaveData::decode<SaveData::PlayerData>(readBytes(golden + "player_member_fewer.gd"));
+    EXPECT_EQ(player.coins, 4200);  // no hairColorValue in the file
+    EXPECT_EQ(player.hairColorValue, 0.0f);
+    auto tutorial = SaveData::decode<SaveData::CorvaneTutorial>(readBytes(golden + "tutorial_member_fewer.gd"));
+    EXPECT_EQ(tutorial.corvaneTutorialMessageAt, 3);
+    // Written back, a newer build's record is the very file that build wrote.
+    for (const char* name : {"player_members_more", "scores_member_more"}) {
+        SCOPED_TRACE(name);
+        const auto bytes = readBytes(golden + name + ".gd");
+        SaveData::AnyRecord record = SaveData::decodeAny(bytes);
+        EXPECT_FALSE(std::visit([](const auto& r) { return r.unknownMembers.empty(); }, record));
+        EXPECT_EQ(std::visit([](const auto& r) { return SaveData::encode(r); }, record), bytes);
+    }
+}
+
 // --- binder ---
 
 TEST(VersionDeserializationBinder, BindsGameClassesWhateverTheirLibrary) {
@@ -124,12 +141,8 @@ std::vector<std::uint8_t> streamWith(const char* className, void (*fill)(th::nrb
     return th::nrbf::write(doc);
 }
 
-TEST(SaveDataDecode, RejectsWrongRootMissingMembersAndWrongTypes) {
+TEST(SaveDataDecode, RejectsWrongRootAndMembersOfAnotherType) {
     auto tutorial = SaveData::encode(SaveData::CorvaneTutorial{});
-    auto noHair = streamWith("SaveData.PlayerData", [](th::nrbf::SerializationInfo& i) {
-        i.addInt32("coins", 1);
-        i.addSingle("skinColorValue", 0.5f);
-    });
     auto coinsAsFloat = streamWith("SaveData.PlayerData", [](th::nrbf::SerializationInfo& i) {
         i.addSingle("coins", 1);
         i.addSingle("skinColorValue", 0.5f);
@@ -145,7 +158,6 @@ TEST(SaveDataDecode, RejectsWrongRootMissingMembersAndWrongTypes) {
     } cases[] = {
         {"wrong root class", tutorial, "SaveData.CorvaneTutorial"},
         {"foreign class", foreignClass, "Game.Other"},
-        {"missing member", noHair, "'hairColorValue' is missing"},
         {"member of another type", coinsAsFloat, "'coins' holds Single, expected Int32"},
     };
     for (const auto& c : cases) {
@@ -158,6 +170,102 @@ TEST(SaveDataDecode, RejectsWrongRootMissingMembersAndWrongTypes) {
         }
     }
     EXPECT_THROW(SaveData::decode<SaveData::CorvaneLevelScores>(listOfFloats), th::nrbf::FormatError);
+}
+
+// Records grow between builds: a build reads files of builds with a member
+// fewer or more, and writes back what it does not know.
+
+/// The members of the root object of `bytes` as the raw tree shows them.
+json rootMembers(const std::vector<std::uint8_t>& bytes) {
+    SaveData::VersionDeserializationBinder binder;
+    th::nrbf::Document doc = th::nrbf::read(bytes, &binder);
+    json out = json::object();
+    for (const auto& m : doc.root()->members) {
+        if (m.value.kind == th::nrbf::Value::Kind::Primitive) out[m.name] = m.value.primitive.toText();
+        else if (m.value.isNull()) out[m.name] = nullptr;
+        else if (m.value.node->kind == th::nrbf::Node::Kind::String) out[m.name] = m.value.node->text;
+        else if (auto list = th::nrbf::readInt32List(m.value, m.name)) out[m.name] = *list;
+    }
+    return out;
+}
+
+std::vector<std::string> memberOrder(const std::vector<std::uint8_t>& bytes) {
+    SaveData::VersionDeserializationBinder binder;
+    th::nrbf::Document doc = th::nrbf::read(bytes, &binder);
+    std::vector<std::string> names;
+    for (const auto& m : doc.root()->members) names.push_back(m.name);
+    return names;
+}
+
+/// A newer build's player data: the three members of today and three more,
+/// one of them a list shared with a fourth member.
+std::vector<std::uint8_t> newerPlayerData() {
+    return streamWith("SaveData.PlayerData", [](th::nrbf::SerializationInfo& i) {
+        i.addInt32("coins", 4200);
+        i.addInt32("gems", 7);
+        i.addSingle("skinColorValue", 0.25f);
+        i.addSingle("hairColorValue", 0.75f);
+        i.addObject("hatName", &i.document().addString("tricorn"));
+        const std::vector<std::int32_t> ids{3, 1, 4};
+        const th::nrbf::Node& hats = th::nrbf::ListBuilder(i.document()).int32List(ids);
+        i.addObject("unlockedHats", &hats);
+        i.addObject("wornHats", &hats);
+    });
+}
+
+TEST(SaveDataGrowth, MembersAStreamLacksReadAsNewRecordValues) {
+    auto noHair = streamWith("SaveData.PlayerData", [](th::nrbf::SerializationInfo& i) {
+        i.addInt32("coins", 4200);
+        i.addSingle("skinColorValue", 0.5f);
+    });
+    auto player = SaveData::decode<SaveData::PlayerData>(noHair);
+    EXPECT_EQ(player.coins, 4200);
+    EXPECT_EQ(player.skinColorValue, 0.5f);
+    EXPECT_EQ(player.hairColorValue, 0.0f);
+    EXPECT_TRUE(player.unknownMembers.empty());
+
+    auto onlyMessage = streamWith("SaveData.CorvaneTutorial",
+                                  [](th::nrbf::SerializationInfo& i) { i.addInt32("corvaneTutorialMessageAt", 3); });
+    auto tutorial = SaveData::decode<SaveData::CorvaneTutorial>(onlyMessage);
+    EXPECT_EQ(tutorial.corvaneTutorialMessageAt, 3);
+    EXPECT_FALSE(tutorial.corvaneTutorialEnabled);
+
+    auto nothing = streamWith("SaveData.CorvaneCollectiveScores", [](th::nrbf::SerializationInfo&) {});
+    EXPECT_FALSE(SaveData::decode<SaveData::CorvaneCollectiveScores>(nothing).corvaneCollectiveScores);
+    // What the record writes back is today's full record.
+    EXPECT_EQ(SaveData::encode(player), SaveData::encode([] {
+                  SaveData::PlayerData p;
+                  p.coins = 4200;
+                  p.skinColorValue = 0.5f;
+                  return p;
+              }()));
+}
+
+TEST(SaveDataGrowth, MembersThisBuildDoesNotKnowAreWrittenBack) {
+    auto player = SaveData::decode<SaveData::PlayerData>(newerPlayerData());
+    EXPECT_EQ(player.coins, 4200);
+    EXPECT_EQ(player.hairColorValue, 0.75f);
+    EXPECT_EQ(player.unknownMembers.names(), (std::vector<std::string>{"gems", "hatName", "unlockedHats", "wornHats"}));
+
+    player.coins += 145;
+    SaveData::PlayerData copy = player;  // records copy with what they keep
+    auto bytes = SaveData::encode(copy);
+    EXPECT_EQ(rootMembers(bytes), (json{{"coins", "4345"},
+                                        {"skinColorValue", "0.25"},
+                                        {"hairColorValue", "0.75"},
+                                        {"gems", "7"},
+                                        {"hatName", "tricorn"},
+                                        {"unlockedHats", {3, 1, 4}},
+                                        {"wornHats", {3, 1, 4}}}));
+    // Today's members first, then the kept ones in the order they came.
+    EXPECT_EQ(memberOrder(bytes), (std::vector<std::string>{"coins", "skinColorValue", "hairColorValue", "gems",
+                                                            "hatName", "unlockedHats", "wornHats"}));
+    // The two members that shared one list still share it.
+    SaveData::VersionDeserializationBinder binder;
+    th::nrbf::Document doc = th::nrbf::read(bytes, &binder);
+    EXPECT_EQ(doc.root()->findMember("unlockedHats")->value.node, doc.root()->findMember("wornHats")->value.node);
+    // Read again, the record keeps them still.
+    EXPECT_EQ(SaveData::encode(SaveData::decode<SaveData::PlayerData>(bytes)), bytes);
 }
 
 /// A collective-score stream whose outer list counts `size` rows in an array
@@ -203,13 +311,20 @@ TEST(SaveDataDecode, RejectsListsWhoseCountPassesTheirArrayAndNullRows) {
 
 // --- save and load in the persistent folder ---
 
-using SaveLoadTest = th::test::SaveFolderTest;
+// Save and Load keep their state in the engine, as in the game.
+class SaveLoadTest : public th::test::SaveFolderTest {
+protected:
+    std::optional<th::Engine> engine{std::in_place};
+};
 
-TEST_F(SaveLoadTest, CurrentFilePathsStartAsTheFileNames) {
-    EXPECT_EQ(SaveData::SaveLoadPlayerData::currentFilePath, "PlayerData3.gd");
-    EXPECT_EQ(SaveData::SaveLoadCorvaneLevelScores::currentFilePath, "CorvaneScores3.gd");
-    EXPECT_EQ(SaveData::SaveLoadCorvaneCollectiveScores::currentFilePath, "CorvaneCollectiveScores3.gd");
-    EXPECT_EQ(SaveData::SaveLoadCorvaneTutorial::currentFilePath, "CorvaneTutorial3.gd");
+TEST_F(SaveLoadTest, CurrentFilePathsStartAsTheFileNamesInEveryRun) {
+    SaveData::SaveLoadPlayerData::currentFilePath() = "Other.gd";
+    engine.reset();
+    engine.emplace();  // the next run
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::currentFilePath(), "PlayerData3.gd");
+    EXPECT_EQ(SaveData::SaveLoadCorvaneLevelScores::currentFilePath(), "CorvaneScores3.gd");
+    EXPECT_EQ(SaveData::SaveLoadCorvaneCollectiveScores::currentFilePath(), "CorvaneCollectiveScores3.gd");
+    EXPECT_EQ(SaveData::SaveLoadCorvaneTutorial::currentFilePath(), "CorvaneTutorial3.gd");
 }
 
 TEST_F(SaveLoadTest, LoadWithoutFileGivesNewRecordAndCreatesNothing) {
@@ -248,13 +363,11 @@ TEST_F(SaveLoadTest, SavingTwiceLeavesOnlyTheSecondRecord) {
 }
 
 TEST_F(SaveLoadTest, ReassignedCurrentFilePathIsUsed) {
-    std::string old = SaveData::SaveLoadPlayerData::currentFilePath;
-    SaveData::SaveLoadPlayerData::currentFilePath = "Other.gd";
+    SaveData::SaveLoadPlayerData::currentFilePath() = "Other.gd";
     SaveData::PlayerData p;
     p.coins = 42;
     EXPECT_TRUE(SaveData::SaveLoadPlayerData::Save(p));
     EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 42);
-    SaveData::SaveLoadPlayerData::currentFilePath = old;
     EXPECT_EQ(th::test::filesIn(folder), std::vector<std::string>{"Other.gd"});
 }
 
@@ -310,11 +423,10 @@ TEST_F(SaveLoadTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten) {
 }
 
 TEST_F(SaveLoadTest, FailedSaveReportsOnScreenAndLeavesTheOldFile) {
-    th::Engine engine;
     SaveData::PlayerData first;
     first.coins = 1;
     ASSERT_TRUE(SaveData::SaveLoadPlayerData::Save(first));
-    EXPECT_EQ(engine.notice(), "");
+    EXPECT_EQ(engine->notice(), "");
     SaveData::PlayerData second;
     second.coins = 2;
     {
@@ -324,11 +436,101 @@ TEST_F(SaveLoadTest, FailedSaveReportsOnScreenAndLeavesTheOldFile) {
     EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 1);
     ASSERT_EQ(logLines.size(), 1u);
     EXPECT_THAT(logLines[0], HasSubstr("PlayerData3.gd"));
-    EXPECT_THAT(engine.notice(), HasSubstr("Progress could not be saved"));
+    EXPECT_THAT(engine->notice(), HasSubstr("Progress could not be saved"));
     EXPECT_FALSE(SaveData::SaveLoadPlayerData::Save("no-such-folder/PlayerData3.gd", second));
     // The notice goes after a few seconds.
-    for (int i = 0; i < 10; ++i) engine.runFrame({}, 1.0);
-    EXPECT_EQ(engine.notice(), "");
+    for (int i = 0; i < 10; ++i) engine->runFrame({}, 1.0);
+    EXPECT_EQ(engine->notice(), "");
+}
+
+TEST_F(SaveLoadTest, AFileOfABuildWithAMemberFewerKeepsThePlayersCoins) {
+    writeBytes(file("PlayerData3.gd"), streamWith("SaveData.PlayerData", [](th::nrbf::SerializationInfo& i) {
+                   i.addInt32("coins", 4200);
+                   i.addSingle("skinColorValue", 0.5f);
+               }));
+    auto player = SaveData::SaveLoadPlayerData::Load();
+    EXPECT_TRUE(player.loaded);
+    EXPECT_EQ(player.coins, 4200);
+    EXPECT_TRUE(logLines.empty()) << logLines[0];
+    EXPECT_EQ(th::test::filesIn(folder), std::vector<std::string>{"PlayerData3.gd"});
+}
+
+TEST_F(SaveLoadTest, SavingOverANewerBuildsFileKeepsWhatThisBuildDoesNotKnow) {
+    const json kept = {{"gems", "7"}, {"hatName", "tricorn"}, {"unlockedHats", {3, 1, 4}}, {"wornHats", {3, 1, 4}}};
+    auto keptIn = [&](const std::string& name) {
+        json members = rootMembers(readBytes(file(name)));
+        for (const auto& [key, value] : kept.items()) {
+            if (members[key] != value) return false;
+        }
+        return true;
+    };
+    // Read, changed and saved (the reward at the end of a level).
+    writeBytes(file("PlayerData3.gd"), newerPlayerData());
+    auto player = SaveData::SaveLoadPlayerData::Load();
+    player.coins += 10;
+    ASSERT_TRUE(SaveData::SaveLoadPlayerData::Save(player));
+    EXPECT_TRUE(keptIn("PlayerData3.gd"));
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 4210);
+    // A new record saved over it (the avatar menu writes one).
+    SaveData::PlayerData fresh;
+    fresh.coins = 99;
+    ASSERT_TRUE(SaveData::SaveLoadPlayerData::Save(fresh));
+    EXPECT_TRUE(keptIn("PlayerData3.gd"));
+    EXPECT_EQ(rootMembers(readBytes(file("PlayerData3.gd")))["coins"], "99");
+    EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(SaveLoadTest, AKeptMemberThatCannotBeWrittenAgainIsGivenUpNotTheRecord) {
+    // Player data with a member "grid" holding a 2 x 3 array, which the
+    // reader takes and our writer does not write.
+    th::test::StreamBuilder s;
+    s.header().library(2, SaveData::LibraryName);
+    s.u8(5).i32(1).str("SaveData.PlayerData").i32(2).str("coins").str("grid").raw({0, 2}).u8(8).i32(2);
+    s.i32(4200).u8(9).i32(3);
+    s.u8(7).i32(3).u8(2).i32(2).i32(2).i32(3).u8(0).u8(8);
+    for (int i = 0; i < 6; ++i) s.i32(i);
+    s.end();
+    writeBytes(file("PlayerData3.gd"), s.bytes);
+    auto player = SaveData::SaveLoadPlayerData::Load();
+    EXPECT_EQ(player.coins, 4200);
+    EXPECT_EQ(player.unknownMembers.names(), std::vector<std::string>{"grid"});
+    player.coins += 10;
+    EXPECT_TRUE(SaveData::SaveLoadPlayerData::Save(player));
+    EXPECT_EQ(SaveData::SaveLoadPlayerData::Load().coins, 4210);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_THAT(logLines[0], HasSubstr("without the members this build does not know (grid)"));
+}
+
+TEST_F(SaveLoadTest, ARecordTheReaderWouldRefuseIsNotWritten) {
+    SaveData::CorvaneLevelScores before;
+    before.corvaneLevelScores = std::vector<std::int32_t>{1, 2};
+    ASSERT_TRUE(SaveData::SaveLoadCorvaneLevelScores::Save(before));
+    const auto old = readBytes(file("CorvaneScores3.gd"));
+    SaveData::CorvaneLevelScores huge;  // 4.4 MB: over the size a save file may have
+    huge.corvaneLevelScores = std::vector<std::int32_t>(1'100'000, 7);
+    SaveData::CorvaneCollectiveScores many;  // small, but more lists than a stream may hold
+    many.corvaneCollectiveScores = std::vector<std::vector<std::int32_t>>(40'000);
+    std::string error;
+    EXPECT_FALSE(SaveData::writeRecordFile(file("CorvaneScores3.gd"), huge, error));
+    EXPECT_THAT(error, HasSubstr("more than the 4194304 a save file may hold"));
+    EXPECT_FALSE(SaveData::writeRecordFile(file("CorvaneCollectiveScores3.gd"), many, error));
+    EXPECT_THAT(error, HasSubstr("would not read back"));
+    EXPECT_FALSE(SaveData::SaveLoadCorvaneLevelScores::Save(huge));
+    EXPECT_EQ(readBytes(file("CorvaneScores3.gd")), old);
+    EXPECT_EQ(th::test::filesIn(folder), std::vector<std::string>{"CorvaneScores3.gd"});
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_THAT(logLines[0], HasSubstr("cannot save " + file("CorvaneScores3.gd")));
+}
+
+TEST_F(SaveLoadTest, SaveKeepsAnUnreadableFileAsideThoughThisRunNeverLoadedIt) {
+    writeBytes(file("CorvaneTutorial3.gd"), {0, 1, 2, 3});
+    SaveData::CorvaneTutorial t;
+    t.corvaneTutorialMessageAt = 2;
+    ASSERT_TRUE(SaveData::SaveLoadCorvaneTutorial::Save(t));
+    EXPECT_EQ(readBytes(file("CorvaneTutorial3.gd.damaged-1")), (std::vector<std::uint8_t>{0, 1, 2, 3}));
+    EXPECT_EQ(SaveData::SaveLoadCorvaneTutorial::Load().corvaneTutorialMessageAt, 2);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_THAT(logLines[0], HasSubstr("kept as " + file("CorvaneTutorial3.gd.damaged-1")));
 }
 
 TEST_F(SaveLoadTest, AFifoInPlaceOfASaveIsSetAsideWithoutWaiting) {
@@ -340,7 +542,6 @@ TEST_F(SaveLoadTest, AFifoInPlaceOfASaveIsSetAsideWithoutWaiting) {
 }
 
 TEST_F(SaveLoadTest, ALevelsRewardKeepsAFullPurseFull) {
-    th::Engine engine;
     SaveData::PlayerData rich;
     rich.coins = std::numeric_limits<std::int32_t>::max();
     ASSERT_TRUE(SaveData::SaveLoadPlayerData::Save(rich));

@@ -103,7 +103,17 @@ int dump(const std::vector<std::string>& args) {
             th::nrbf::Document doc = th::nrbf::read(bytes, &binder);
             out = TreePrinter().node(*doc.root());
         } else {
-            out = SaveData::toJson(SaveData::decodeAny(bytes));
+            SaveData::AnyRecord record = SaveData::decodeAny(bytes);
+            out = SaveData::toJson(record);
+            auto unknown = std::visit([](const auto& r) { return r.unknownMembers.names(); }, record);
+            if (!unknown.empty()) {
+                std::string names;
+                for (const auto& n : unknown) names += (names.empty() ? "" : ", ") + n;
+                std::fprintf(stderr,
+                             "tarnhold-tool save: %s also holds members this build does not know (%s): "
+                             "--tree shows them, and save write over the file keeps them\n",
+                             th::escapeForDisplay(path).c_str(), th::escapeForDisplay(names).c_str());
+            }
         }
         std::cout << out.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
         return 0;
@@ -143,17 +153,20 @@ int write(const std::vector<std::string>& args) {
         return fail(kind + ": " + e.what());
     }
     // A running game owns its save folder: writing under it would be
-    // overwritten by the game's next save, and a game starting meanwhile
-    // clears temporary files, this one's too.
+    // overwritten by the game's next save. The lock is the folder's own, so
+    // writing leaves nothing in the folder but the file.
     th::FolderLock lock;
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty()) folder = ".";
-    if (lock.acquire(folder, error) == th::FolderLock::Result::Busy) {
-        return fail("cannot write " + path + ": the save folder " + folder +
-                    " is in use by a running copy of the game; close it first");
+    switch (lock.acquire(folder, error)) {
+        case th::FolderLock::Result::Held: break;
+        case th::FolderLock::Result::Busy:
+            return fail("cannot write " + path + ": the save folder " + folder +
+                        " is in use by a running copy of the game; close it first");
+        case th::FolderLock::Result::Unavailable: return fail("cannot write " + path + ": " + error);
     }
     bool ok = std::visit([&](const auto& r) { return SaveData::writeRecordFile(path, r, error); }, record);
-    if (!ok) return fail(error);
+    if (!ok) return fail("cannot write " + path + ": " + error);
     return 0;
 }
 

@@ -348,12 +348,13 @@ bool GameRun::start() {
     if (!run.saveDir.empty()) setPersistentDataPath(run.saveDir);
 
     // One running game per save folder: a second one would overwrite the
-    // first one's progress with what it read at its own start.
+    // first one's progress with what it read at its own start. A folder
+    // that cannot be locked is refused too, since nothing would then stop
+    // a second copy.
     std::string lockMessage;
-    switch (s_->saveLock.acquire(persistentDataPath(), lockMessage)) {
-        case FolderLock::Result::Held: break;
-        case FolderLock::Result::Busy: logError(lockMessage); return fail(1);
-        case FolderLock::Result::Unavailable: logWarning(lockMessage); break;
+    if (s_->saveLock.acquire(persistentDataPath(), lockMessage) != FolderLock::Result::Held) {
+        logError(lockMessage);
+        return fail(1);
     }
 
     if (!run.replayFile.empty()) {

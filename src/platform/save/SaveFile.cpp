@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <dirent.h>
-#include <sys/file.h>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace th {
@@ -120,64 +123,151 @@ std::string moveAside(const std::string& path, std::string& error) {
     return {};
 }
 
+bool isStaleTemporary(int folderFd, const char* name) {
+    // "<file>.tmp.<digits>.<digits>", with a file name in front.
+    std::string_view n = name;
+    auto mark = n.rfind(kTempMark);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    std::string_view rest = n.substr(mark + std::strlen(kTempMark));
+    auto dot = rest.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view pidText = rest.substr(0, dot), serial = rest.substr(dot + 1);
+    auto digits = [](std::string_view t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(pidText) || !digits(serial)) return false;
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+    if (ec != std::errc() || end != pidText.data() + pidText.size() || pid <= 0) return false;
+    struct stat st {};
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    // A live process's write may be in flight: this process's own (another
+    // thread's), or that of a copy writing without the folder's lock (an
+    // older build). Only a writer that is gone left its file for good.
+    if (pid == ::getpid()) return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+namespace {
+
+/// The process holding a lock on the file (device, inode), from the
+/// system's lock table; empty when it cannot be told.
+std::string lockHolder(const struct stat& st) {
+#ifdef __EMSCRIPTEN__
+    (void)st;
+    return {};  // one page, one game: no lock table to ask
+#else
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    Fd locks{::open("/proc/locks", O_RDONLY | O_CLOEXEC)};
+    if (locks.fd < 0) return {};
+    // The table is read whole, up to a bound: a busy system's runs long.
+    std::string table;
+    char chunk[4096];
+    for (ssize_t n; table.size() < (1u << 20) && (n = ::read(locks.fd, chunk, sizeof chunk)) > 0;)
+        table.append(chunk, static_cast<std::size_t>(n));
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; "1: -> FLOCK ..." is a waiter.
+    for (std::size_t at = 0; at < table.size();) {
+        std::size_t end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(at, end - at) + " ";
+        at = end + 1;
+        auto file = line.find(wanted);
+        if (file == std::string::npos || line.find(" FLOCK ") == std::string::npos ||
+            line.find(" -> ") != std::string::npos)
+            continue;
+        auto pidStart = line.rfind(' ', file - 1);
+        if (pidStart == std::string::npos) continue;
+        std::string pid = line.substr(pidStart + 1, file - pidStart - 1);
+        if (!pid.empty() && std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            pid != "0")
+            return pid;
+    }
+    return {};
+#endif
+}
+
+/// The process number an older build wrote into its lock file.
+std::string pidInLockFile(int fd) {
+    char owner[32] = {};
+    ssize_t n = ::pread(fd, owner, sizeof owner - 1, 0);
+    std::string pid = n > 0 ? std::string(owner, static_cast<std::size_t>(n)) : std::string();
+    pid.erase(std::remove_if(pid.begin(), pid.end(), [](char c) { return c < '0' || c > '9'; }), pid.end());
+    return pid;
+}
+
+std::string busyMessage(const std::string& folder, const std::string& pid) {
+    return "the save folder " + folder + " is in use by another running copy of the game" +
+           (pid.empty() ? std::string() : " (process " + pid + ")") +
+           "; close that copy first, or start this one with another --save-dir";
+}
+
+void removeStaleTemporaries(int folderFd) {
+    int fd = ::dup(folderFd);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    ::rewinddir(dir);
+    while (dirent* e = ::readdir(dir)) {
+        if (isStaleTemporary(folderFd, e->d_name)) ::unlinkat(folderFd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 struct FolderLock::State {
-    int fd = -1;
+    int folder = -1;  // the locked directory
+    int legacy = -1;  // an older build's lock file, locked too where it is a file
 };
 
 FolderLock::FolderLock() : state_(std::make_unique<State>()) {}
 
 FolderLock::~FolderLock() {
-    // Closing the descriptor releases the lock; the file stays for the next owner.
-    if (state_->fd >= 0) ::close(state_->fd);
+    // Closing the descriptors releases the locks.
+    if (state_->legacy >= 0) ::close(state_->legacy);
+    if (state_->folder >= 0) ::close(state_->folder);
 }
 
 FolderLock::Result FolderLock::acquire(const std::string& folder, std::string& message) {
-    const std::string path = folder + "/" + kLockFileName;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        message = systemError("cannot create the lock file", path) + "; going on without one";
+    if (held()) return Result::Held;
+    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) {
+        message = systemError("cannot open the save folder", folder);
         return Result::Unavailable;
     }
-    Fd file{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        message = path + " is not a regular file; going on without a lock";
-        return Result::Unavailable;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(dir.fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
-            message = systemError("cannot lock", path) + "; going on without a lock";
+            message = systemError("cannot lock the save folder", folder) +
+                      " (the file system may not support locks); start the game with a --save-dir on a local disk";
             return Result::Unavailable;
         }
-        char owner[32] = {};
-        ssize_t n = ::pread(fd, owner, sizeof owner - 1, 0);
-        std::string pid = n > 0 ? std::string(owner, static_cast<std::size_t>(n)) : std::string();
-        pid.erase(std::remove_if(pid.begin(), pid.end(), [](char c) { return c < '0' || c > '9'; }), pid.end());
-        message = "the save folder " + folder + " is in use by another running copy of the game" +
-                  (pid.empty() ? std::string() : " (process " + pid + ")") +
-                  "; close that copy first, or start this one with another --save-dir";
+        struct stat st {};
+        message = busyMessage(folder, ::fstat(dir.fd, &st) == 0 ? lockHolder(st) : std::string());
         return Result::Busy;
     }
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) writeAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(pid.data()), pid.size()));
-    state_->fd = file.release();
-    removeStaleTemporaries(folder);
+    // An older build on the same folder locks only its lock file. Whatever
+    // else stands under that name (a folder, a FIFO, a link) is not a lock
+    // anyone holds, and the folder's own lock is enough.
+    Fd legacy{::openat(dir.fd, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat st {};
+    if (legacy.fd >= 0 && ::fstat(legacy.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::flock(legacy.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            message = busyMessage(folder, pidInLockFile(legacy.fd));
+            return Result::Busy;
+        }
+        state_->legacy = legacy.release();
+    }
+    removeStaleTemporaries(dir.fd);
+    state_->folder = dir.release();
     return Result::Held;
 }
 
-bool FolderLock::held() const { return state_->fd >= 0; }
-
-void FolderLock::removeStaleTemporaries(const std::string& folder) {
-    // Only the owner of the folder writes into it, so every temporary file
-    // there was left by a copy that stopped in the middle of a save.
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* e = ::readdir(dir)) {
-        std::string_view name = e->d_name;
-        if (name.find(kTempMark) == std::string_view::npos) continue;
-        ::unlinkat(::dirfd(dir), e->d_name, 0);
-    }
-    ::closedir(dir);
-}
+bool FolderLock::held() const { return state_->folder >= 0; }
 
 }  // namespace th

@@ -37,34 +37,45 @@ void setSaveWrittenHook(std::function<void(const std::string& path)> hook);
 /// returns that name, or an empty string (and `error`) when it cannot.
 std::string moveAside(const std::string& path, std::string& error);
 
-/// Name of the lock file in a save folder.
+/// Name of the lock file older builds keep in a save folder. This build
+/// locks the folder itself, and takes this file's lock too when the file is
+/// there, so that a copy of an older build on the same folder is seen.
 inline constexpr const char* kLockFileName = ".tarnhold-lock";
 
 /// One running game's hold on its save folder: an exclusive lock on the
-/// folder's lock file, released when the object goes (and by the system
-/// when the process ends in any way). A second copy of the game on the same
-/// folder is told so instead of overwriting the first one's saves.
+/// folder itself (on its directory, so nothing placed in the folder can
+/// switch it off, and nothing is left behind), released when the object
+/// goes and by the system when the process ends in any way. A second copy
+/// of the game on the same folder is told so instead of overwriting the
+/// first one's saves.
 class FolderLock {
 public:
     enum class Result {
         Held,         // the lock is ours
         Busy,         // another process holds it; `message` says which and what to do
-        Unavailable,  // no lock could be made (read-only folder, no lock support); `message` says why
+        Unavailable,  // the folder cannot be opened or locked (missing, no lock support); `message` says why
     };
     FolderLock();
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    /// Takes the lock of `folder` without waiting. Once held, temporary files
-    /// that stopped copies left behind are removed.
+    /// Takes the lock of `folder` without waiting (Held at once when this
+    /// object holds one already). Once held, the temporary files that
+    /// stopped copies left behind are removed (see isStaleTemporary).
     Result acquire(const std::string& folder, std::string& message);
     bool held() const;
 
 private:
-    static void removeStaleTemporaries(const std::string& folder);
     struct State;
     std::unique_ptr<State> state_;
 };
+
+/// Whether the folder entry `name` is a temporary file of an atomic write
+/// ("<file>.tmp.<process>.<n>") whose writer is gone: a regular file, owned
+/// by this user, named by a process that no longer runs. Anything else,
+/// such as "holiday.tmp.jpg" or a live process's write (this one's too), is
+/// not ours to remove.
+bool isStaleTemporary(int folderFd, const char* name);
 
 }  // namespace th

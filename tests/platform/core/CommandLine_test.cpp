@@ -242,11 +242,30 @@ TEST_F(RunTest, RunsThatCannotStartSayWhyAndFail) {
 }
 
 TEST_F(RunTest, ASecondCopyOnTheSameSaveFolderIsTurnedAway) {
-    FolderLock running;  // the first copy
-    std::string message;
-    ASSERT_EQ(running.acquire(options.saveDir, message), FolderLock::Result::Held);
-    EXPECT_EQ(runGame(options), 1);
-    EXPECT_TRUE(logged("the save folder " + options.saveDir + " is in use by another running copy of the game"));
+    // Whatever stands under the old lock file's name, the folder is locked.
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& path);
+    } cases[] = {
+        {"nothing", [](const std::string&) {}},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a dangling link", [](const std::string& p) { std::filesystem::create_symlink("gone", p); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o = options;
+        o.saveDir = options.saveDir + "/copy-" + std::to_string(++n);
+        std::filesystem::create_directories(o.saveDir);
+        c.plant(o.saveDir + "/" + kLockFileName);
+        FolderLock running;  // the first copy
+        std::string message;
+        ASSERT_EQ(running.acquire(o.saveDir, message), FolderLock::Result::Held);
+        logs.clear();
+        EXPECT_EQ(runGame(o), 1);
+        EXPECT_TRUE(logged("the save folder " + o.saveDir + " is in use by another running copy of the game"));
+    }
 }
 
 TEST_F(RunTest, SettingsWarnAboutUnknownKeysAndRefuseValuesTheyCannotTake) {

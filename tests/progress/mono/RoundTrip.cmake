@@ -2,8 +2,9 @@
 # (the reference, run on Mono) and our own reader and writer:
 #   1. the C# program writes each case, and "tarnhold-tool save dump" must
 #      read exactly the case's content;
-#   2. "tarnhold-tool save write" writes the case's content, and the C#
-#      program must read it back equal;
+#   2. "tarnhold-tool save write" writes the case's content over a copy of
+#      the C# program's file, and the C# program must read it back equal
+#      (a newer build's record with the members our build does not know);
 #   3. for cases whose lists are built from their values, both files must be
 #      the same bytes.
 #
@@ -63,7 +64,9 @@ foreach(line IN LISTS cases)
     endif()
   endif()
 
-  # 2. We write, Mono reads.
+  # 2. We write, over a copy of Mono's file as the game saves over the file it
+  #    read, and Mono reads: members our build does not know survive.
+  file(COPY_FILE "${mono}" "${ours}")
   execute_process(COMMAND "${TOOL}" save write ${kind} "${ours}" "@${json}" RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     list(APPEND failures "${name}: our writer failed: ${err}")

@@ -5,7 +5,9 @@
 //   mono SaveReference.exe write CASE FILE JSON  write case CASE to FILE and its
 //                                                expected content to JSON
 //   mono SaveReference.exe check CASE FILE       read FILE, exit 0 when it holds
-//                                                exactly the content of CASE
+//                                                exactly the content of CASE (a
+//                                                newer build's case: read as that
+//                                                build, with its extra members)
 //
 // Compile with: mcs -out:Tarnhold.exe SaveReference.cs (the assembly name
 // "Tarnhold" with version 0.0.0.0 is the library our own writer names).
@@ -95,17 +97,136 @@ public class CorvaneTutorial : ISerializable {
 }
 
 // Binds every recorded class name to this program's class of that name,
-// whatever library the stream names.
+// whatever library the stream names; `readAs` stands another class in for
+// a name (a newer build's record, for the cases of records that grow).
 public sealed class VersionDeserializationBinder : SerializationBinder {
+    public static Dictionary<string, Type> readAs = new Dictionary<string, Type>();
     public override Type BindToType(string assemblyName, string typeName) {
         if (!string.IsNullOrEmpty(assemblyName) && !string.IsNullOrEmpty(typeName)) {
+            Type other;
+            if (readAs.TryGetValue(typeName, out other)) return other;
             return Type.GetType(String.Format("{0}, {1}", typeName, Assembly.GetExecutingAssembly().FullName));
         }
         return null;
     }
 }
 
+// A record as another build has it, written under the record's class name.
+public interface IOtherBuild {
+    object Current();  // the record as this build reads it
+    string Extra();    // the members this build does not know, as text
+}
+
 }  // namespace SaveData
+
+// The records of a build with a member fewer.
+namespace SaveData.Older {
+
+[Serializable]
+public class PlayerData : ISerializable, IOtherBuild {
+    public int coins;
+    public float skinColorValue;
+    public PlayerData() {}
+    protected PlayerData(SerializationInfo info, StreamingContext context) {
+        coins = info.GetInt32("coins");
+        skinColorValue = info.GetSingle("skinColorValue");
+    }
+    public void GetObjectData(SerializationInfo info, StreamingContext context) {
+        info.FullTypeName = "SaveData.PlayerData";
+        info.AddValue("coins", coins);
+        info.AddValue("skinColorValue", skinColorValue);
+    }
+    public object Current() {
+        var p = new SaveData.PlayerData();
+        p.coins = coins; p.skinColorValue = skinColorValue;
+        return p;
+    }
+    public string Extra() { return ""; }
+}
+
+[Serializable]
+public class CorvaneTutorial : ISerializable, IOtherBuild {
+    public int corvaneTutorialMessageAt;
+    public CorvaneTutorial() {}
+    protected CorvaneTutorial(SerializationInfo info, StreamingContext context) {
+        corvaneTutorialMessageAt = info.GetInt32("corvaneTutorialMessageAt");
+    }
+    public void GetObjectData(SerializationInfo info, StreamingContext context) {
+        info.FullTypeName = "SaveData.CorvaneTutorial";
+        info.AddValue("corvaneTutorialMessageAt", corvaneTutorialMessageAt);
+    }
+    public object Current() {
+        var t = new SaveData.CorvaneTutorial();
+        t.corvaneTutorialMessageAt = corvaneTutorialMessageAt;
+        return t;
+    }
+    public string Extra() { return ""; }
+}
+
+}  // namespace SaveData.Older
+
+// The records of a build with members more: a number, a string and a list.
+namespace SaveData.Newer {
+
+[Serializable]
+public class PlayerData : ISerializable, IOtherBuild {
+    public int coins;
+    public float skinColorValue;
+    public float hairColorValue;
+    public int gems;
+    public string hatName;
+    public List<int> unlockedHats;
+    public PlayerData() {}
+    protected PlayerData(SerializationInfo info, StreamingContext context) {
+        coins = info.GetInt32("coins");
+        skinColorValue = info.GetSingle("skinColorValue");
+        hairColorValue = info.GetSingle("hairColorValue");
+        gems = info.GetInt32("gems");
+        hatName = info.GetString("hatName");
+        unlockedHats = (List<int>)info.GetValue("unlockedHats", typeof(List<int>));
+    }
+    public void GetObjectData(SerializationInfo info, StreamingContext context) {
+        info.FullTypeName = "SaveData.PlayerData";
+        info.AddValue("coins", coins);
+        info.AddValue("skinColorValue", skinColorValue);
+        info.AddValue("hairColorValue", hairColorValue);
+        info.AddValue("gems", gems);
+        info.AddValue("hatName", hatName);
+        info.AddValue("unlockedHats", unlockedHats);
+    }
+    public object Current() {
+        var p = new SaveData.PlayerData();
+        p.coins = coins; p.skinColorValue = skinColorValue; p.hairColorValue = hairColorValue;
+        return p;
+    }
+    public string Extra() {
+        return "gems=" + gems + " hatName=" + hatName + " unlockedHats=" + SaveReference.Program.L(unlockedHats);
+    }
+}
+
+[Serializable]
+public class CorvaneLevelScores : ISerializable, IOtherBuild {
+    public List<int> corvaneLevelScores;
+    public int corvaneOpenWatersBest;
+    public CorvaneLevelScores() {}
+    protected CorvaneLevelScores(SerializationInfo info, StreamingContext context) {
+        corvaneLevelScores = (List<int>)info.GetValue("corvaneLevelScores", typeof(List<int>));
+        corvaneOpenWatersBest = info.GetInt32("corvaneOpenWatersBest");
+    }
+    public void GetObjectData(SerializationInfo info, StreamingContext context) {
+        info.FullTypeName = "SaveData.CorvaneLevelScores";
+        info.AddValue("corvaneLevelScores", corvaneLevelScores);
+        info.AddValue("corvaneOpenWatersBest", corvaneOpenWatersBest);
+    }
+    public object Current() {
+        var s = new SaveData.CorvaneLevelScores();
+        s.corvaneLevelScores = corvaneLevelScores;
+        return s;
+    }
+    public string Extra() { return "corvaneOpenWatersBest=" + corvaneOpenWatersBest; }
+}
+
+}  // namespace SaveData.Newer
 
 namespace SaveReference {
 
@@ -119,8 +240,8 @@ class Case {
     public Func<object> make;
 }
 
-static class Program {
-    static List<int> Ints(params int[] v) { return new List<int>(v); }
+public static class Program {
+    internal static List<int> Ints(params int[] v) { return new List<int>(v); }
 
     // A list whose capacity exceeds its count and whose change counter is not 0.
     static List<int> Spare(int capacity, params int[] v) {
@@ -196,6 +317,25 @@ static class Program {
           "Tarnhold, Version=9.9.9.9, Culture=neutral, PublicKeyToken=null"),
         C("tutorial", "CorvaneTutorial", true, () => Tutorial(4, true)),
         C("tutorial_zero", "CorvaneTutorial", true, () => Tutorial(0, false)),
+        // Records of builds with a member fewer (read with defaults) and more
+        // (kept when written back: "check" reads them as the newer build).
+        C("player_member_fewer", "PlayerData", false, () => {
+            var p = new SaveData.Older.PlayerData(); p.coins = 4200; p.skinColorValue = 0.5f; return p;
+        }),
+        C("tutorial_member_fewer", "CorvaneTutorial", false, () => {
+            var t = new SaveData.Older.CorvaneTutorial(); t.corvaneTutorialMessageAt = 3; return t;
+        }),
+        C("player_members_more", "PlayerData", false, () => {
+            var p = new SaveData.Newer.PlayerData();
+            p.coins = 4200; p.skinColorValue = 0.25f; p.hairColorValue = 0.75f;
+            p.gems = 7; p.hatName = "tricorn"; p.unlockedHats = Ints(3, 1, 4);
+            return p;
+        }),
+        C("scores_member_more", "CorvaneLevelScores", false, () => {
+            var s = new SaveData.Newer.CorvaneLevelScores();
+            s.corvaneLevelScores = Ints(1600, 2950); s.corvaneOpenWatersBest = 8125;
+            return s;
+        }),
     };
 
     static Case Find(string name) {
@@ -218,15 +358,17 @@ static class Program {
         return s.IndexOfAny(new[] { '.', 'E', 'e' }) < 0 ? s + ".0" : s;
     }
     static string B(bool v) { return v ? "true" : "false"; }
-    static string L(List<int> l) {
+    internal static string L(List<int> l) {
         if (l == null) return "null";
         var parts = new List<string>();
         foreach (int x in l) parts.Add(x.ToString(CultureInfo.InvariantCulture));
         return "[" + string.Join(", ", parts) + "]";
     }
 
-    // The content of a record in the JSON form of "tarnhold-tool save dump".
+    // The content of a record in the JSON form of "tarnhold-tool save dump":
+    // what this build reads of it.
     static string Json(object record) {
+        if (record is IOtherBuild) record = ((IOtherBuild)record).Current();
         var sb = new StringBuilder();
         if (record is PlayerData) {
             var p = (PlayerData)record;
@@ -251,6 +393,11 @@ static class Program {
         return sb.ToString();
     }
 
+    static string Extra(object record) {
+        string extra = record is IOtherBuild ? ((IOtherBuild)record).Extra() : "";
+        return extra == "" ? "" : " " + extra;
+    }
+
     static int Main(string[] args) {
         try {
             if (args.Length == 1 && args[0] == "cases") {
@@ -267,13 +414,18 @@ static class Program {
             }
             if (args.Length == 3 && args[0] == "check") {
                 var c = Find(args[1]);
+                object expected = c.make();
+                // A newer build's record is read back as that build: what it
+                // stored must still be there.
+                if (expected is IOtherBuild && ((IOtherBuild)expected).Extra() != "")
+                    VersionDeserializationBinder.readAs["SaveData." + c.kind] = expected.GetType();
                 object read;
                 using (var s = File.OpenRead(args[2])) read = Formatter().Deserialize(s);
                 if (read.GetType().Name != c.kind) {
                     Console.Error.WriteLine("check " + c.name + ": root is " + read.GetType().FullName);
                     return 1;
                 }
-                string want = Json(c.make()), got = Json(read);
+                string want = Json(expected) + Extra(expected), got = Json(read) + Extra(read);
                 if (want != got) {
                     Console.Error.WriteLine("check " + c.name + ": read  " + got);
                     Console.Error.WriteLine("check " + c.name + ": wanted " + want);
