@@ -27,6 +27,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "service/GroupCommit.h"
 #include "service/Migrations.h"
@@ -53,6 +54,11 @@ class Statement {
 public:
     Statement(sqlite3* db, const char* text) {
         if (sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+        // SQLite numbers "$N" in the order the names first appear, which is
+        // not N where a statement names a later one first (an UPDATE's SET
+        // before its WHERE): each $N is bound by its name.
+        for (int n = 1; stmt_ && n <= sqlite3_bind_parameter_count(stmt_); ++n)
+            slots_.push_back(sqlite3_bind_parameter_index(stmt_, ("$" + std::to_string(n)).c_str()));
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -78,12 +84,14 @@ public:
     void done() { sqlite3_reset(stmt_); }
 
 private:
-    void bindOne(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bindOne(int i, int v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bindOne(int i, const std::string& v) {
-        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    int slot(int n) const { return n <= static_cast<int>(slots_.size()) ? slots_[static_cast<std::size_t>(n - 1)] : 0; }
+    void bindOne(int n, std::int64_t v) { sqlite3_bind_int64(stmt_, slot(n), v); }
+    void bindOne(int n, int v) { sqlite3_bind_int64(stmt_, slot(n), v); }
+    void bindOne(int n, const std::string& v) {
+        sqlite3_bind_text(stmt_, slot(n), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     sqlite3_stmt* stmt_ = nullptr;
+    std::vector<int> slots_;  // the parameter index of $1, $2, ...
 };
 
 struct Connection {

@@ -1,6 +1,6 @@
 // The statements both engines run, in a form both accept: parameters are
-// $1, $2, ... numbered in order of first use (SQLite numbers named
-// parameters that way too), and nothing is spliced into the text.
+// $1, $2, ... (the SQLite engine binds each by its name), and nothing is
+// spliced into the text.
 #pragma once
 
 namespace th::service::sql {
@@ -64,8 +64,7 @@ inline constexpr const char* kQueuedJobs = "SELECT count(*) FROM verify_jobs WHE
 inline constexpr const char* kGameState = "SELECT verify_state, COALESCE(refusal, '') FROM games WHERE id = $1";
 // The priority of a recorded game of final score SCORE on level LEVEL: 1
 // when it would enter the level's top 100 of verified games (there are
-// fewer than 100, or it beats the 100th), else 0. Each operand appears
-// once, SCORE first, so that parameters keep their order of first use.
+// fewer than 100, or it beats the 100th), else 0.
 #define TH_JOB_PRIORITY(SCORE, LEVEL)                                                            \
     "CASE WHEN " SCORE " > COALESCE((SELECT final_score FROM best_verified WHERE level = " LEVEL \
     " ORDER BY final_score DESC, game_id LIMIT 1 OFFSET 99), -2147483649) THEN 1 ELSE 0 END"
