@@ -90,7 +90,6 @@ inline PlayedGame playGame(int scene, std::uint64_t seed, int frames, const char
     std::stringstream text;
     text << in.rdbuf();
     out.record = withClientHeader(text.str());
-    storage.reset();
     out.posted = firstStoredGame(db.url().substr(7));
     return out;
 }
