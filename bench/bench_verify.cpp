@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 using th::service::GamePost;
 
 struct Recorded {
-    std::string text;   // the record, header with version and data
-    GamePost posted;    // what the game ended with
+    std::string text;  // the record, header with version and data
+    GamePost posted;   // what the game ended with
     std::int64_t frames = 0;
     bool verified = false;
     std::string reason;
@@ -104,7 +104,8 @@ void Verify(benchmark::State& state) {
         if (!v.verified) state.SkipWithError(v.reason.c_str());
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["games/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["games/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["frames"] = static_cast<double>(game.frames);
     state.counters["game_s"] = static_cast<double>(game.frames) / 60.0;
     state.counters["record_KB"] = static_cast<double>(game.text.size()) / 1024;
@@ -156,6 +157,7 @@ void PostToVerified(benchmark::State& state) {
     for (int i = 0; i < backlog; ++i) storage->storeGame(recordedPost(2'000'000 + i, -1));
 
     std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> posted{0};
     const char* rateText = std::getenv("BENCH_RATE");
     const int rate = rateText ? std::atoi(rateText) : 5000;
     // Unrecorded posts at `rate` a second in all, from 8 threads: each post
@@ -169,7 +171,7 @@ void PostToVerified(benchmark::State& state) {
                 GamePost g = game.posted;
                 g.deviceUid = deviceName(3'000'000 + t * 10'000'000 + n);
                 g.platform = "Linux";
-                storage->storeGame(g);
+                if (storage->storeGame(g) == th::service::StoreResult::Stored) ++posted;
                 next += step;
                 std::this_thread::sleep_until(next);
             }
@@ -184,6 +186,7 @@ void PostToVerified(benchmark::State& state) {
         }
     });
     int device = 1;
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const GamePost g = recordedPost(device, game.posted.finalScore);
@@ -199,11 +202,13 @@ void PostToVerified(benchmark::State& state) {
         if (!shown) state.SkipWithError("the game did not reach the board within 60 s");
         ++device;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     stop = true;
     for (auto& t : load) t.join();
+    state.counters["posted/s"] = static_cast<double>(posted) / seconds;
     verifier.join();
     state.counters["backlog"] = backlog;
-    state.counters["posts/s"] = rate;
+    state.counters["asked/s"] = rate;
 }
 BENCHMARK(PostToVerified)->Arg(0)->Arg(200)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
