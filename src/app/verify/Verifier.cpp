@@ -86,6 +86,12 @@ Verdict Verifier::verifyField(const std::string& field, const service::GamePost&
 }
 
 Verdict Verifier::verifyText(const std::string& text, const service::GamePost& posted) {
+    // The wall-time guard covers the checks too: a lease must outlast the whole job.
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.wallSeconds));
+    const std::string tooLong =
+        "the replay took longer than " + std::to_string(static_cast<int>(limits_.wallSeconds)) + " s";
+
     // --- the record, checked before the replay sees any of it ---
     const std::size_t headerEnd = text.find('\n');
     if (headerEnd == std::string::npos) return refuse("the record has no frames after its header");
@@ -121,6 +127,7 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
         const std::string where = "frame " + std::to_string(frames);
         if (frames > limits_.maxFrames)
             return refuse("the record holds more than " + std::to_string(limits_.maxFrames) + " frames");
+        if (frames % 4096 == 0 && Clock::now() > deadline) return refuse(tooLong);
         if (line.size() > limits_.maxFrameLine) return refuse(where + " is too long");
         if (nesting(line, limits_.maxNesting) > limits_.maxNesting) return refuse(where + " is nested too deeply");
         auto j = nlohmann::json::parse(line, nullptr, false);
@@ -145,7 +152,11 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) return refuse("cannot write the record to " + file.string());
+        if (!out) {
+            Verdict v = refuse("cannot write the record to " + file.string());
+            v.retry = true;
+            return v;
+        }
     }
     RunOptions run;
     run.headless = true;
@@ -156,8 +167,7 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
 
     Watch watch;
     watch.level = posted.level;
-    watch.deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.wallSeconds));
+    watch.deadline = deadline;
     RunHooks saved = runHooks();
     RunHooks& hooks = runHooks();
     hooks = {};
@@ -208,14 +218,11 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
     v.frames = watch.frames;
     v.replayed = watch.result;
     if (watch.overBudget)
-        return v.reason =
-                   "the record runs past the " + std::to_string(watch.frameBudget) + " frames its level can last",
-               v;
-    if (watch.overTime)
-        return v.reason = "the replay took longer than " + std::to_string(static_cast<int>(limits_.wallSeconds)) + " s",
-               v;
-    if (!watch.ended)
-        return v.reason = code != 0 ? "the replay failed (see the log)" : "the record ends before the game does", v;
+        v.reason = "the record runs past the " + std::to_string(watch.frameBudget) + " frames its level can last";
+    else if (watch.overTime) v.reason = tooLong;
+    else if (!watch.ended)
+        v.reason = code != 0 ? "the replay failed (see the log)" : "the record ends before the game does";
+    if (!v.reason.empty()) return v;
     const service::GamePost& r = watch.result;
     struct Number {
         const char* name;
@@ -255,6 +262,12 @@ JobOutcome verifyNext(service::Storage& storage, Verifier& verifier, const Queue
         v.reason = "its replay was started " + std::to_string(job.attempts - 1) + " times and never finished";
     } else {
         v = verifier.verifyField(job.record, job.game);
+    }
+    if (v.retry) {
+        // This verifier's own failure, not the record's: the lease runs
+        // out and another verifier (or this one) tries again.
+        if (line) *line = game + ": not verified here: " + v.reason + "; the job stays queued";
+        return JobOutcome::Failed;
     }
     if (!storage.finishJob(job, v.verified, v.reason)) {
         if (line) *line = game + ": the claim was lost before it finished (its lease ended); the job stays queued";

@@ -38,6 +38,7 @@ struct ReplayLimits {
 struct Verdict {
     bool verified = false;
     std::string reason;          // why not; "" when verified
+    bool retry = false;          // the verifier failed, not the record (its scratch folder): not a verdict
     std::int64_t frames = 0;     // frames replayed
     service::GamePost replayed;  // the replayed game's level and numbers, as the game posts them
 };
