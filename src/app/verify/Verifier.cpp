@@ -231,7 +231,8 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
                    {"score", r.score, posted.score},
                    {"wave", r.wave, posted.wave},
                    {"taps", r.taps, posted.taps},
-                   {"hits", r.hits, posted.hits}};
+                   {"hits", r.hits, posted.hits},
+                   {"seconds", r.seconds, posted.seconds}};
     for (const Number& n : numbers) {
         if (n.replayed == n.posted) continue;
         v.reason += std::string(v.reason.empty() ? "" : ", ") + n.name + " " + std::to_string(n.posted) + " posted, " +
