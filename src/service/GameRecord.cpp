@@ -174,12 +174,17 @@ std::optional<RecordHeader> readRecordHeader(std::string_view line, std::string*
         return no("the record's \"data\" fingerprint is missing or malformed");
     r.version = version->get<std::string>();
     r.data = data->get<std::string>();
-    for (auto [key, into] : {std::pair{"width", &r.width}, std::pair{"height", &r.height}}) {
-        const auto v = h.find(key);
-        if (v == h.end()) continue;
-        if (!v->is_number_unsigned() || v->get<std::uint64_t>() < 1 || v->get<std::uint64_t>() > 16384)
-            return no(std::string("the record's \"") + key + "\" is not a screen size");
-        *into = static_cast<int>(v->get<std::uint64_t>());
+    if (const auto screen = h.find("screen"); screen != h.end()) {
+        auto side = [&](std::size_t k) {
+            const auto& v = (*screen)[k];
+            return v.is_number_unsigned() && v.get<std::uint64_t>() >= 16 && v.get<std::uint64_t>() <= 4096
+                       ? static_cast<int>(v.get<std::uint64_t>())
+                       : 0;
+        };
+        if (!screen->is_array() || screen->size() != 2 || !side(0) || !side(1))
+            return no("the record's \"screen\" is not [width, height] in pixels from 16 to 4096");
+        r.width = side(0);
+        r.height = side(1);
     }
     return r;
 }

@@ -39,12 +39,12 @@ struct RecordHeader {
     int scene = 0;
     std::string version;        // the build's version, as its --version prints it
     std::string data;           // the fingerprint of the build's game data
-    int width = 0, height = 0;  // the screen the game was played on (0: not given)
+    int width = 0, height = 0;  // the screen the game was played on, in pixels (0: not given)
 };
 
 /// Reads a header line: {"tarnhold-record":1,"seed":S,"scene":N,"version":V,"data":D}
-/// (with optional "width" and "height", 1 to 16384). nullopt with the reason
-/// in `error` otherwise.
+/// with an optional "screen":[W,H] (pixels, 16 to 4096 each, the taps'
+/// screen). nullopt with the reason in `error` otherwise.
 std::optional<RecordHeader> readRecordHeader(std::string_view line, std::string* error);
 
 /// The header of a posted record field: decoded, its first line inflated and

@@ -111,7 +111,7 @@ TEST(Verifier, HostileRecordsAreRefusedWithTheirReason) {
         {"other data", recordField(header({{"data", "fnv1a64:0000000000000000"}}) + frames(3)), "game data"},
         {"scene that is not a level", recordField(header({{"scene", 1}}) + frames(3)), "not a level"},
         {"scene of another level", recordField(header({{"scene", 3}}) + frames(3)), "of scene 3"},
-        {"screen too large", recordField(header({{"width", 100000}}) + frames(3)), "screen size"},
+        {"screen too large", recordField(header({{"screen", {100000, 960}}}) + frames(3)), "\"screen\""},
         {"nested deeply", recordField(header() + deep + "\n"), "nested too deeply"},
         {"NaN time", recordField(header() + frames(1, R"({"dt":NaN,"input":{}})")), "not a JSON object"},
         {"huge time", recordField(header() + frames(1, R"({"dt":1e308,"input":{}})")), "time is not"},
