@@ -136,7 +136,8 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
         if (dt == j.end() || !dt->is_number()) return refuse(where + " has no time");
         const double seconds = dt->get<double>();
         if (!std::isfinite(seconds) || seconds < 0 || seconds > limits_.maxFrameSeconds)
-            return refuse(where + "'s time is not from 0 to " + std::to_string(limits_.maxFrameSeconds) + " s");
+            return refuse(where + "'s time is not from 0 to " +
+                          std::to_string(static_cast<long long>(limits_.maxFrameSeconds)) + " s");
         const auto input = j.find("input");
         if (input != j.end() && !input->is_object()) return refuse(where + "'s input is not an object");
     }

@@ -24,9 +24,9 @@ namespace th::verify {
 
 /// Bounds on one job.
 struct ReplayLimits {
-    std::size_t maxFrameLine = 4096;     // bytes of one frame line; a frame's input is far smaller
-    int maxNesting = 6;                  // brackets deep in one frame line (a frame needs 4)
-    double maxFrameSeconds = 1.0;        // a frame's dt; longer frames are not what a display makes
+    std::size_t maxFrameLine = 4096;  // bytes of one frame line; a frame's input is far smaller
+    int maxNesting = 6;               // brackets deep in one frame line (a frame needs 4)
+    double maxFrameSeconds = 3600;  // a frame's dt: a phone suspended for an hour (the clock takes at most 1/3 s of it)
     std::int64_t maxFrames = 2'000'000;  // frames of any record (about 9 hours at 60 Hz)
     int framesPerSecond = 240;           // the fastest display a level's frame budget allows for
     double secondsPerWave = 180;         // play a wave can take at most, past its delay
