@@ -7,6 +7,7 @@ find_package(Boost 1.74 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
 
 file(GLOB TARNHOLD_SERVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/service/*.cpp)
 add_library(tarnhold_service STATIC ${TARNHOLD_SERVICE_SOURCES})
@@ -15,7 +16,7 @@ target_compile_definitions(tarnhold_service PRIVATE
   TARNHOLD_SERVICE_HINTS="${CMAKE_SOURCE_DIR}/data/service/hints.json")
 target_link_libraries(tarnhold_service
   PUBLIC nlohmann_json::nlohmann_json Threads::Threads
-  PRIVATE Boost::boost OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 PostgreSQL::PostgreSQL)
+  PRIVATE Boost::boost OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 PostgreSQL::PostgreSQL ZLIB::ZLIB)
 # Asio's own choices, fixed so that the library and the tests agree.
 target_compile_definitions(tarnhold_service PUBLIC BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
 
@@ -60,3 +61,18 @@ if(NOT DEFINED ENV{TARNHOLD_TEST_POSTGRES})
 endif()
 ]=])
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/service_postgres_tests.cmake)
+
+# The verifier (tarnhold-verify): the game's engine and data with the
+# service's storage, replaying posted records headless. Its core is linked
+# into the shared test program and bench_verify too.
+add_library(tarnhold_verify_core OBJECT ${CMAKE_SOURCE_DIR}/src/app/verify/Verifier.cpp)
+target_link_libraries(tarnhold_verify_core PUBLIC tarnhold_game tarnhold_service)
+target_include_directories(tarnhold_verify_core PRIVATE "${TARNHOLD_VERSION_INCLUDE_DIR}")
+add_executable(tarnhold-verify ${CMAKE_SOURCE_DIR}/src/app/verify/main.cpp)
+target_link_libraries(tarnhold-verify PRIVATE tarnhold_verify_core ${TARNHOLD_LIBS} tarnhold_service)
+target_link_libraries(tarnhold_tests PRIVATE tarnhold_verify_core)
+add_dependencies(tarnhold_tests tarnhold-verify tarnhold)
+target_compile_definitions(tarnhold_tests PRIVATE TARNHOLD_VERIFY_BIN="$<TARGET_FILE:tarnhold-verify>")
+if(TARGET bench_verify)
+  target_link_libraries(bench_verify PRIVATE tarnhold_verify_core tarnhold_service)
+endif()

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/GameRecord.h"
 #include "service/HttpServer.h"
 #include "service/RateLimiter.h"
 #include "service/StaticSite.h"
@@ -363,14 +364,42 @@ struct GameService::Impl {
         std::string why;
         auto game = readGamePost(f, &why);
         if (!game) return reply(res, 400, false, why);
+        if (const std::string* record = findField(f, "record")) attachRecord(*game, *record);
         // A retried game (its game_id stored before) is answered as the
         // first post was; nothing more is stored.
         switch (storage.storeGame(*game)) {
-            case StoreResult::Stored: boardChanged(game->level); return reply(res, 200, true, "Game saved.");
+            case StoreResult::Stored:
+                boardChanged(game->level);
+                if (game->state == VerifyState::Refused)
+                    return reply(res, 200, true, "Game saved; its record cannot be verified: " + game->refusal + ".");
+                return reply(res, 200, true, "Game saved.");
             case StoreResult::AlreadyStored: return reply(res, 200, true, "Game saved.");
             case StoreResult::NameTaken:
             case StoreResult::Failed: return storageFailed(res);
         }
+    }
+
+    /// A posted record: the game waits for a verifier, or, when its record
+    /// cannot be what the game was (unreadable, of another level), is
+    /// refused at once: stored (the player's post is not lost) and never shown.
+    void attachRecord(GamePost& game, const std::string& field) {
+        std::string why;
+        auto header = readPostedRecordHeader(field, &why);
+        if (header && header->scene != game.level) {
+            why = "the record is of scene " + std::to_string(header->scene) + ", the game of level " +
+                  std::to_string(game.level);
+            header.reset();
+        }
+        if (!header) {
+            game.state = VerifyState::Refused;
+            game.refusal = why;
+            if (log) log(utcNow() + " refused a recorded game of device " + game.deviceUid + ": " + why);
+            return;
+        }
+        game.state = VerifyState::Pending;
+        game.record = field;
+        game.recordVersion = header->version;
+        game.recordData = header->data;
     }
 
     void getGameData(const FormFields& f, HttpResponse& res) {
@@ -411,7 +440,8 @@ struct GameService::Impl {
             changes = boardChanges[l];
         }
         Clock::time_point readAt = Clock::now();
-        auto rows = storage.board(l, config.boardSize);
+        auto rows =
+            config.verifiedOnly ? storage.verifiedBoard(l, config.boardSize) : storage.board(l, config.boardSize);
         if (!rows) return nullptr;
         // Stamped with the count seen before the read: a change made
         // meanwhile makes the next request read again.
@@ -424,7 +454,8 @@ struct GameService::Impl {
                         {"taps", r.taps},
                         {"wave", r.wave},
                         {"seconds", r.seconds},
-                        {"final_score", r.finalScore}};
+                        {"final_score", r.finalScore},
+                        {"verified", r.verified}};
             data.push_back(row);
             board->devices.push_back(r.deviceUid);
             row["mine"] = true;

@@ -37,7 +37,8 @@ struct ServiceConfig {
     int port = 8770;                          // 0 = any free port (see GameService::port)
     std::string tlsCert, tlsKey;              // PEM files; both set = HTTPS
     std::string cookie{kProtocolCookie};      // the Cookie every /service request must carry ("" = no check)
-    std::size_t maxBodyBytes = 2048;          // larger request bodies are refused
+    std::size_t maxBodyBytes = 512 * 1024;    // larger request bodies are refused (a game's record
+                                              // takes tens of KB; see GameRecord.h for its own cap)
     int devicePostsPerMinute = 20;            // posts per device (burst of as many); 0 = no limit
     int addressPostsPerMinute = 300;          // posts per client address; 0 = no limit
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
@@ -52,6 +53,8 @@ struct ServiceConfig {
     int boardCacheMillis = 1000;              // a board reply is reused this long, unless a post or
                                               // name change on this instance touched it; 0 = never
     std::string defaultName = "Pellam";       // the board's name for a device without one; nobody may register it
+    bool verifiedOnly = false;                // boards show verified games only (else unrecorded ones too,
+                                              // marked "verified": false; a recorded game shows once verified)
 };
 
 /// One log line per request; never holds cookies, queries or bodies.

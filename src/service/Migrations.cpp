@@ -66,6 +66,53 @@ const std::vector<Migration>& migrations() {
          "ALTER TABLE games ADD COLUMN client_game_id TEXT;"
          "CREATE UNIQUE INDEX games_by_client_id ON games (device_uid, client_game_id);"
          "DROP INDEX games_by_device;"},
+        // Games carry their record's place in the replay check. A recorded
+        // game waits in verify_jobs (its record beside it, so that the
+        // games table stays narrow) until a verifier takes it; a claim is
+        // a lease that ends (lease_until, milliseconds since 1970 on the
+        // database's clock), so a verifier that dies returns its job.
+        // best_verified is the board of verified games alone.
+        {3, "games carry their verification; the verification queue; the board of verified games",
+         // SQLite
+         "ALTER TABLE games ADD COLUMN verify_state INTEGER NOT NULL DEFAULT 0;"
+         "ALTER TABLE games ADD COLUMN refusal TEXT;"
+         "CREATE TABLE verify_jobs ("
+         " game_id INTEGER PRIMARY KEY REFERENCES games (id),"
+         " version TEXT NOT NULL,"
+         " data TEXT NOT NULL,"
+         " priority INTEGER NOT NULL,"
+         " lease_until INTEGER NOT NULL DEFAULT 0,"
+         " token TEXT NOT NULL DEFAULT '',"
+         " attempts INTEGER NOT NULL DEFAULT 0,"
+         " record TEXT NOT NULL);"
+         "CREATE INDEX verify_jobs_next ON verify_jobs (version, data, priority DESC, game_id);"
+         "CREATE TABLE best_verified ("
+         " level INTEGER NOT NULL,"
+         " device_uid TEXT NOT NULL,"
+         " final_score INTEGER NOT NULL,"
+         " game_id INTEGER NOT NULL REFERENCES games (id),"
+         " PRIMARY KEY (level, device_uid));"
+         "CREATE INDEX best_verified_board ON best_verified (level, final_score DESC, game_id);",
+         // PostgreSQL
+         "ALTER TABLE games ADD COLUMN verify_state INTEGER NOT NULL DEFAULT 0;"
+         "ALTER TABLE games ADD COLUMN refusal TEXT;"
+         "CREATE TABLE verify_jobs ("
+         " game_id BIGINT PRIMARY KEY REFERENCES games (id),"
+         " version TEXT NOT NULL,"
+         " data TEXT NOT NULL,"
+         " priority INTEGER NOT NULL,"
+         " lease_until BIGINT NOT NULL DEFAULT 0,"
+         " token TEXT NOT NULL DEFAULT '',"
+         " attempts INTEGER NOT NULL DEFAULT 0,"
+         " record TEXT NOT NULL);"
+         "CREATE INDEX verify_jobs_next ON verify_jobs (version, data, priority DESC, game_id);"
+         "CREATE TABLE best_verified ("
+         " level INTEGER NOT NULL,"
+         " device_uid TEXT NOT NULL,"
+         " final_score BIGINT NOT NULL,"
+         " game_id BIGINT NOT NULL REFERENCES games (id),"
+         " PRIMARY KEY (level, device_uid));"
+         "CREATE INDEX best_verified_board ON best_verified (level, final_score DESC, game_id);"},
     };
     return steps;
 }

@@ -16,7 +16,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <cstdio>
 #include <mutex>
+#include <random>
 
 #include "service/GroupCommit.h"
 #include "service/Migrations.h"
@@ -76,6 +78,41 @@ constexpr const char* kStoreGames =
     " SELECT i.n FROM input i WHERE i.client_game_id = ''"
     " OR EXISTS (SELECT 1 FROM g WHERE g.device_uid = i.device_uid AND g.client_game_id = i.client_game_id)";
 
+// A recorded game, one at a time (never batched): stored with its state
+// and, while it waits, its job, whose priority is read in the same
+// statement. $1..$12 as kStoreGame, $13 state, $14 refusal, $15 version,
+// $16 data fingerprint, $17 the record. Never touches a board.
+constexpr const char* kStoreCheckedGame =
+    "WITH g AS ("
+    "  INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps, hits, bonus, final_score,"
+    "  client_game_id, verify_state, refusal)"
+    "  VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, NULLIF($12, ''), $13, NULLIF($14, ''))"
+    "  ON CONFLICT (device_uid, client_game_id) DO NOTHING"
+    "  RETURNING id, level, final_score),"
+    " j AS ("
+    "  INSERT INTO verify_jobs (game_id, version, data, priority, record)"
+    "  SELECT id, $15, $16, " TH_JOB_PRIORITY("g.final_score", "g.level") ", $17 FROM g WHERE $13::integer = 1)"
+    " SELECT id FROM g";
+
+// $1 game id, $2 the claim's token, $3 the new state (2 verified, 3
+// refused), $4 the refusal. A verified game competes for both boards.
+// Returns the game's id when the claim was still the job's.
+constexpr const char* kFinishJobAndGame =
+    "WITH j AS (DELETE FROM verify_jobs WHERE game_id = $1 AND token = $2 RETURNING game_id),"
+    " g AS (UPDATE games SET verify_state = $3::integer, refusal = NULLIF($4, '')"
+    "  WHERE id IN (SELECT game_id FROM j) RETURNING id, level, device_uid, final_score, verify_state),"
+    " b AS ("
+    "  INSERT INTO best_scores (level, device_uid, final_score, game_id)"
+    "  SELECT level, device_uid, final_score, id FROM g WHERE verify_state = 2"
+    "  ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score, game_id = excluded.game_id"
+    "  WHERE excluded.final_score > best_scores.final_score),"
+    " v AS ("
+    "  INSERT INTO best_verified (level, device_uid, final_score, game_id)"
+    "  SELECT level, device_uid, final_score, id FROM g WHERE verify_state = 2"
+    "  ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score, game_id = excluded.game_id"
+    "  WHERE excluded.final_score > best_verified.final_score)"
+    " SELECT id FROM g";
+
 /// A PostgreSQL array literal of texts: every element quoted, with '"' and
 /// '\\' escaped, so that no value can change the array's shape.
 std::string arrayLiteral(const std::vector<std::string>& values) {
@@ -106,6 +143,13 @@ constexpr Statements kStatements[] = {
     {"store_game", kStoreGame},
     {"store_games", kStoreGames},
     {"board", sql::kBoard},
+    {"verified_board", sql::kVerifiedBoard},
+    {"store_checked_game", kStoreCheckedGame},
+    {"claim_job", sql::kClaimJobPostgres},
+    {"job_game", sql::kJobGame},
+    {"finish_job", kFinishJobAndGame},
+    {"queued_jobs", sql::kQueuedJobs},
+    {"game_state", sql::kGameState},
     {"count_users", sql::kCountUsers},
     {"count_games", sql::kCountGames},
     {"schema_version", sql::kSchemaVersion},
@@ -446,22 +490,103 @@ public:
         return ok ? out : std::nullopt;
     }
 
-    StoreResult storeGame(const GamePost& g) override { return games_.submit(g, Clock::now() + timeout_); }
-
-    std::optional<std::vector<BoardRow>> board(int level, int limit) override {
-        std::vector<BoardRow> rows;
-        bool ok = readPool().with([&](Connection& c) {
-            Result r = c.run("board", {std::to_string(level), std::to_string(limit)});
+    StoreResult storeGame(const GamePost& g) override {
+        if (g.state == VerifyState::Unrecorded) return games_.submit(g, Clock::now() + timeout_);
+        StoreResult out = StoreResult::Failed;
+        primary_.with([&](Connection& c) {
+            Result r =
+                c.run("store_checked_game",
+                      {g.deviceUid, g.username.name, g.platform, std::to_string(g.level), std::to_string(g.score),
+                       std::to_string(g.wave), std::to_string(g.seconds), std::to_string(g.taps),
+                       std::to_string(g.hits), std::to_string(g.bonus), std::to_string(g.finalScore), g.gameId,
+                       std::to_string(static_cast<int>(g.state)), g.refusal, g.recordVersion, g.recordData, g.record});
             if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
-            for (int i = 0; i < PQntuples(r.get()); ++i) {
-                rows.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2),
-                                number(r.get(), i, 3), number(r.get(), i, 4), number(r.get(), i, 5),
-                                number(r.get(), i, 6), number(r.get(), i, 7)});
-            }
+            out = PQntuples(r.get()) == 1 ? StoreResult::Stored : StoreResult::AlreadyStored;
             return true;
         });
-        if (!ok) return std::nullopt;
-        return rows;
+        return out;
+    }
+
+    std::optional<std::vector<BoardRow>> board(int level, int limit) override {
+        return readBoard("board", level, limit);
+    }
+    std::optional<std::vector<BoardRow>> verifiedBoard(int level, int limit) override {
+        return readBoard("verified_board", level, limit);
+    }
+
+    ClaimResult claimJob(const std::string& version, const std::string& data, int minPriority, int leaseMillis,
+                         VerifyJob* job) override {
+        ClaimResult out = ClaimResult::Failed;
+        VerifyJob found;
+        found.token = newToken();
+        primary_.with([&](Connection& c) {
+            // One statement: the row is locked from the pick to the update,
+            // and rows other claims hold are skipped, not waited for.
+            Result r = c.run("claim_job",
+                             {version, data, std::to_string(minPriority), std::to_string(leaseMillis), found.token});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            if (PQntuples(r.get()) == 0) {
+                out = ClaimResult::Empty;
+                return true;
+            }
+            found.gameId = number(r.get(), 0, 0);
+            found.record = PQgetvalue(r.get(), 0, 1);
+            found.attempts = static_cast<int>(number(r.get(), 0, 2));
+            Result g = c.run("job_game", {std::to_string(found.gameId)});
+            if (PQresultStatus(g.get()) != PGRES_TUPLES_OK || PQntuples(g.get()) != 1) return false;
+            GamePost& p = found.game;
+            p.deviceUid = PQgetvalue(g.get(), 0, 0);
+            p.platform = PQgetvalue(g.get(), 0, 1);
+            p.level = static_cast<int>(number(g.get(), 0, 2));
+            p.score = number(g.get(), 0, 3);
+            p.wave = number(g.get(), 0, 4);
+            p.seconds = number(g.get(), 0, 5);
+            p.taps = number(g.get(), 0, 6);
+            p.hits = number(g.get(), 0, 7);
+            p.bonus = number(g.get(), 0, 8);
+            p.finalScore = number(g.get(), 0, 9);
+            p.state = VerifyState::Pending;
+            out = ClaimResult::Claimed;
+            return true;
+        });
+        if (out == ClaimResult::Claimed && job) *job = std::move(found);
+        return out;
+    }
+
+    bool finishJob(const VerifyJob& job, bool verified, const std::string& reason) override {
+        bool out = false;
+        primary_.with([&](Connection& c) {
+            const VerifyState state = verified ? VerifyState::Verified : VerifyState::Refused;
+            Result r = c.run("finish_job", {std::to_string(job.gameId), job.token,
+                                            std::to_string(static_cast<int>(state)), verified ? "" : reason});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            out = PQntuples(r.get()) == 1;
+            return true;
+        });
+        return out;
+    }
+
+    std::optional<std::int64_t> queuedJobs(const std::string& version, const std::string& data) override {
+        std::optional<std::int64_t> out;
+        primary_.with([&](Connection& c) {
+            Result r = c.run("queued_jobs", {version, data});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            out = number(r.get(), 0, 0);
+            return true;
+        });
+        return out;
+    }
+
+    std::optional<std::pair<VerifyState, std::string>> gameState(std::int64_t gameId) override {
+        std::optional<std::pair<VerifyState, std::string>> out;
+        primary_.with([&](Connection& c) {
+            Result r = c.run("game_state", {std::to_string(gameId)});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            if (PQntuples(r.get()) == 1)
+                out.emplace(static_cast<VerifyState>(number(r.get(), 0, 0)), PQgetvalue(r.get(), 0, 1));
+            return true;
+        });
+        return out;
     }
 
     std::optional<StorageCounts> counts() override {
@@ -504,6 +629,34 @@ public:
 
 private:
     Pool& readPool() { return replica_ ? *replica_ : primary_; }
+
+    std::optional<std::vector<BoardRow>> readBoard(const char* statement, int level, int limit) {
+        std::vector<BoardRow> rows;
+        bool ok = readPool().with([&](Connection& c) {
+            Result r = c.run(statement, {std::to_string(level), std::to_string(limit)});
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                rows.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2),
+                                number(r.get(), i, 3), number(r.get(), i, 4), number(r.get(), i, 5),
+                                number(r.get(), i, 6), number(r.get(), i, 7),
+                                number(r.get(), i, 8) == static_cast<int>(VerifyState::Verified)});
+            }
+            return true;
+        });
+        if (!ok) return std::nullopt;
+        return rows;
+    }
+
+    /// A claim's name: random, so that claims of different processes never share one.
+    std::string newToken() {
+        std::lock_guard lock(tokenMutex_);
+        char out[40];
+        std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(tokens_()),
+                      static_cast<unsigned long long>(tokens_()));
+        return out;
+    }
+    std::mutex tokenMutex_;
+    std::mt19937_64 tokens_{std::random_device{}()};
 
     std::chrono::milliseconds timeout_;
     Pool primary_;

@@ -50,7 +50,11 @@ std::string serviceUsage() {
            "  --allow-origin ORIGIN  a web page (https://host[:port]) whose copy of the game may\n"
            "                         call (repeatable; loopback pages are allowed when listening\n"
            "                         on loopback)\n"
-           "  --max-body BYTES       largest request body (default 2048)\n"
+           "  --max-body BYTES       largest request body (default 524288: a game's record takes tens\n"
+           "                         of KB)\n"
+           "  --verified-only        boards show only games a verifier (tarnhold-verify) replayed;\n"
+           "                         by default games posted without a record show too, marked\n"
+           "                         unverified (a recorded game shows only once verified)\n"
            "  --timeout SECONDS      a whole request must arrive within this, its reply leave within\n"
            "                         as long; idle kept-alive connections are closed after it (5)\n"
            "  --threads N            database calls at once (default 32; idle connections take none)\n"
@@ -79,6 +83,10 @@ std::optional<ServiceOptions> parseServiceOptions(const std::vector<std::string>
         }
         if (a == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (a == "--verified-only") {
+            o.config.verifiedOnly = true;
             continue;
         }
         if (i + 1 >= args.size()) return fail(a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a);

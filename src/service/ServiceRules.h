@@ -56,6 +56,14 @@ std::optional<Username> normaliseUsername(std::string_view raw, std::string* err
 /// characters of letters, digits, '-' and '_'.
 bool isGameId(std::string_view text);
 
+/// Where a game stands with the replay that checks it.
+enum class VerifyState : int {
+    Unrecorded = 0,  // posted without a record (older builds): shown unless the board shows only verified games
+    Pending = 1,     // its record waits in the queue; not shown until a verifier reproduced it
+    Verified = 2,    // a verifier replayed its record and got the posted numbers
+    Refused = 3,     // its record did not reproduce the game (or could not be read); never shown
+};
+
 /// One finished game as posted by the game.
 struct GamePost {
     std::string deviceUid;
@@ -64,6 +72,10 @@ struct GamePost {
     std::string platform;
     int level = 0;
     std::int64_t score = 0, wave = 0, seconds = 0, taps = 0, hits = 0, bonus = 0, finalScore = 0;
+    VerifyState state = VerifyState::Unrecorded;
+    std::string record;                     // Pending: the posted record field (base64 of gzip)
+    std::string recordVersion, recordData;  // Pending: the build and data the record needs
+    std::string refusal;                    // Refused: why
 };
 
 inline constexpr std::int64_t kMaxGameSeconds = 24 * 3600;  // longer than any real game

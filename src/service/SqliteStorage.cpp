@@ -18,13 +18,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "service/GroupCommit.h"
 #include "service/Migrations.h"
@@ -51,6 +54,11 @@ class Statement {
 public:
     Statement(sqlite3* db, const char* text) {
         if (sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+        // SQLite numbers "$N" in the order the names first appear, which is
+        // not N where a statement names a later one first (an UPDATE's SET
+        // before its WHERE): each $N is bound by its name.
+        for (int n = 1; stmt_ && n <= sqlite3_bind_parameter_count(stmt_); ++n)
+            slots_.push_back(sqlite3_bind_parameter_index(stmt_, ("$" + std::to_string(n)).c_str()));
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -76,12 +84,14 @@ public:
     void done() { sqlite3_reset(stmt_); }
 
 private:
-    void bindOne(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bindOne(int i, int v) { sqlite3_bind_int64(stmt_, i, v); }
-    void bindOne(int i, const std::string& v) {
-        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    int slot(int n) const { return n <= static_cast<int>(slots_.size()) ? slots_[static_cast<std::size_t>(n - 1)] : 0; }
+    void bindOne(int n, std::int64_t v) { sqlite3_bind_int64(stmt_, slot(n), v); }
+    void bindOne(int n, int v) { sqlite3_bind_int64(stmt_, slot(n), v); }
+    void bindOne(int n, const std::string& v) {
+        sqlite3_bind_text(stmt_, slot(n), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     sqlite3_stmt* stmt_ = nullptr;
+    std::vector<int> slots_;  // the parameter index of $1, $2, ...
 };
 
 struct Connection {
@@ -104,16 +114,22 @@ std::unique_ptr<Connection> openConnection(const std::string& path, int flags, s
 /// The statements a read connection runs.
 struct Reader {
     std::unique_ptr<Connection> conn;
-    Statement deviceName, board, countUsers, countGames, schemaVersion, reachable;
+    Statement deviceName, board, verifiedBoard, queuedJobs, gameState, countUsers, countGames, schemaVersion, reachable;
     explicit Reader(std::unique_ptr<Connection> c)
         : conn(std::move(c)),
           deviceName(conn->db, sql::kDeviceName),
           board(conn->db, sql::kBoard),
+          verifiedBoard(conn->db, sql::kVerifiedBoard),
+          queuedJobs(conn->db, sql::kQueuedJobs),
+          gameState(conn->db, sql::kGameState),
           countUsers(conn->db, sql::kCountUsers),
           countGames(conn->db, sql::kCountGames),
           schemaVersion(conn->db, sql::kSchemaVersion),
           reachable(conn->db, sql::kReachable) {}
-    bool ok() const { return deviceName && board && countUsers && countGames && schemaVersion && reachable; }
+    bool ok() const {
+        return deviceName && board && verifiedBoard && queuedJobs && gameState && countUsers && countGames &&
+               schemaVersion && reachable;
+    }
 };
 
 struct Writer;
@@ -124,6 +140,7 @@ using WriteStep = std::function<StoreResult(Writer&)>;
 struct Writer {
     std::unique_ptr<Connection> conn;
     Statement nameOwner, storedGame, upsertUser, insertGame, upsertBest;
+    Statement insertCheckedGame, insertJob, claimJob, jobGame, finishJob, setState, upsertBestVerified;
     std::shared_ptr<LogState> log = std::make_shared<LogState>();
     int logFrames = 0;  // pages in the log after the last commit
     explicit Writer(std::unique_ptr<Connection> c)
@@ -138,10 +155,36 @@ struct Writer {
           upsertBest(conn->db,
                      "INSERT INTO best_scores (level, device_uid, final_score, game_id) VALUES ($1, $2, $3, $4)"
                      " ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score,"
-                     " game_id = excluded.game_id WHERE excluded.final_score > best_scores.final_score") {
+                     " game_id = excluded.game_id WHERE excluded.final_score > best_scores.final_score"),
+          insertCheckedGame(conn->db,
+                            "INSERT INTO games (device_uid, username, platform, level, score, wave, seconds, taps,"
+                            " hits, bonus, final_score, client_game_id, verify_state, refusal)"
+                            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, NULLIF($12, ''), $13,"
+                            " NULLIF($14, ''))"),
+          insertJob(conn->db,
+                    "INSERT INTO verify_jobs (game_id, version, data, priority, record)"
+                    " VALUES ($1, $2, $3, " TH_JOB_PRIORITY("$4", "$5") ", $6)"),
+          claimJob(conn->db, sql::kClaimJobSqlite),
+          jobGame(conn->db, sql::kJobGame),
+          finishJob(conn->db, sql::kFinishJob),
+          setState(conn->db, "UPDATE games SET verify_state = $1, refusal = NULLIF($2, '') WHERE id = $3"),
+          upsertBestVerified(
+              conn->db,
+              "INSERT INTO best_verified (level, device_uid, final_score, game_id) VALUES ($1, $2, $3, $4)"
+              " ON CONFLICT (level, device_uid) DO UPDATE SET final_score = excluded.final_score,"
+              " game_id = excluded.game_id WHERE excluded.final_score > best_verified.final_score") {
         sqlite3_wal_hook(conn->db, onCommit, this);
     }
-    bool ok() const { return nameOwner && storedGame && upsertUser && insertGame && upsertBest; }
+    bool ok() const {
+        return nameOwner && storedGame && upsertUser && insertGame && upsertBest && insertCheckedGame && insertJob &&
+               claimJob && jobGame && finishJob && setState && upsertBestVerified;
+    }
+    /// Runs a statement without rows to its end.
+    static bool run(Statement& s) {
+        const int rc = s.step();
+        s.done();
+        return rc == SQLITE_DONE;
+    }
 
     /// Starts the log again once it has grown past kRestartFrames; a
     /// checkpoint that cannot finish now (a reader that stays, the other
@@ -242,6 +285,18 @@ public:
                 if (!stored) return StoreResult::Failed;
                 if (*stored) return StoreResult::AlreadyStored;
             }
+            if (g.state != VerifyState::Unrecorded) {
+                // A recorded game reaches a board only once it is verified.
+                if (!Writer::run(w.insertCheckedGame.bind(g.deviceUid, g.username.name, g.platform, g.level, g.score,
+                                                          g.wave, g.seconds, g.taps, g.hits, g.bonus, g.finalScore,
+                                                          g.gameId, static_cast<int>(g.state), g.refusal)))
+                    return StoreResult::Failed;
+                const std::int64_t id = sqlite3_last_insert_rowid(w.conn->db);
+                if (g.state != VerifyState::Pending) return StoreResult::Stored;
+                return Writer::run(w.insertJob.bind(id, g.recordVersion, g.recordData, g.finalScore, g.level, g.record))
+                           ? StoreResult::Stored
+                           : StoreResult::Failed;
+            }
             int rc = w.insertGame
                          .bind(g.deviceUid, g.username.name, g.platform, g.level, g.score, g.wave, g.seconds, g.taps,
                                g.hits, g.bonus, g.finalScore, g.gameId)
@@ -268,19 +323,97 @@ public:
     }
 
     std::optional<std::vector<BoardRow>> board(int level, int limit) override {
-        std::vector<BoardRow> rows;
-        bool ok = read([&](Reader& r) {
-            r.board.bind(level, limit);
-            int rc;
-            while ((rc = r.board.step()) == SQLITE_ROW) {
-                rows.push_back({r.board.text(0), r.board.text(1), r.board.text(2), r.board.integer(3),
-                                r.board.integer(4), r.board.integer(5), r.board.integer(6), r.board.integer(7)});
+        return readBoard(&Reader::board, level, limit);
+    }
+    std::optional<std::vector<BoardRow>> verifiedBoard(int level, int limit) override {
+        return readBoard(&Reader::verifiedBoard, level, limit);
+    }
+
+    ClaimResult claimJob(const std::string& version, const std::string& data, int minPriority, int leaseMillis,
+                         VerifyJob* job) override {
+        VerifyJob found;
+        bool claimed = false;
+        found.token = newToken();
+        // In the writer's transaction: the file's one write lock keeps every
+        // other claim, of this process or another, off the queue meanwhile.
+        StoreResult r = write([&](Writer& w) {
+            claimed = false;
+            w.claimJob.bind(version, data, minPriority, leaseMillis, found.token);
+            int rc = w.claimJob.step();
+            if (rc == SQLITE_ROW) {
+                found.gameId = w.claimJob.integer(0);
+                found.record = w.claimJob.text(1);
+                found.attempts = static_cast<int>(w.claimJob.integer(2));
+                rc = w.claimJob.step();
             }
-            r.board.done();
-            return rc == SQLITE_DONE;
+            w.claimJob.done();
+            if (rc != SQLITE_DONE) return StoreResult::Failed;
+            if (found.gameId == 0) return StoreResult::Stored;
+            w.jobGame.bind(found.gameId);
+            if (w.jobGame.step() != SQLITE_ROW) {
+                w.jobGame.done();
+                return StoreResult::Failed;
+            }
+            GamePost& g = found.game;
+            g.deviceUid = w.jobGame.text(0);
+            g.platform = w.jobGame.text(1);
+            g.level = static_cast<int>(w.jobGame.integer(2));
+            g.score = w.jobGame.integer(3);
+            g.wave = w.jobGame.integer(4);
+            g.seconds = w.jobGame.integer(5);
+            g.taps = w.jobGame.integer(6);
+            g.hits = w.jobGame.integer(7);
+            g.bonus = w.jobGame.integer(8);
+            g.finalScore = w.jobGame.integer(9);
+            g.state = VerifyState::Pending;
+            w.jobGame.done();
+            claimed = true;
+            return StoreResult::Stored;
+        });
+        if (r != StoreResult::Stored) return ClaimResult::Failed;
+        if (!claimed) return ClaimResult::Empty;
+        if (job) *job = std::move(found);
+        return ClaimResult::Claimed;
+    }
+
+    bool finishJob(const VerifyJob& job, bool verified, const std::string& reason) override {
+        return write([&](Writer& w) {
+                   if (!Writer::run(w.finishJob.bind(job.gameId, job.token))) return StoreResult::Failed;
+                   if (sqlite3_changes(w.conn->db) != 1) return StoreResult::AlreadyStored;  // the claim was lost
+                   const VerifyState state = verified ? VerifyState::Verified : VerifyState::Refused;
+                   if (!Writer::run(
+                           w.setState.bind(static_cast<int>(state), verified ? std::string() : reason, job.gameId)))
+                       return StoreResult::Failed;
+                   if (!verified) return StoreResult::Stored;
+                   const GamePost& g = job.game;
+                   return Writer::run(w.upsertBest.bind(g.level, g.deviceUid, g.finalScore, job.gameId)) &&
+                                  Writer::run(w.upsertBestVerified.bind(g.level, g.deviceUid, g.finalScore, job.gameId))
+                              ? StoreResult::Stored
+                              : StoreResult::Failed;
+               }) == StoreResult::Stored;
+    }
+
+    std::optional<std::int64_t> queuedJobs(const std::string& version, const std::string& data) override {
+        std::int64_t n = 0;
+        bool ok = read([&](Reader& r) {
+            bool good = r.queuedJobs.bind(version, data).step() == SQLITE_ROW;
+            if (good) n = r.queuedJobs.integer(0);
+            r.queuedJobs.done();
+            return good;
         });
         if (!ok) return std::nullopt;
-        return rows;
+        return n;
+    }
+
+    std::optional<std::pair<VerifyState, std::string>> gameState(std::int64_t gameId) override {
+        std::optional<std::pair<VerifyState, std::string>> out;
+        read([&](Reader& r) {
+            int rc = r.gameState.bind(gameId).step();
+            if (rc == SQLITE_ROW) out.emplace(static_cast<VerifyState>(r.gameState.integer(0)), r.gameState.text(1));
+            r.gameState.done();
+            return rc == SQLITE_ROW || rc == SQLITE_DONE;
+        });
+        return out;
     }
 
     std::optional<StorageCounts> counts() override {
@@ -322,6 +455,32 @@ public:
     }
 
 private:
+    std::optional<std::vector<BoardRow>> readBoard(Statement Reader::*which, int level, int limit) {
+        std::vector<BoardRow> rows;
+        bool ok = read([&](Reader& r) {
+            Statement& s = r.*which;
+            s.bind(level, limit);
+            int rc;
+            while ((rc = s.step()) == SQLITE_ROW) {
+                rows.push_back({s.text(0), s.text(1), s.text(2), s.integer(3), s.integer(4), s.integer(5), s.integer(6),
+                                s.integer(7), s.integer(8) == static_cast<int>(VerifyState::Verified)});
+            }
+            s.done();
+            return rc == SQLITE_DONE;
+        });
+        if (!ok) return std::nullopt;
+        return rows;
+    }
+
+    /// A claim's name: random, so that claims of different processes never share one.
+    std::string newToken() {
+        std::lock_guard lock(tokenMutex_);
+        char out[40];
+        std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(tokens_()),
+                      static_cast<unsigned long long>(tokens_()));
+        return out;
+    }
+
     static std::vector<std::unique_ptr<Writer>> workers(std::unique_ptr<Writer> writer) {
         std::vector<std::unique_ptr<Writer>> w;
         w.push_back(std::move(writer));
@@ -411,6 +570,9 @@ private:
 
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<Reader>> readers_;
+
+    std::mutex tokenMutex_;
+    std::mt19937_64 tokens_{std::random_device{}()};
 
     std::thread checkpointThread_;  // last: starts once everything above is set up
 };

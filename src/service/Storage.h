@@ -30,6 +30,23 @@ struct BoardRow {
     std::string username;  // the device's registered name; "" when it has none
     std::string platform;
     std::int64_t hits = 0, taps = 0, wave = 0, seconds = 0, finalScore = 0;
+    bool verified = false;  // a verifier reproduced the game from its record
+};
+
+/// A game's record claimed from the verification queue by one verifier.
+struct VerifyJob {
+    std::int64_t gameId = 0;
+    std::string token;   // names this claim; a finish with another claim's token is refused
+    int attempts = 0;    // claims of this job so far, this one included
+    std::string record;  // the posted record field (base64 of gzip)
+    GamePost game;       // the numbers posted with it
+};
+
+/// How a verifier's claim went.
+enum class ClaimResult {
+    Claimed,  // the job is the caller's until its lease ends
+    Empty,    // no job of that version and data is free now
+    Failed,   // the database could not be reached in time
 };
 
 struct StorageCounts {
@@ -55,6 +72,30 @@ public:
     /// game of that score), best first, ties in the order they were reached.
     /// nullopt when the database could not answer.
     virtual std::optional<std::vector<BoardRow>> board(int level, int limit) = 0;
+    /// The board of `level` drawn from verified games only.
+    virtual std::optional<std::vector<BoardRow>> verifiedBoard(int level, int limit) = 0;
+
+    /// Takes the next free job of the queue whose record needs `version` and
+    /// `data`, of priority `minPriority` or more (1: the game would enter its
+    /// level's top 100 when posted; 0: any other), the highest priority
+    /// first, then the oldest. The job is the caller's for `leaseMillis`:
+    /// once that has passed without a finish, another claim may take it (a
+    /// verifier killed mid-job loses nothing). No two claims ever hold one
+    /// job at once.
+    virtual ClaimResult claimJob(const std::string& version, const std::string& data, int minPriority, int leaseMillis,
+                                 VerifyJob* job) = 0;
+    /// Ends a claimed job: the game becomes Verified (its board entries are
+    /// updated) or Refused with `reason`. False when the claim was lost (its
+    /// lease ended and another claim took the job) or the database failed;
+    /// nothing is changed then.
+    virtual bool finishJob(const VerifyJob& job, bool verified, const std::string& reason) = 0;
+    /// Jobs in the queue for `version` and `data`, claimed or not; nullopt
+    /// when the database could not answer.
+    virtual std::optional<std::int64_t> queuedJobs(const std::string& version, const std::string& data) = 0;
+    /// Where game `gameId` stands, with its refusal; nullopt when there is
+    /// no such game or the database could not answer (for tests and the
+    /// operator).
+    virtual std::optional<std::pair<VerifyState, std::string>> gameState(std::int64_t gameId) = 0;
     /// How many users and games are stored (for tests and the operator).
     virtual std::optional<StorageCounts> counts() = 0;
     /// The schema version the database is at.

@@ -157,7 +157,7 @@ TEST_F(GameServiceTest, TheGamesCallsAnswerInTheShapesItReads) {
     j = get("gameData", {{"platform", "Linux"}, {"game_sid", "tarnhold"}, {"level", "7"}});
     EXPECT_TRUE(j["success"]);
     EXPECT_EQ(j["data"], Json::parse(R"([{"username": "Ahab the Bold", "platform": "Linux", "hits": 30, "taps": 40,
-                                          "wave": 5, "seconds": 200, "final_score": 2700}])"));
+                                          "wave": 5, "seconds": 200, "final_score": 2700, "verified": false}])"));
     EXPECT_EQ(client->get("/health")->status, 200);
 }
 
@@ -176,7 +176,7 @@ TEST_F(GameServiceTest, BadRequestsAreRefusedInJsonStoreNothingAndTheServerGoesO
         return f;
     };
     const FormFields good = gameFields(device(1), "Ahab", 7, 2000, 700);
-    const std::string big(100000, 'a');
+    const std::string big(ServiceConfig{}.maxBodyBytes, 'a');
     struct Case {
         const char* what;
         std::string method, path, contentType, body;
@@ -597,7 +597,8 @@ TEST_F(GameServiceLongTimeoutTest, RefusalsThatNeedNoBodyComeAtOnceAndCloseTheCo
         {"DELETE", "DELETE /service/username HTTP/1.1\r\nHost: x\r\nContent-Length: 50\r\n\r\n", 405},
         {"POST to a read", "POST /service/hints HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n", 405},
         {"unknown path", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n", 404},
-        {"body over the limit", post + "Content-Length: 4096\r\n\r\n", 413},
+        {"body over the limit",
+         post + "Content-Length: " + std::to_string(ServiceConfig{}.maxBodyBytes + 1) + "\r\n\r\n", 413},
         {"Content-Length twice, differing", post + "Content-Length: 10\r\nContent-Length: 12\r\n\r\n", 400},
         {"Content-Length list, differing", post + "Content-Length: 10, 12\r\n\r\n", 400},
         {"Content-Length and chunked", post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
@@ -708,6 +709,22 @@ public:
     std::optional<std::vector<BoardRow>> board(int level, int limit) override {
         wait();
         return real_.board(level, limit);
+    }
+    std::optional<std::vector<BoardRow>> verifiedBoard(int level, int limit) override {
+        wait();
+        return real_.verifiedBoard(level, limit);
+    }
+    ClaimResult claimJob(const std::string& v, const std::string& d, int p, int lease, VerifyJob* job) override {
+        return real_.claimJob(v, d, p, lease, job);
+    }
+    bool finishJob(const VerifyJob& job, bool verified, const std::string& reason) override {
+        return real_.finishJob(job, verified, reason);
+    }
+    std::optional<std::int64_t> queuedJobs(const std::string& v, const std::string& d) override {
+        return real_.queuedJobs(v, d);
+    }
+    std::optional<std::pair<VerifyState, std::string>> gameState(std::int64_t id) override {
+        return real_.gameState(id);
     }
     std::optional<StorageCounts> counts() override { return real_.counts(); }
     int schemaVersion() override { return real_.schemaVersion(); }

@@ -1,4 +1,5 @@
-// The service's command line: the pages allowed to call it from a browser.
+// The service's command line: the pages allowed to call it from a browser,
+// the verified-only board.
 #include "service/ServiceOptions.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,15 @@ TEST(ServiceOptionsOrigins, AllowOriginIsRepeatableAndChecked) {
         EXPECT_FALSE(parseServiceOptions({"--allow-origin", bad}, &error)) << bad;
         EXPECT_NE(error.find("--allow-origin"), std::string::npos) << error;
     }
+}
+
+TEST(ServiceOptionsBoard, VerifiedOnlyIsOffUnlessAsked) {
+    std::string error;
+    EXPECT_FALSE(parseServiceOptions({}, &error)->config.verifiedOnly);
+    auto o = parseServiceOptions({"--verified-only", "--quiet"}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->config.verifiedOnly);
+    EXPECT_NE(serviceUsage().find("--verified-only"), std::string::npos);
 }
 
 }  // namespace
