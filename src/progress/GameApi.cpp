@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "game/GameRecord.h"
 #include "game/RunState.h"
 #include "game/SingleInstance.h"
 #include "game/Session.h"
@@ -251,7 +252,7 @@ void GameApi::getHints(th::GameObject* waiting) {
 }
 
 void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus,
-                              int final_score, th::GameObject* waiting) {
+                              int final_score, th::GameObject* waiting, std::string record) {
     const game::Session* session = game::currentSession();
     OutboxGame game;
     game.gameId = GameOutbox::newGameId();
@@ -269,6 +270,7 @@ void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int t
                    {"bonus", std::to_string(bonus)},
                    {"final_score", std::to_string(final_score)},
                    {"game_id", game.gameId}};
+    if (!record.empty()) game.fields.emplace_back(GameOutbox::recordField, std::move(record));
     const std::string key = gameApiCallKey(th::HttpMethod::Post, "corvaneGame");
     if (waiting) waitingObjects[key].emplace_back(waiting);
     callStatuses.try_emplace(key, false);
@@ -290,10 +292,16 @@ void GameApi::getGameData(th::GameObject* waiting) {
 
 void GameApi::sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting) {
     const game::LevelInfo* level = game::currentLevel();
+    game::GameRecord& kept = game::levelRecord();
+    kept.finish();
+    std::string record = kept.complete() ? game::base64Encode(kept.compressed()) : std::string();
+    // One game, one record: a second post of the same level (a cheat after
+    // the end) goes without it.
+    kept.clear();
     sendCorvaneGame(th::world().activeSceneBuildIndex(), gameApiWholeNumber(player.getScore()), player.getWave(),
                     level ? gameApiWholeNumber(level->playTime()) : 0, player.getTaps(), player.getHits(),
                     gameApiWholeNumber(player.getFinalScore() - player.getScore()),
-                    gameApiWholeNumber(player.getFinalScore()), waiting);
+                    gameApiWholeNumber(player.getFinalScore()), waiting, std::move(record));
 }
 
 void GameApi::call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting) {
@@ -318,6 +326,13 @@ void GameApi::sendFromOutbox() {
 
 void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
     outboxSending_ = false;
+    // A service that takes no request this large (413) still takes the
+    // game without its record: it goes again at once, unverified.
+    if (reply.status == 413 && outbox_.dropRecord(gameId)) {
+        th::logWarning("game service took no record with game " + gameId + " (HTTP 413); it goes without it");
+        outboxRetryAt_ = 0;
+        return;
+    }
     if (ApiResponse::definiteStatus(reply.status)) {
         if (reply.status >= 400) {
             // Read quietly: the completion below logs a reply it cannot read.
