@@ -118,7 +118,16 @@ void readReplayedTutorial(const std::string& file) {
         return;
     const auto at = t["at"].get<std::int64_t>();
     if (at < 0 || at > 1000) return;
-    recordedTutorial() = RecordedTutorial{t["on"].get<bool>(), static_cast<int>(at)};
+    const RecordedTutorial tutorial{t["on"].get<bool>(), static_cast<int>(at)};
+    recordedTutorial() = tutorial;
+    // The replay's own record began with the scene, before this was known.
+    game::GameRecord& record = game::levelRecord();
+    if (record.recording() && record.frames() == 0) {
+        game::RecordStart start = record.start();
+        start.tutorialEnabled = tutorial.enabled;
+        start.tutorialAt = tutorial.atMessage;
+        record.begin(start);
+    }
 }
 
 [[maybe_unused]] const bool kHooks = [] {
