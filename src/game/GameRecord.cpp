@@ -108,12 +108,14 @@ void GameRecord::clear() {
     deflater_.reset();
     std::string().swap(compressed_);
     frames_ = 0;
+    textBytes_ = 0;
     limit_ = maxBytes;
     start_ = {};
 }
 
 bool GameRecord::write(std::string_view text, bool last) {
     z_stream& z = deflater_->z;
+    textBytes_ += text.size();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());
     std::array<unsigned char, 16384> out;

@@ -69,6 +69,8 @@ public:
     const std::string& compressed() const { return compressed_; }
     const RecordStart& start() const { return start_; }
     std::int64_t frames() const { return frames_; }
+    /// Bytes of record text compressed so far.
+    std::size_t textBytes() const { return textBytes_; }
 
     /// Replaces the byte limit for this record (tests).
     void setLimit(std::size_t bytes) { limit_ = bytes; }
@@ -82,6 +84,7 @@ private:
     std::string compressed_;
     RecordStart start_;
     std::int64_t frames_ = 0;
+    std::size_t textBytes_ = 0;
     std::size_t limit_ = maxBytes;
     State state_ = State::Idle;
 };

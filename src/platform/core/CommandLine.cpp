@@ -465,9 +465,12 @@ bool GameRun::step() {
         if (run.fixedDt) {
             dt = *run.fixedDt;
         } else {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::chrono::duration<double>(now - s_->last).count();
-            s_->last = now;
+            constexpr std::int64_t kStepNs = 1'000'000'000 / kRealDeltaStepsPerSecond;
+            const auto now = std::chrono::steady_clock::now();
+            const std::int64_t steps =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now - s_->last).count() / kStepNs;
+            dt = static_cast<double>(steps) / static_cast<double>(kRealDeltaStepsPerSecond);
+            s_->last += std::chrono::nanoseconds(steps * kStepNs);
         }
     }
     if (s_->record.isOpen() && !s_->record.line(inputRecordFrameLine(input, dt))) return fail(1);

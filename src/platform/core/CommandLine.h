@@ -101,6 +101,11 @@ private:
 /// every frame), but the frames get the recorded input.
 int runGame(const RunOptions& options);
 
+/// The wall clock reaches a frame in whole steps of 1 / this many seconds
+/// (what is left over goes to the next frame, so nothing is lost): recorded
+/// deltas are short numbers, which keeps input recordings small.
+inline constexpr std::int64_t kRealDeltaStepsPerSecond = 2000;
+
 /// The version of the input-recording format (the header's "tarnhold-record").
 int inputRecordVersion();
 /// One frame of an input recording, as a line without its newline:
