@@ -39,9 +39,9 @@ struct RecordStart {
 
 class GameRecord {
 public:
-    /// Compressed bytes a record may reach; past them it is dropped (about
-    /// ten times what an hour of open waters takes).
-    static constexpr std::size_t maxBytes = 512u << 10;
+    /// Compressed bytes a record may reach; past them it is dropped (over
+    /// half an hour of open waters at 60 frames a second).
+    static constexpr std::size_t maxBytes = 256u << 10;
 
     GameRecord();
     ~GameRecord();

@@ -324,14 +324,15 @@ void GameApi::sendFromOutbox() {
     startRoutine(request(th::HttpMethod::Post, "corvaneGame", game.fields, game.gameId));
 }
 
-void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
+bool GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
     outboxSending_ = false;
     // A service that takes no request this large (413) still takes the
-    // game without its record: it goes again at once, unverified.
+    // game without its record: it goes again at once, unverified, and its
+    // waiting objects hear of that send instead.
     if (reply.status == 413 && outbox_.dropRecord(gameId)) {
         th::logWarning("game service took no record with game " + gameId + " (HTTP 413); it goes without it");
         outboxRetryAt_ = 0;
-        return;
+        return false;
     }
     if (ApiResponse::definiteStatus(reply.status)) {
         if (reply.status >= 400) {
@@ -348,13 +349,14 @@ void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
         outbox_.remove(gameId);
         outboxWait_ = 0;
         outboxRetryAt_ = 0;  // the next one goes at once
-        return;
+        return true;
     }
     outboxWait_ = outboxWait_ == 0 ? retryFirstSeconds : std::min(outboxWait_ * 2, retryMaxSeconds);
     outboxRetryAt_ = th::Time::realTime() + outboxWait_;
     const std::string why = reply.status == 0 ? "no answer" : "HTTP " + std::to_string(reply.status);
     th::logInfo("game service: game " + gameId + " kept in the outbox (" + why + "); next try in " +
                 std::to_string(static_cast<int>(outboxWait_)) + " s");
+    return true;
 }
 
 void GameApi::outboxDropped() {
@@ -406,7 +408,10 @@ th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFi
         th::logWarning("game service: request " + path + " failed: " + loggable(running.call->error()));
     }
     if (!gameId.empty()) {
-        outboxAnswered(gameId, reply);
+        if (!outboxAnswered(gameId, reply)) {
+            callStatuses[running.key] = false;
+            co_return;
+        }
     } else if (reply.status >= 200 && reply.status < 300 && !outboxSending_ && !outbox_.empty()) {
         // The service answers again: what waits in the outbox goes now.
         outboxRetryAt_ = 0;

@@ -142,7 +142,9 @@ private:
     th::Routine request(th::HttpMethod method, std::string path, th::HttpFields fields, std::string gameId);
     void complete(const std::string& key, const Reply& reply);
     void sendFromOutbox();
-    void outboxAnswered(const std::string& gameId, const Reply& reply);
+    /// False when the game goes again at once instead (a record the
+    /// service would not take): its waiting objects are not told yet.
+    bool outboxAnswered(const std::string& gameId, const Reply& reply);
     void outboxDropped();  // the sending routine ended without a reply (its object was deactivated)
 
     std::string service_url;

@@ -163,7 +163,7 @@ void GameOutbox::add(OutboxGame game) {
     games_.push_back(std::move(game));
     std::size_t records = 0;
     for (const OutboxGame& g : games_) records += recordBytes(g);
-    for (auto it = games_.begin(); records > maxRecordBytes && it != games_.end(); ++it) {
+    for (auto it = games_.begin(); records > recordBudget_ && it != games_.end(); ++it) {
         const std::size_t n = recordBytes(*it);
         if (n == 0) continue;
         th::logWarning("game outbox: the record of unsent game " + it->gameId + " is dropped to make room");

@@ -33,7 +33,7 @@ public:
     /// Record text the outbox keeps in all; a game added past it takes the
     /// records of the oldest games (which then go unverified), so the file
     /// stays small enough to read and rewrite.
-    static constexpr std::size_t maxRecordBytes = 8u << 20;
+    static constexpr std::size_t maxRecordBytes = 4u << 20;
     /// The largest file read back: the games and their records.
     static constexpr std::size_t maxFileBytes = maxRecordBytes + (4u << 20);
 
@@ -51,6 +51,9 @@ public:
     /// that game is not there or has none.
     bool dropRecord(const std::string& gameId);
 
+    /// Replaces maxRecordBytes for this outbox (tests).
+    void setRecordBudget(std::size_t bytes) { recordBudget_ = bytes; }
+
     const std::vector<OutboxGame>& games() const { return games_; }
     bool empty() const { return games_.empty(); }
 
@@ -64,4 +67,5 @@ public:
 
 private:
     std::vector<OutboxGame> games_;
+    std::size_t recordBudget_ = maxRecordBytes;
 };
