@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -15,9 +16,11 @@
 #include "level/GameManager.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/World.h"
+#include "platform/draw/Screen.h"
 #include "platform/input/Input.h"
 #include "progress/GameApi.h"
 #include "progress/SaveData.h"
@@ -144,6 +147,70 @@ TEST_F(LevelRecordSession, ALevelPlayedAfterOtherScenesReplaysFromAFreshStartToT
     EXPECT_EQ(replayed->hits, level1->hits);
     EXPECT_EQ(replayed->finalScore, level1->finalScore);
     EXPECT_EQ(replayed->record, level1->record) << "the replay recorded the same frames";
+}
+
+}  // namespace
+}  // namespace th::test
+
+namespace th::test {
+namespace {
+
+// What makes a level's record useless: a cheat (the game still goes, without
+// it), a screen that changes size while the level is played.
+TEST_F(LevelRecordSession, ACheatOrAScreenOfAnotherSizeDropsTheRecord) {
+    struct Case {
+        const char* name;
+        std::function<void(std::int64_t, InputFrame&)> input;
+        std::function<void(std::int64_t)> between;
+        const char* why;
+    };
+    const std::string code = "blurgo";
+    const std::vector<Case> cases{
+        {"cheat",
+         [&](std::int64_t f, InputFrame& in) {
+             if (f < 30 || f >= 30 + static_cast<std::int64_t>(code.size())) return;
+             const char c = code[static_cast<std::size_t>(f - 30)];
+             in.pressKey(keyForChar(c));
+             in.text = std::string(1, c);
+         },
+         nullptr, "a cheat was used"},
+        {"screen", nullptr,
+         [](std::int64_t f) {
+             if (f == 30) Screen::setResolution(600, 960, false);
+         },
+         "the screen changed size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HooksKept kept;
+        std::vector<std::string> logs;
+        const LogSink oldSink = setLogSink([&](LogLevel, std::string_view m) { logs.emplace_back(m); });
+        RunOptions o = headlessRun(dir / c.name);
+        o.scene = 2;
+        std::int64_t frame = 0;
+        runHooks().beforeFrame = [&](Engine&, InputFrame& in) {
+            if (c.input) c.input(frame, in);
+        };
+        {
+            GameRun run(o);
+            ASSERT_TRUE(run.start());
+            for (; frame < 60; ++frame) {
+                if (c.between) c.between(frame);
+                ASSERT_TRUE(run.step());
+            }
+            if (c.between) {
+                EXPECT_TRUE(game::levelRecord().dropped());
+            } else {
+                const std::optional<Posted> posted = lastPostedGame();
+                ASSERT_TRUE(posted) << "the cheat ended the game, which goes out";
+                EXPECT_TRUE(posted->record.empty()) << "without its record";
+            }
+        }
+        setLogSink(oldSink);
+        EXPECT_NE(std::find(logs.begin(), logs.end(),
+                            std::string("game record: dropped (") + c.why + "); the game goes out without it"),
+                  logs.end());
+    }
 }
 
 }  // namespace
