@@ -27,11 +27,11 @@ public:
     GameMode mode = GameMode::Playing;                      // current mode
     GameOverReason gameOverReason = GameOverReason::Death;  // recorded only
     std::string gameOverMessage = "You've failed!";         // recorded only
-    float pauseTime = 0;                                    // real time of the last accepted pause toggle, seconds
-    float gameOverTime = 0;                                 // recorded only
-    int mainMenuSceneIndex = 1;                             // build index of the main menu
-    int startLevel = 0;                                     // recorded only
-    bool playerRewarded = false;                            // set by the first coin award of the run, never cleared
+    float pauseTime = 0;          // scene real time (game/SceneClock.h) of the last accepted pause toggle, seconds
+    float gameOverTime = 0;       // recorded only
+    int mainMenuSceneIndex = 1;   // build index of the main menu
+    int startLevel = 0;           // recorded only
+    bool playerRewarded = false;  // set by the first coin award of the run, never cleared
     // Menu request: the screen the main-menu scene opens on its next start
     // (set at the end of a game, spent by the menu scene, dropped when
     // another level is loaded instead).

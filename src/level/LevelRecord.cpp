@@ -6,6 +6,7 @@
 
 #include "game/GameRecord.h"
 #include "game/RunState.h"
+#include "game/SingleInstance.h"
 #include "level/CheatHandler.h"
 #include "level/GameManager.h"
 #include "level/LevelSettings.h"
@@ -43,14 +44,15 @@ RecordedTutorial tutorialAtStart(const Tutorial* tutorial) {
     return tutorial ? RecordedTutorial{tutorial->isEnabled, tutorial->atMessage} : RecordedTutorial{};
 }
 
-// What a level must not inherit from the scenes before it.
+// What a level must not inherit from the scenes before it. (The game
+// manager is only asked for when one survives: a search now would take the
+// new scene's copy before it wakes.)
 void startLevelAfresh() {
     for (PlayerController* p : th::findObjectsOfType<PlayerController>(true)) {
         if (p->gameObject()->scene() == th::World::kDontDestroyScene) th::destroyImmediate(p->gameObject());
     }
-    if (GameManager* gm = GameManager::instance()) {
+    if (GameManager* gm = game::SingleInstance<GameManager>::kept()) {
         gm->player = nullptr;
-        gm->pauseTime = th::Time::realTime();
         if (CheatHandler* cheats = gm->cheater.get()) cheats->runningCheatString.clear();
     }
     NPCBase::npcCount() = -1;
@@ -63,6 +65,8 @@ public:
     void sceneLoaded() override {
         const bool firstScene = !sceneSeen_;
         sceneSeen_ = true;
+        // The pause guard reads the scene's clock, which starts again.
+        if (GameManager* gm = game::SingleInstance<GameManager>::kept()) gm->pauseTime = 0;
         game::GameRecord& record = game::levelRecord();
         if (!firstOfNewScene<LevelSettings>()) {
             record.clear();

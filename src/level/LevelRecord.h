@@ -9,7 +9,8 @@
 // scene of a run, else a seed drawn from the game's sequence, so a replay
 // of a whole session stays exact), the player left from an earlier level
 // goes (the level's PlayerStart makes a fresh one, as in a fresh run), the
-// pause guard, the typed cheat text and the pirates' numbering start again,
+// typed cheat text and the pirates' numbering start again (the pause guard
+// with every scene, as it reads the scene's clock),
 // and the record begins with the tutorial's progress in its header. Every
 // frame then adds its input and real delta until the game is posted; a
 // cheat, frames captured at a fixed rate or a screen that changes size drop
