@@ -68,6 +68,7 @@ std::string recordHeaderLine(const RecordStart& start) {
                                   {"version", TARNHOLD_VERSION},
                                   {"data", dataFingerprintOfRun()},
                                   {"screen", {start.screenWidth, start.screenHeight}},
+                                  {"insets", start.safeInsets},
                                   {"tutorial", {{"on", start.tutorialEnabled}, {"at", start.tutorialAt}}}}
         .dump();
 }

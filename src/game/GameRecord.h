@@ -15,6 +15,7 @@
 //     std::string gz = r.compressed();
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,8 @@ struct RecordStart {
     int scene = 0;           // build index of the level scene
     int screenWidth = 0;     // screen pixels the taps are in
     int screenHeight = 0;
-    bool tutorialEnabled = false;  // the tutorial's saved progress, which the level reads at its start
+    std::array<float, 4> safeInsets{};  // the safe area's insets (left, top, right, bottom), screen pixels
+    bool tutorialEnabled = false;       // the tutorial's saved progress, which the level reads at its start
     int tutorialAt = 0;
 };
 
@@ -94,7 +96,7 @@ GameRecord& levelRecord();
 
 /// The header line of a record: {"tarnhold-record":1,"seed":S,"scene":N,
 /// "version":"<project version>","data":"<data fingerprint>","screen":[W,H],
-/// "tutorial":{"on":B,"at":N}}.
+/// "insets":[L,T,R,B],"tutorial":{"on":B,"at":N}}.
 std::string recordHeaderLine(const RecordStart& start);
 
 /// Standard base64 (RFC 4648 alphabet, '=' padding).

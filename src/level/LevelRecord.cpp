@@ -1,5 +1,6 @@
 #include "level/LevelRecord.h"
 
+#include <array>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -75,10 +76,12 @@ public:
         const std::uint64_t seed = firstScene ? runSeed_ : th::Random::next();
         th::Random::seed(seed);
         startLevelAfresh();
+        const th::SafeInsets insets = th::Screen::safeInsets();
         game::RecordStart start{.seed = seed,
                                 .scene = th::world().activeSceneBuildIndex(),
                                 .screenWidth = th::Screen::width(),
-                                .screenHeight = th::Screen::height()};
+                                .screenHeight = th::Screen::height(),
+                                .safeInsets = {insets.left, insets.top, insets.right, insets.bottom}};
         const RecordedTutorial tutorial = tutorialAtStart(firstOfNewScene<Tutorial>());
         start.tutorialEnabled = tutorial.enabled;
         start.tutorialAt = tutorial.atMessage;
@@ -99,9 +102,14 @@ private:
 void recordFrame(const th::InputFrame& input, double dt) {
     game::GameRecord& record = game::levelRecord();
     if (!record.recording()) return;
-    // Taps are screen pixels: the record holds one screen size.
-    if (th::Screen::width() != record.start().screenWidth || th::Screen::height() != record.start().screenHeight) {
+    // Taps are screen pixels, and the HUD keeps to the safe area: the record
+    // holds one screen size and one safe area.
+    const game::RecordStart& start = record.start();
+    const th::SafeInsets insets = th::Screen::safeInsets();
+    if (th::Screen::width() != start.screenWidth || th::Screen::height() != start.screenHeight) {
         record.drop("the screen changed size");
+    } else if (std::array<float, 4>{insets.left, insets.top, insets.right, insets.bottom} != start.safeInsets) {
+        record.drop("the safe area changed");
     } else if (th::Time::captureFrameRate() > 0) {
         record.drop("frames are captured at a fixed rate");
     } else {
@@ -109,13 +117,37 @@ void recordFrame(const th::InputFrame& input, double dt) {
     }
 }
 
-// A replay's header may name the tutorial's progress at the level's start.
-void readReplayedTutorial(const std::string& file) {
+// The safe area a replay's header names, before the first frame lays out
+// the HUD; nothing for a header without a good one.
+void applyReplayedInsets(const nlohmann::json& header) {
+    const auto i = header.find("insets");
+    if (i == header.end() || !i->is_array() || i->size() != 4) return;
+    std::array<float, 4> v{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const nlohmann::json& e = (*i)[k];
+        if (!e.is_number() || !(e.get<double>() >= 0 && e.get<double>() <= 4096)) return;
+        v[k] = e.get<float>();
+    }
+    th::Screen::setSafeInsets({v[0], v[1], v[2], v[3]});
+    game::GameRecord& record = game::levelRecord();
+    if (record.recording() && record.frames() == 0) {
+        game::RecordStart start = record.start();
+        const th::SafeInsets now = th::Screen::safeInsets();
+        start.safeInsets = {now.left, now.top, now.right, now.bottom};
+        record.begin(start);
+    }
+}
+
+// A replay's header may name the tutorial's progress at the level's start
+// and the safe area it was played in.
+void readReplayedHeader(const std::string& file) {
     std::ifstream in(file);
     std::string line;
     if (!std::getline(in, line)) return;
     const nlohmann::json header = nlohmann::json::parse(line, nullptr, false);
-    if (!header.is_object() || !header.contains("tutorial")) return;
+    if (!header.is_object()) return;
+    applyReplayedInsets(header);
+    if (!header.contains("tutorial")) return;
     const nlohmann::json& t = header["tutorial"];
     if (!t.is_object() || !t.value("on", nlohmann::json()).is_boolean() ||
         !t.value("at", nlohmann::json()).is_number_integer())
@@ -144,7 +176,7 @@ void readReplayedTutorial(const std::string& file) {
     auto started = hooks.started;
     hooks.started = [started](th::Engine& engine, const th::RunOptions& options) {
         if (started) started(engine, options);
-        if (!options.replayFile.empty()) readReplayedTutorial(options.replayFile);
+        if (!options.replayFile.empty()) readReplayedHeader(options.replayFile);
     };
     return true;
 }();

@@ -13,8 +13,9 @@
 // with every scene, as it reads the scene's clock),
 // and the record begins with the tutorial's progress in its header. Every
 // frame then adds its input and real delta until the game is posted; a
-// cheat, frames captured at a fixed rate or a screen that changes size drop
-// the record. A replay gives the tutorial the progress its record names.
+// cheat, frames captured at a fixed rate or a screen that changes size or
+// safe area drop the record. A replay gives the tutorial the progress its
+// record names, and the screen the safe area.
 #pragma once
 
 #include <optional>

@@ -26,6 +26,7 @@ TEST_F(GameRecordTest, TheFinishedRecordIsTheRecordingTextGzippedFromHeaderToLas
                   .scene = 2,
                   .screenWidth = 540,
                   .screenHeight = 960,
+                  .safeInsets = {0, 44.5f, 0, 21},
                   .tutorialEnabled = true,
                   .tutorialAt = 1});
     InputFrame tap;
@@ -50,6 +51,7 @@ TEST_F(GameRecordTest, TheFinishedRecordIsTheRecordingTextGzippedFromHeaderToLas
     EXPECT_EQ(header["seed"].get<std::uint64_t>(), 18446744073709551615ull);
     EXPECT_EQ(header["scene"], 2);
     EXPECT_EQ(header["screen"], nlohmann::json::array({540, 960}));
+    EXPECT_EQ(header["insets"], nlohmann::json::array({0, 44.5, 0, 21}));
     EXPECT_EQ(header["tutorial"], nlohmann::json({{"on", true}, {"at", 1}}));
     EXPECT_TRUE(header["version"].is_string() && !header["version"].get<std::string>().empty());
     EXPECT_TRUE(header["data"].is_string());

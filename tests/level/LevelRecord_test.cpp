@@ -215,3 +215,39 @@ TEST_F(LevelRecordSession, ACheatOrAScreenOfAnotherSizeDropsTheRecord) {
 
 }  // namespace
 }  // namespace th::test
+
+namespace th::test {
+namespace {
+
+// A record played on a phone with a notch: the replay lays the HUD out in
+// the same safe area, and records the same header.
+TEST_F(LevelRecordSession, AReplayPlaysInTheSafeAreaItsRecordNames) {
+    HooksKept kept;
+    const auto file = dir / "notch.jsonl";
+    std::ofstream(file) << R"({"tarnhold-record":1,"seed":3,"scene":2,"screen":[600,1000],"insets":[0,44.5,0,21],)"
+                        << R"("tutorial":{"on":false,"at":2}})"
+                        << "\n"
+                        << R"({"dt":0.016,"input":{}})"
+                        << "\n"
+                        << R"({"dt":0.016,"input":{}})"
+                        << "\n";
+    RunOptions o = headlessRun(dir / "notch");
+    o.fixedDt.reset();
+    o.replayFile = file.string();
+    SafeInsets seen;
+    nlohmann::json header;
+    runHooks().afterFrame = [&](Engine&) { seen = Screen::safeInsets(); };
+    GameRun run(o);
+    ASSERT_TRUE(run.start());
+    while (run.step()) {}
+    EXPECT_EQ(seen, (SafeInsets{0, 44.5f, 0, 21}));
+    const game::GameRecord& record = game::levelRecord();
+    ASSERT_TRUE(record.recording());
+    EXPECT_EQ(record.start().safeInsets, (std::array<float, 4>{0, 44.5f, 0, 21}));
+    EXPECT_EQ(record.start().screenWidth, 600);
+    EXPECT_FALSE(record.start().tutorialEnabled);
+    EXPECT_EQ(record.start().tutorialAt, 2);
+}
+
+}  // namespace
+}  // namespace th::test
