@@ -696,3 +696,44 @@ TEST_F(GameApiTest, AServiceThatTakesNoRecordThisLargeGetsTheGameAgainAtOnceWith
     EXPECT_EQ(gameIdOf(requests[1]), id) << "the same game";
     EXPECT_TRUE(logged("took no record with game " + id + " (HTTP 413)"));
 }
+
+TEST_F(GameApiTest, TheRealServiceTakesAGameWithItsRecordOrWithoutItWhenItsBodyLimitIsSmaller) {
+    th::service::test::TestDatabase db{th::service::test::EngineKind::Sqlite};
+    auto storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    th::Settings::set("service.cookie", "");
+    th::world().create("GameManager")->addComponent<GameManager>()->username = "Ahab";
+    struct Case {
+        std::size_t maxBody;
+        bool recordTaken;
+    };
+    int stored = 0;
+    for (const Case c : {Case{1u << 20, true}, Case{2048, false}}) {
+        SCOPED_TRACE(c.maxBody);
+        th::service::ServiceConfig config;
+        config.maxBodyBytes = c.maxBody;
+        th::service::test::RunningService service(*storage, config);
+        GameApi* api = makeApi(service.baseUrl());
+        game::GameRecord& record = game::levelRecord();
+        record.begin({.seed = 9, .scene = 2, .screenWidth = 540, .screenHeight = 960});
+        th::InputFrame in;
+        for (int i = 0; i < 3000; ++i) {
+            in.mouseHeld[0] = i % 40 < 3;
+            in.mousePosition = {static_cast<float>(i * 7 % 540), static_cast<float>(i * 13 % 960)};
+            record.addFrame(in, 0.0165 + 0.0005 * (i % 3));
+        }
+        record.finish();
+        ASSERT_TRUE(record.complete());
+        logs.clear();
+        // The game of the first test above, as a level's end posts it, with its record.
+        api->sendCorvaneGame(7, 2000, 5, 200, 40, 30, 700, 2700, nullptr, game::base64Encode(record.compressed()));
+        ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty() && !api->sendingFromOutbox(); }));
+        EXPECT_EQ(storage->counts()->games, ++stored) << "the game is stored";
+        EXPECT_EQ(logged("took no record with game"), !c.recordTaken);
+        std::size_t taken = 0;
+        for (const auto& line : service.logLines())
+            taken += line.find("POST /service/corvaneGame 200") != std::string::npos;
+        EXPECT_EQ(taken, 1u);
+        th::destroyImmediate(api->gameObject());
+    }
+}
