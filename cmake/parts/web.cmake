@@ -41,7 +41,10 @@ target_compile_options(box2d_web PRIVATE -w)
 file(GLOB _zlib_sources "${_zlib}/*.c")
 add_library(zlib_web STATIC ${_zlib_sources})
 target_include_directories(zlib_web SYSTEM PUBLIC "${_zlib}")
-target_compile_options(zlib_web PRIVATE -w)
+# Its CRC tables made at the first use rather than shipped (tens of KB of
+# the download that do not compress), and its code small.
+target_compile_definitions(zlib_web PRIVATE DYNAMIC_CRC_TABLE)
+target_compile_options(zlib_web PRIVATE -w -Oz)
 
 # The project version for the game records' headers.
 set(_version_include "${CMAKE_BINARY_DIR}/version-include")
