@@ -1,7 +1,9 @@
 #include "level/LevelRecord.h"
 
 #include <array>
+#include <chrono>
 #include <fstream>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +29,27 @@ namespace {
 struct ReplayedState {
     std::optional<RecordedTutorial> tutorial;
 };
+
+// Whether a later level's seed comes from the game's own sequence (a run
+// that must repeat: given a seed, recorded or replayed, and runs without
+// the run loop, such as tests) or is fresh (a player's unseeded run).
+struct SeedSource {
+    bool repeatable = true;
+};
+
+std::uint64_t freshSeed() {
+    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed ^= static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 1;
+    try {
+        std::random_device entropy;
+        seed ^= (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+    } catch (const std::exception&) {
+        // No entropy source: the clocks remain.
+    }
+    // The mix keeps the game's sequence out of it; 0 would name the fixed default seed.
+    seed ^= th::Random::next();
+    return seed ? seed : 1;
+}
 
 template <class T>
 T* firstOfNewScene() {
@@ -73,7 +96,9 @@ public:
             record.clear();
             return;
         }
-        const std::uint64_t seed = firstScene ? runSeed_ : th::Random::next();
+        const std::uint64_t seed = firstScene                                ? runSeed_
+                                   : game::runState<SeedSource>().repeatable ? th::Random::next()
+                                                                             : freshSeed();
         th::Random::seed(seed);
         startLevelAfresh();
         const th::SafeInsets insets = th::Screen::safeInsets();
@@ -176,6 +201,8 @@ void readReplayedHeader(const std::string& file) {
     auto started = hooks.started;
     hooks.started = [started](th::Engine& engine, const th::RunOptions& options) {
         if (started) started(engine, options);
+        game::runState<SeedSource>().repeatable =
+            options.seed != 0 || !options.recordFile.empty() || !options.replayFile.empty();
         if (!options.replayFile.empty()) readReplayedHeader(options.replayFile);
     };
     return true;

@@ -6,8 +6,10 @@
 //
 // At the load of a level scene (the frame's end, before its objects wake):
 // the random sources are seeded anew (the run's own seed for the first
-// scene of a run, else a seed drawn from the game's sequence, so a replay
-// of a whole session stays exact), the player left from an earlier level
+// scene of a run; for a later level a fresh seed in a player's unseeded
+// run, and one drawn from the game's sequence in a run that must repeat,
+// given a seed, recorded or replayed, so that a replay of a whole session
+// stays exact), the player left from an earlier level
 // goes (the level's PlayerStart makes a fresh one, as in a fresh run), the
 // typed cheat text and the pirates' numbering start again (the pause guard
 // with every scene, as it reads the scene's clock),

@@ -251,3 +251,33 @@ TEST_F(LevelRecordSession, AReplayPlaysInTheSafeAreaItsRecordNames) {
 
 }  // namespace
 }  // namespace th::test
+
+namespace th::test {
+namespace {
+
+// The seed a run gives the level it loads after its first: a seeded run
+// repeats it, a player's unseeded run draws a fresh one every time.
+TEST_F(LevelRecordSession, ALaterLevelsSeedRepeatsInASeededRunAndIsFreshInAnUnseededOne) {
+    int run = 0;
+    auto secondLevelSeed = [&](std::uint64_t seed) -> std::uint64_t {
+        RunOptions o = headlessRun(dir / ("seeds" + std::to_string(++run)));
+        o.scene = 2;
+        o.seed = seed;
+        GameRun game(o);
+        EXPECT_TRUE(game.start());
+        const int firstScene = world().activeScene().handle;
+        GameManager::instance()->NewGame(2);
+        for (int f = 0; f < 600 && world().activeScene().handle == firstScene; ++f) EXPECT_TRUE(game.step());
+        EXPECT_NE(world().activeScene().handle, firstScene) << "level 1 was loaded again";
+        return game::levelRecord().start().seed;
+    };
+    const std::uint64_t seeded = secondLevelSeed(5);
+    EXPECT_EQ(secondLevelSeed(5), seeded);
+    EXPECT_NE(seeded, 5u);
+    const std::uint64_t fresh = secondLevelSeed(0);
+    EXPECT_NE(secondLevelSeed(0), fresh);
+    EXPECT_NE(fresh, seeded);
+}
+
+}  // namespace
+}  // namespace th::test
