@@ -16,10 +16,10 @@
 # builds the package from a Release build, unpacks it into a temporary root
 # and runs the installed game headless.
 
-# --- version: TarnholdVersion.h for the programs' --version ---
+# --- version: TarnholdVersion.h for the programs' --version and the game's records ---
 set(TARNHOLD_VERSION_INCLUDE_DIR "${CMAKE_BINARY_DIR}/version-include")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/TarnholdVersion.h.in" "${TARNHOLD_VERSION_INCLUDE_DIR}/TarnholdVersion.h" @ONLY)
-foreach(_program tarnhold tarnhold-tool)
+foreach(_program tarnhold tarnhold-tool tarnhold_game)
   target_include_directories(${_program} PRIVATE "${TARNHOLD_VERSION_INCLUDE_DIR}")
 endforeach()
 

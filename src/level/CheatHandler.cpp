@@ -1,5 +1,6 @@
 #include "level/CheatHandler.h"
 
+#include "level/LevelRecord.h"
 #include "level/LevelSettings.h"
 #include "level/NPCWaveSpawner.h"
 #include "level/PlayerController.h"
@@ -28,6 +29,7 @@ void CheatHandler::update() {
     for (std::size_t i = 0; i < cheats.size(); ++i) {
         // An empty code would match everything typed.
         if (cheats[i].empty() || runningCheatString.find(cheats[i]) == std::string::npos) continue;
+        levelRecordCheated();
         if (i == 0) {
             WinLevel();
         } else {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/GamePlatform.h"
+#include "game/SceneClock.h"
 #include "game/SingleInstance.h"
 #include "level/CheatHandler.h"
 #include "level/PlayerController.h"
@@ -137,7 +138,9 @@ void GameManager::SetMode(GameMode game_mode) {
 }
 
 void GameManager::TogglePause() {
-    float now = th::Time::realTime();
+    // The scene's clock: the guard gives a level's Escape presses the same
+    // effect in a replay as in the session that recorded them.
+    float now = game::sceneRealTime();
     if (!(now > pauseTime + kPauseRepeatGuard)) return;
     if (mode == GameMode::Playing) {
         SetMode(GameMode::Paused);

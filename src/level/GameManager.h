@@ -25,9 +25,9 @@ public:
     std::string username = "Pellam";                        // user name for the game service
     th::Ref<CheatHandler> cheater;                          // typed-code handler, added by adoptScene
     GameMode mode = GameMode::Playing;                      // current mode
-    float pauseTime = 0;                                    // real time of the last accepted pause toggle, seconds
-    int mainMenuSceneIndex = 1;                             // build index of the main menu
-    bool playerRewarded = false;                            // set by the first coin award of the run, never cleared
+    float pauseTime = 0;          // scene real time (game/SceneClock.h) of the last accepted pause toggle, seconds
+    int mainMenuSceneIndex = 1;   // build index of the main menu
+    bool playerRewarded = false;  // set by the first coin award of the run, never cleared
     // Menu request: the screen the main-menu scene opens on its next start
     // (set at the end of a game, spent by the menu scene, dropped when
     // another level is loaded instead).

@@ -18,6 +18,7 @@
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/UiGraphic.h"
+#include "level/LevelRecord.h"
 #include "progress/SaveData.h"
 #include "ui/AnimatedPanel.h"
 
@@ -69,6 +70,12 @@ void Tutorial::start() {
 }
 
 void Tutorial::Load() {
+    // A replayed game plays the tutorial as it stood when the game was recorded.
+    if (const std::optional<RecordedTutorial>& replayed = recordedTutorial()) {
+        isEnabled = replayed->enabled;
+        atMessage = replayed->atMessage;
+        return;
+    }
     const SaveData::CorvaneTutorial record = SaveData::SaveLoadCorvaneTutorial::Load();
     if (!record.loaded) return;
     isEnabled = record.corvaneTutorialEnabled;

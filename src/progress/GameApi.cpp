@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "game/GameRecord.h"
 #include "game/RunState.h"
 #include "game/SingleInstance.h"
 #include "game/Session.h"
@@ -251,7 +252,7 @@ void GameApi::getHints(th::GameObject* waiting) {
 }
 
 void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus,
-                              int final_score, th::GameObject* waiting) {
+                              int final_score, th::GameObject* waiting, std::string record) {
     const game::Session* session = game::currentSession();
     OutboxGame game;
     game.gameId = GameOutbox::newGameId();
@@ -269,6 +270,7 @@ void GameApi::sendCorvaneGame(int level, int score, int wave, int seconds, int t
                    {"bonus", std::to_string(bonus)},
                    {"final_score", std::to_string(final_score)},
                    {"game_id", game.gameId}};
+    if (!record.empty()) game.fields.emplace_back(GameOutbox::recordField, std::move(record));
     const std::string key = gameApiCallKey(th::HttpMethod::Post, "corvaneGame");
     if (waiting) waitingObjects[key].emplace_back(waiting);
     callStatuses.try_emplace(key, false);
@@ -290,10 +292,16 @@ void GameApi::getGameData(th::GameObject* waiting) {
 
 void GameApi::sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting) {
     const game::LevelInfo* level = game::currentLevel();
+    game::GameRecord& kept = game::levelRecord();
+    kept.finish();
+    std::string record = kept.complete() ? game::base64Encode(kept.compressed()) : std::string();
+    // One game, one record: a second post of the same level (a cheat after
+    // the end) goes without it.
+    kept.clear();
     sendCorvaneGame(th::world().activeSceneBuildIndex(), gameApiWholeNumber(player.getScore()), player.getWave(),
                     level ? gameApiWholeNumber(level->playTime()) : 0, player.getTaps(), player.getHits(),
                     gameApiWholeNumber(player.getFinalScore() - player.getScore()),
-                    gameApiWholeNumber(player.getFinalScore()), waiting);
+                    gameApiWholeNumber(player.getFinalScore()), waiting, std::move(record));
 }
 
 void GameApi::call(th::HttpMethod method, const std::string& path, th::HttpFields fields, th::GameObject* waiting) {
@@ -316,8 +324,16 @@ void GameApi::sendFromOutbox() {
     startRoutine(request(th::HttpMethod::Post, "corvaneGame", game.fields, game.gameId));
 }
 
-void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
+bool GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
     outboxSending_ = false;
+    // A service that takes no request this large (413) still takes the
+    // game without its record: it goes again at once, unverified, and its
+    // waiting objects hear of that send instead.
+    if (reply.status == 413 && outbox_.dropRecord(gameId)) {
+        th::logWarning("game service took no record with game " + gameId + " (HTTP 413); it goes without it");
+        outboxRetryAt_ = 0;
+        return false;
+    }
     if (ApiResponse::definiteStatus(reply.status)) {
         if (reply.status >= 400) {
             // Read quietly: the completion below logs a reply it cannot read.
@@ -333,13 +349,14 @@ void GameApi::outboxAnswered(const std::string& gameId, const Reply& reply) {
         outbox_.remove(gameId);
         outboxWait_ = 0;
         outboxRetryAt_ = 0;  // the next one goes at once
-        return;
+        return true;
     }
     outboxWait_ = outboxWait_ == 0 ? retryFirstSeconds : std::min(outboxWait_ * 2, retryMaxSeconds);
     outboxRetryAt_ = th::Time::realTime() + outboxWait_;
     const std::string why = reply.status == 0 ? "no answer" : "HTTP " + std::to_string(reply.status);
     th::logInfo("game service: game " + gameId + " kept in the outbox (" + why + "); next try in " +
                 std::to_string(static_cast<int>(outboxWait_)) + " s");
+    return true;
 }
 
 void GameApi::outboxDropped() {
@@ -391,7 +408,10 @@ th::Routine GameApi::request(th::HttpMethod method, std::string path, th::HttpFi
         th::logWarning("game service: request " + path + " failed: " + loggable(running.call->error()));
     }
     if (!gameId.empty()) {
-        outboxAnswered(gameId, reply);
+        if (!outboxAnswered(gameId, reply)) {
+            callStatuses[running.key] = false;
+            co_return;
+        }
     } else if (reply.status >= 200 && reply.status < 300 && !outboxSending_ && !outbox_.empty()) {
         // The service answers again: what waits in the outbox goes now.
         outboxRetryAt_ = 0;

@@ -92,10 +92,11 @@ public:
     /// Fetches hints (reply "data": objects with "body").
     void getHints(th::GameObject* waiting = nullptr);
     /// Posts a finished Corvane game under the game manager's user name,
-    /// with a new "game_id" after "final_score": the game is written to the
-    /// outbox first and sent from there.
+    /// with a new "game_id" after "final_score", then "record" when
+    /// `record` is not empty: the game is written to the outbox first and
+    /// sent from there.
     void sendCorvaneGame(int level, int score, int wave, int seconds, int taps, int hits, int bonus, int final_score,
-                         th::GameObject* waiting = nullptr);
+                         th::GameObject* waiting = nullptr, std::string record = {});
     /// Fetches the global scoreboard (reply "data": scoreboard entries, each
     /// with "mine" telling whether it is this device's).
     void getGameData(th::GameObject* waiting = nullptr);
@@ -104,7 +105,9 @@ public:
     /// index as the level, the player's score, wave + 1, the level's play
     /// time in seconds (0 without level settings), taps, hits, the bonus as
     /// final score minus score, and the final score, each float cut to a
-    /// whole number toward zero.
+    /// whole number toward zero; with the level's input record
+    /// (game/GameRecord.h), which this finishes, as "record" (base64 of its
+    /// gzip stream) when it was kept.
     void sendFinishedGame(const game::PlayerTally& player, th::GameObject* waiting = nullptr);
 
     /// The base address in use (the setting, without a trailing '/').
@@ -139,7 +142,9 @@ private:
     th::Routine request(th::HttpMethod method, std::string path, th::HttpFields fields, std::string gameId);
     void complete(const std::string& key, const Reply& reply);
     void sendFromOutbox();
-    void outboxAnswered(const std::string& gameId, const Reply& reply);
+    /// False when the game goes again at once instead (a record the
+    /// service would not take): its waiting objects are not told yet.
+    bool outboxAnswered(const std::string& gameId, const Reply& reply);
     void outboxDropped();  // the sending routine ended without a reply (its object was deactivated)
 
     std::string service_url;

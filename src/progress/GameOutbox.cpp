@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/GameRecord.h"
 #include "game/RunState.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -18,7 +19,21 @@
 namespace {
 
 constexpr std::size_t kMaxFields = 32;       // a post has 14
-constexpr std::size_t kMaxValueBytes = 256;  // the service takes no longer field
+constexpr std::size_t kMaxValueBytes = 256;  // the service takes no longer field but the record
+// A record's base64 text: four characters for every three compressed bytes.
+constexpr std::size_t kMaxRecordChars = (game::GameRecord::maxBytes + 2) / 3 * 4;
+
+std::size_t recordBytes(const OutboxGame& game) {
+    std::size_t n = 0;
+    for (const auto& [name, value] : game.fields) {
+        if (name == GameOutbox::recordField) n += value.size();
+    }
+    return n;
+}
+
+bool eraseRecord(OutboxGame& game) {
+    return std::erase_if(game.fields, [](const auto& f) { return f.first == GameOutbox::recordField; }) > 0;
+}
 
 std::string outboxPath() { return th::persistentDataPath() + "/" + GameOutbox::fileName; }
 
@@ -41,7 +56,8 @@ bool readGame(const std::string& line, OutboxGame& game) {
     for (auto it = tree.begin(); it != tree.end(); ++it) {
         if (!it.value().is_string()) return false;
         const std::string value = it.value().get<std::string>();
-        if (value.size() > kMaxValueBytes || it.key().size() > kMaxValueBytes) return false;
+        const std::size_t maxValue = it.key() == GameOutbox::recordField ? kMaxRecordChars : kMaxValueBytes;
+        if (value.size() > maxValue || it.key().size() > kMaxValueBytes) return false;
         game.fields.emplace_back(it.key(), value);
         if (it.key() == "game_id") game.gameId = value;
     }
@@ -87,7 +103,7 @@ GameOutbox GameOutbox::Load() {
     std::vector<std::uint8_t> bytes;
     std::string error;
     std::size_t lines = 0, unreadable = 0;
-    if (th::readRegularFile(path, bytes, error, th::maxSaveFileBytes)) {
+    if (th::readRegularFile(path, bytes, error, maxFileBytes)) {
         const std::string text(bytes.begin(), bytes.end());
         std::size_t at = 0;
         while (at < text.size()) {
@@ -145,7 +161,26 @@ void GameOutbox::add(OutboxGame game) {
         games_.erase(games_.begin());
     }
     games_.push_back(std::move(game));
+    std::size_t records = 0;
+    for (const OutboxGame& g : games_) records += recordBytes(g);
+    for (auto it = games_.begin(); records > recordBudget_ && it != games_.end(); ++it) {
+        const std::size_t n = recordBytes(*it);
+        if (n == 0) continue;
+        th::logWarning("game outbox: the record of unsent game " + it->gameId + " is dropped to make room");
+        eraseRecord(*it);
+        records -= n;
+    }
     Save();
+}
+
+bool GameOutbox::dropRecord(const std::string& gameId) {
+    for (OutboxGame& game : games_) {
+        if (game.gameId != gameId) continue;
+        if (!eraseRecord(game)) return false;
+        Save();
+        return true;
+    }
+    return false;
 }
 
 void GameOutbox::remove(const std::string& gameId) {

@@ -28,6 +28,14 @@ public:
     /// Games kept at most; when full, the oldest is dropped (logged) to make
     /// room, so a service gone for good cannot fill the disk.
     static constexpr std::size_t maxGames = 500;
+    /// The field that carries a game's input record (base64 text).
+    static constexpr const char* recordField = "record";
+    /// Record text the outbox keeps in all; a game added past it takes the
+    /// records of the oldest games (which then go unverified), so the file
+    /// stays small enough to read and rewrite.
+    static constexpr std::size_t maxRecordBytes = 4u << 20;
+    /// The largest file read back: the games and their records.
+    static constexpr std::size_t maxFileBytes = maxRecordBytes + (4u << 20);
 
     /// The outbox in the persistent data folder (empty when there is none).
     static GameOutbox Load();
@@ -39,6 +47,12 @@ public:
     void add(OutboxGame game);
     /// Removes the game with `gameId` (if still there) and saves.
     void remove(const std::string& gameId);
+    /// Takes the record off the game with `gameId` and saves; false when
+    /// that game is not there or has none.
+    bool dropRecord(const std::string& gameId);
+
+    /// Replaces maxRecordBytes for this outbox (tests).
+    void setRecordBudget(std::size_t bytes) { recordBudget_ = bytes; }
 
     const std::vector<OutboxGame>& games() const { return games_; }
     bool empty() const { return games_.empty(); }
@@ -53,4 +67,5 @@ public:
 
 private:
     std::vector<OutboxGame> games_;
+    std::size_t recordBudget_ = maxRecordBytes;
 };

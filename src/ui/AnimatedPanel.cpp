@@ -1,8 +1,11 @@
 #include "ui/AnimatedPanel.h"
 
+#include "game/SceneClock.h"
+
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
 #include "platform/draw/Screen.h"
 #include "platform/ui/RectLayout.h"
 
@@ -101,7 +104,13 @@ void AnimatedPanel::setChildrenScale(float k) {
     for (int i = 0; i < t.childCount(); ++i) t.child(i)->setLocalScale({k, k, k});
 }
 
-float AnimatedPanel::now() const { return useScaledTime ? th::Time::levelTime() : th::Time::realTime(); }
+float AnimatedPanel::now() const {
+    if (useScaledTime) return th::Time::levelTime();
+    // A panel of the scene keeps the scene's real time (alike in a replay
+    // and in a long session); one that outlives its scene, the run's.
+    const th::GameObject* o = gameObject();
+    return o && o->scene() == th::World::kDontDestroyScene ? th::Time::realTime() : game::sceneRealTime();
+}
 
 // --- operations -------------------------------------------------------------------
 

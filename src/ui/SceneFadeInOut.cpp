@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/FrameRate.h"
+#include "game/SceneClock.h"
 #include "game/SingleInstance.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
@@ -80,26 +81,33 @@ void SceneFadeInOut::fadeTowards(th::Color target, float duration) {
     // 0 to 1 / (10 duration) over the phase; a pass of any other length goes
     // as far as that many 1/60 s passes would, so the fade looks the same at
     // any frame rate.
-    const float t = th::clamp01(ui_timing::fraction(th::Time::realTime() - phaseStartTime, 10 * duration * duration));
+    const float t = th::clamp01(ui_timing::fraction(phaseClock() - phaseStartTime, 10 * duration * duration));
     img->color = th::lerp(img->color, target, game_time::approachShare(t, th::Time::unscaledFrameStep()));
 }
 
 // --- scene changes ------------------------------------------------------------------------
 
+float SceneFadeInOut::phaseClock() const {
+    // The fade-in runs on the scene's own clock, which starts with the scene
+    // (the same times in a replay of the scene as in the session it came
+    // from); the fade-out outlasts its scene, so it runs on the run's.
+    return sceneEnding ? th::Time::realTime() : game::sceneRealTime();
+}
+
 void SceneFadeInOut::StartScene() {
-    phaseStartTime = th::Time::realTime();
     sceneStarting = true;
     sceneEnding = false;
+    phaseStartTime = phaseClock();
     sceneReady = false;
     loadRequested_ = false;
 }
 
 void SceneFadeInOut::EndScene(bool change_level, int sceneNum) {
-    phaseStartTime = th::Time::realTime();
     sceneReady = false;
     changeLevel = change_level;
     sceneStarting = false;
     sceneEnding = true;
+    phaseStartTime = phaseClock();
     switchToScene = sceneNum;
     if (change_level) readAheadNextScene();
     for (PropAudio* prop : th::findObjectsOfType<PropAudio>()) prop->StartFadeOut(endDuration);
@@ -116,7 +124,7 @@ void SceneFadeInOut::Trigger(th::GameObject* triggeredBy) {
 
 void SceneFadeInOut::StartSceneFade() {
     fadeTowards(th::Color::clear(), startDuration);
-    if (th::Time::realTime() > phaseStartTime + startDuration) {
+    if (phaseClock() > phaseStartTime + startDuration) {
         sceneReady = true;
         setCoverColor(th::Color::clear());
         if (th::Canvas* c = canvas()) c->setEnabled(false);
@@ -127,7 +135,7 @@ void SceneFadeInOut::StartSceneFade() {
 void SceneFadeInOut::EndSceneFade() {
     if (th::Canvas* c = canvas()) c->setEnabled(true);
     fadeTowards(endColor, endDuration);
-    if (!(th::Time::realTime() > phaseStartTime + endDuration)) return;
+    if (!(phaseClock() > phaseStartTime + endDuration)) return;
     if (changeLevel) {
         // Still covered while the next scene's files are downloading.
         if (!loadRequested_ && !nextSceneFilesHere()) return;

@@ -30,7 +30,7 @@ public:
     // --- fields, in data order -------------------------------------------------
     th::Color startColor{0, 0, 0, 1};  // cover colour when a scene starts
     th::Color endColor{0, 0, 0, 1};    // colour the cover fades to before a scene ends
-    float phaseStartTime = 0;          // real time the present fade began, seconds
+    float phaseStartTime = 0;          // when the present fade began, on phaseClock(), seconds
     float startDuration = 2;           // seconds of the fade-in
     float endDuration = 2;             // seconds of the fade-out, and of the sound props' fade-out
     bool sceneStarting = true;         // the fade-in is running
@@ -70,6 +70,9 @@ private:
     void requestLoad();
     int nextScene() const;  // the build index the fade-out leads to
     void readAheadNextScene() const;
+    /// The clock of the present phase: the scene's real time while fading
+    /// in (game/SceneClock.h), the run's while fading out.
+    float phaseClock() const;
     bool nextSceneFilesHere() const;  // none of the next scene's files is still downloading
     th::UiImage* cover();
     th::Canvas* canvas();

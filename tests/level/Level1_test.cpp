@@ -143,10 +143,15 @@ TEST_F(Level1Test, SceneChangesGoThroughTheFaderAndResetThePlayer) {
     EXPECT_EQ(world().activeSceneBuildIndex(), 2);
     EXPECT_EQ(GameManager::instance(), gm) << "the first game manager survives";
     EXPECT_EQ(gm->mode, GameMode::Paused) << "a level opens frozen";
-    ASSERT_TRUE(playerObject) << "the player survives scene loads";
-    EXPECT_EQ(findObjectsOfType<PlayerController>().size(), 1u);
+    // Each level starts with a player of its own, as a fresh run into the
+    // level does, so that its record replays alike.
+    EXPECT_FALSE(playerObject) << "the last level's player went with the load";
+    ASSERT_EQ(findObjectsOfType<PlayerController>().size(), 1u);
+    player = levelPlayer();
     EXPECT_EQ(gm->player.get(), player);
+    EXPECT_EQ(player->score, 0);
     EXPECT_EQ(player->wave, -1) << "the new level's spawner has not started a wave";
+    playerObject = player->gameObject();
     EXPECT_EQ(LevelSettings::instance()->levelTime, 0);
 
     gm->NextLevel();

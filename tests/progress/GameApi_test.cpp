@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "../platform/core/CoreTestSupport.h"
 #include "../platform/net/LoopbackHttpServer.h"
 #include "../service/ServiceTestSupport.h"
+#include "game/GameRecord.h"
 #include "level/GameManager.h"
 #include "level/LevelSettings.h"
 #include "level/PlayerController.h"
@@ -602,3 +604,136 @@ TEST(GameApiCallKey, MethodThenPathWithACapital) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The value of `name` in a form-encoded body; nullopt when it is not there.
+std::optional<std::string> formValue(const std::string& body, const std::string& name) {
+    std::size_t at = 0;
+    while (at <= body.size()) {
+        const std::size_t end = std::min(body.find('&', at), body.size());
+        const std::string pair = body.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) {
+            std::string out;
+            for (std::size_t i = name.size() + 1; i < pair.size(); ++i) {
+                if (pair[i] == '%' && i + 2 < pair.size() + 1) {
+                    out += static_cast<char>(std::stoi(pair.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    out += pair[i] == '+' ? ' ' : pair[i];
+                }
+            }
+            return out;
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(GameApiTest, AFinishedGameCarriesTheLevelsRecordUnlessItWasDroppedOrNeverKept) {
+    LoopbackHttpServer server([](const auto&) { return Reply{200, kOk}; });
+    GameApi* api = makeApi(server.url("/service"));
+    auto* player = th::world().create("Player")->addComponent<PlayerController>();
+    player->score = 120;
+    player->final_score = 120;
+    game::GameRecord& record = game::levelRecord();
+    th::InputFrame tap;
+    tap.mouseHeld[0] = true;
+    tap.mousePosition = {100, 200};
+
+    // Kept: the post's "record" is base64 of the gzip stream, the whole record.
+    record.begin({.seed = 42, .scene = 2, .screenWidth = 540, .screenHeight = 960});
+    for (int i = 0; i < 300; ++i) record.addFrame(i % 10 ? th::InputFrame{} : tap, 0.0165);
+    api->sendFinishedGame(*player);
+    EXPECT_FALSE(record.recording()) << "one game, one record";
+    // Over the cap: the game goes without it.
+    record.begin({.seed = 43, .scene = 2, .screenWidth = 540, .screenHeight = 960});
+    record.setLimit(200);
+    for (int i = 0; i < 20000 && record.recording(); ++i) {
+        tap.mousePosition = {static_cast<float>(i * 7919 % 541), static_cast<float>(i * 104729 % 961)};
+        record.addFrame(tap, 0.016 + 1e-7 * i);
+    }
+    EXPECT_TRUE(record.dropped());
+    api->sendFinishedGame(*player);
+    // No record at all (a level that never began one).
+    api->sendFinishedGame(*player);
+    ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty() && !api->sendingFromOutbox(); }));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const std::optional<std::string> sent = formValue(requests[0].body, "record");
+    ASSERT_TRUE(sent) << requests[0].body;
+    EXPECT_EQ(requests[0].body.rfind("&record="), requests[0].body.find("&record=")) << "one record field";
+    EXPECT_LT(requests[0].body.find("&game_id="), requests[0].body.find("&record=")) << "after the game id";
+    std::string gz, text;
+    ASSERT_TRUE(game::base64Decode(*sent, gz)) << *sent;
+    ASSERT_TRUE(game::gunzip(gz, text, 1 << 20));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 301) << "the header and every frame";
+    EXPECT_EQ(nlohmann::json::parse(text.substr(0, text.find('\n')))["seed"], 42);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_FALSE(formValue(requests[i].body, "record")) << i;
+        EXPECT_TRUE(formValue(requests[i].body, "final_score")) << "the game itself still goes";
+    }
+}
+
+TEST_F(GameApiTest, AServiceThatTakesNoRecordThisLargeGetsTheGameAgainAtOnceWithoutIt) {
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request& r) {
+        return r.body.find("&record=") != std::string::npos ? Reply{413, "Request too large."} : Reply{200, kOk};
+    });
+    GameApi* api = makeApi(server.url("/service"));
+    auto* board = makeWaiter("Board");
+    api->sendCorvaneGame(2, 100, 1, 30, 10, 5, 0, 100, board->gameObject(), game::base64Encode("a record"));
+    const std::string id = api->outbox().games().at(0).gameId;
+    ASSERT_TRUE(pumpUntil([&] { return board->got.size() == 1; }));
+    EXPECT_TRUE(board->got[0].response.success) << "told of the send that took the game, not of the refusal";
+    EXPECT_TRUE(api->outbox().empty());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(formValue(requests[0].body, "record"));
+    EXPECT_FALSE(formValue(requests[1].body, "record"));
+    EXPECT_EQ(gameIdOf(requests[1]), id) << "the same game";
+    EXPECT_TRUE(logged("took no record with game " + id + " (HTTP 413)"));
+}
+
+TEST_F(GameApiTest, TheRealServiceTakesAGameWithItsRecordOrWithoutItWhenItsBodyLimitIsSmaller) {
+    th::service::test::TestDatabase db{th::service::test::EngineKind::Sqlite};
+    auto storage = db.open();
+    ASSERT_NE(storage, nullptr);
+    th::Settings::set("service.cookie", "");
+    th::world().create("GameManager")->addComponent<GameManager>()->username = "Ahab";
+    struct Case {
+        std::size_t maxBody;
+        bool recordTaken;
+    };
+    int stored = 0;
+    for (const Case c : {Case{1u << 20, true}, Case{2048, false}}) {
+        SCOPED_TRACE(c.maxBody);
+        th::service::ServiceConfig config;
+        config.maxBodyBytes = c.maxBody;
+        th::service::test::RunningService service(*storage, config);
+        GameApi* api = makeApi(service.baseUrl());
+        game::GameRecord& record = game::levelRecord();
+        record.begin({.seed = 9, .scene = 2, .screenWidth = 540, .screenHeight = 960});
+        th::InputFrame in;
+        for (int i = 0; i < 3000; ++i) {
+            in.mouseHeld[0] = i % 40 < 3;
+            in.mousePosition = {static_cast<float>(i * 7 % 540), static_cast<float>(i * 13 % 960)};
+            record.addFrame(in, 0.0165 + 0.0005 * (i % 3));
+        }
+        record.finish();
+        ASSERT_TRUE(record.complete());
+        logs.clear();
+        // The game of the first test above, as a level's end posts it, with its record.
+        api->sendCorvaneGame(7, 2000, 5, 200, 40, 30, 700, 2700, nullptr, game::base64Encode(record.compressed()));
+        ASSERT_TRUE(pumpUntil([&] { return api->outbox().empty() && !api->sendingFromOutbox(); }));
+        EXPECT_EQ(storage->counts()->games, ++stored) << "the game is stored";
+        EXPECT_EQ(logged("took no record with game"), !c.recordTaken);
+        std::size_t taken = 0;
+        for (const auto& line : service.logLines())
+            taken += line.find("POST /service/corvaneGame 200") != std::string::npos;
+        EXPECT_EQ(taken, 1u);
+        th::destroyImmediate(api->gameObject());
+    }
+}

@@ -116,7 +116,8 @@ test('the site: small files, hashed names cached for good, the rest revalidated,
       assert.deepStrictEqual(zlib.gunzipSync(fs.readFileSync(gz)), fs.readFileSync(path.join(site, f)), `${f}.gz`);
     }
   }
-  assert.ok(gzipped <= 3e6, `the site is ${gzipped} bytes gzip'd`);
+  // 3 MB, and the game records' compressor (zlib's deflate, about 20 KB gzip'd).
+  assert.ok(gzipped <= 3.05e6, `the site is ${gzipped} bytes gzip'd`);
   const wasm = files.find((f) => /^tarnhold-1\.[0-9a-f]{12}\.wasm$/.test(f));
   assert.ok(wasm, `the program's name carries its hash (${files.join(', ')})`);
   assert.ok(files.some((f) => /^packs\/menu\.[0-9a-f]{12}\.pack$/.test(f)), 'the menu comes in a pack of its own');

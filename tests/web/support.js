@@ -54,11 +54,13 @@ function serviceBinary() {
 }
 
 // tarnhold-service on a free loopback port with a temporary SQLite file,
-// allowing the page `allowOrigin`; its log (stderr) is kept in `log`.
-function startService(allowOrigin) {
+// allowing the page `allowOrigin` (and taking the options `extraArgs`); its
+// log (stderr) is kept in `log`.
+function startService(allowOrigin, extraArgs = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnhold-web-service-'));
   const child = spawn(serviceBinary(), ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'service.sqlite3')}`,
-                                        '--allow-origin', allowOrigin], { stdio: ['ignore', 'ignore', 'pipe'] });
+                                        '--allow-origin', allowOrigin, ...extraArgs],
+                      { stdio: ['ignore', 'ignore', 'pipe'] });
   const service = { child, dir, log: '', url: null };
   return new Promise((resolve, reject) => {
     child.on('error', reject);
@@ -81,5 +83,13 @@ async function stopService(service) {
   fs.rmSync(service.dir, { recursive: true, force: true });
 }
 
+// The native game program (the web build's own native build first).
+function gameBinary() {
+  const found = [process.env.TARNHOLD_BIN, 'build-web/native/tarnhold', 'build-test/tarnhold', 'build/tarnhold']
+    .filter(Boolean).map((p) => path.resolve(repo, p)).find((p) => fs.existsSync(p));
+  assert.ok(found, 'no tarnhold: build it (scripts/build-web does) or set TARNHOLD_BIN');
+  return found;
+}
+
 module.exports = { repo, site, shots, chromiumPath, launchBrowser, assertBuilt, startFileServer, serviceBinary,
-                   startService, stopService };
+                   startService, stopService, gameBinary };

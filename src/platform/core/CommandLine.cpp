@@ -58,6 +58,12 @@ constexpr int kRecordVersion = 1;
 
 }  // namespace
 
+int inputRecordVersion() { return kRecordVersion; }
+
+std::string inputRecordFrameLine(const InputFrame& input, double dt) {
+    return nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump();
+}
+
 bool registerOption(OptionSpec spec) {
     gameOptions().push_back(std::move(spec));
     return true;
@@ -256,6 +262,20 @@ bool readReplayHeader(const std::string& file, const std::string& line, RunOptio
         error = file + ": \"scene\" must be a build index, not " + scene->dump();
         return false;
     }
+    // Taps are screen pixels: a record that names its screen is replayed on
+    // a screen of that size, or the taps would land elsewhere.
+    const auto screen = h.find("screen");
+    if (screen != h.end()) {
+        const bool pair = screen->is_array() && screen->size() == 2 && (*screen)[0].is_number_unsigned() &&
+                          (*screen)[1].is_number_unsigned();
+        if (!pair || !Settings::check("window.width", (*screen)[0].dump()).empty() ||
+            !Settings::check("window.height", (*screen)[1].dump()).empty()) {
+            error = file + ": \"screen\" must be [width, height] in pixels from 16 to 4096, not " + screen->dump();
+            return false;
+        }
+        Settings::set("window.width", (*screen)[0].dump());
+        Settings::set("window.height", (*screen)[1].dump());
+    }
     // A replay repeats the recorded run: same seed, scene and clock.
     run.seed = seed != h.end() ? seed->get<std::uint64_t>() : 0;
     run.scene = scene != h.end() ? static_cast<int>(scene->get<std::uint64_t>()) : 0;
@@ -446,13 +466,16 @@ bool GameRun::step() {
         if (run.fixedDt) {
             dt = *run.fixedDt;
         } else {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::chrono::duration<double>(now - s_->last).count();
-            s_->last = now;
+            constexpr std::int64_t kStepNs = 1'000'000'000 / kRealDeltaStepsPerSecond;
+            const auto now = std::chrono::steady_clock::now();
+            const std::int64_t steps =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now - s_->last).count() / kStepNs;
+            dt = static_cast<double>(steps) / static_cast<double>(kRealDeltaStepsPerSecond);
+            s_->last += std::chrono::nanoseconds(steps * kStepNs);
         }
     }
-    if (s_->record.isOpen() && !s_->record.line(nlohmann::json{{"dt", dt}, {"input", toJson(input)}}.dump()))
-        return fail(1);
+    if (s_->record.isOpen() && !s_->record.line(inputRecordFrameLine(input, dt))) return fail(1);
+    if (hooks.frameInput) hooks.frameInput(engine, input, dt);
     engine.runFrame(input, dt);
     ++s_->frame;
     if (hooks.afterFrame) hooks.afterFrame(engine);

@@ -58,6 +58,9 @@ struct RunHooks {
     std::function<void(Engine&, InputFrame&)> beforeFrame;    // may add synthetic input
     std::function<bool(Engine&)> finished;                    // true ends the run
     std::function<void(Engine&)> afterFrame;
+    // The frame about to run, with the input and real delta it gets (live or
+    // replayed): what an input recording keeps of it.
+    std::function<void(Engine&, const InputFrame&, double)> frameInput;
 };
 RunHooks& runHooks();
 
@@ -97,6 +100,17 @@ private:
 /// A replay runs the hooks' beforeFrame too (so captures and watchers see
 /// every frame), but the frames get the recorded input.
 int runGame(const RunOptions& options);
+
+/// The wall clock reaches a frame in whole steps of 1 / this many seconds
+/// (what is left over goes to the next frame, so nothing is lost): recorded
+/// deltas are short numbers, which keeps input recordings small.
+inline constexpr std::int64_t kRealDeltaStepsPerSecond = 2000;
+
+/// The version of the input-recording format (the header's "tarnhold-record").
+int inputRecordVersion();
+/// One frame of an input recording, as a line without its newline:
+/// {"dt":...,"input":{...}}.
+std::string inputRecordFrameLine(const InputFrame& input, double dt);
 
 /// A hash of every registered field of every object: equal hashes after the
 /// same frames mean the same game state.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/draw/Screen.h"
 #include "platform/save/SaveFile.h"
 
 namespace th::test {
@@ -219,6 +222,18 @@ TEST_F(RunTest, RunsThatCannotStartSayWhyAndFail) {
                                               "\n");
          },
          "\"scene\" must be a build index, not -2"},
+        {"a replay whose screen is larger than a window can be",
+         [&](RunOptions& o) {
+             o.replayFile = write("r5.jsonl", R"({"scene":0,"seed":1,"tarnhold-record":1,"screen":[5000,10]})"
+                                              "\n");
+         },
+         "\"screen\" must be [width, height] in pixels from 16 to 4096, not [5000,10]"},
+        {"a replay whose screen is no pair of sizes",
+         [&](RunOptions& o) {
+             o.replayFile = write("r6.jsonl", R"({"scene":0,"seed":1,"tarnhold-record":1,"screen":[540.5,"960"]})"
+                                              "\n");
+         },
+         "\"screen\" must be [width, height] in pixels from 16 to 4096, not [540.5,\"960\"]"},
         {"a replay frame whose delta is not a number",
          [&](RunOptions& o) {
              o.replayFile = write("r4.jsonl", R"({"scene":0,"seed":1,"tarnhold-record":1})"
@@ -239,6 +254,48 @@ TEST_F(RunTest, RunsThatCannotStartSayWhyAndFail) {
         EXPECT_EQ(runGame(o), 1);
         EXPECT_TRUE(logged(c.message)) << (logs.empty() ? "(nothing logged)" : logs.back());
     }
+}
+
+TEST_F(RunTest, AReplayPlaysOnTheScreenItsRecordNames) {
+    RunOptions o = options;
+    o.replayFile = write("screen.jsonl", R"({"tarnhold-record":1,"seed":3,"scene":0,"screen":[300,500]})"
+                                         "\n"
+                                         R"({"dt":0.016,"input":{}})"
+                                         "\n");
+    HooksKept kept;
+    int width = 0, height = 0;
+    runHooks().afterFrame = [&](Engine&) {
+        width = Screen::width();
+        height = Screen::height();
+    };
+    ASSERT_EQ(runGame(o), 0);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 500);
+}
+
+TEST_F(RunTest, TheWallClockReachesFramesInWholeStepsAndTheFrameHookSeesWhatEachFrameGets) {
+    RunOptions o = options;
+    o.fixedDt.reset();
+    o.frames = 40;
+    HooksKept kept;
+    std::vector<double> deltas;
+    runHooks().beforeFrame = [](Engine& e, InputFrame& in) { in.mouseHeld[0] = e.clock().frameNumber() % 2 == 0; };
+    runHooks().frameInput = [&](Engine& e, const InputFrame& in, double dt) {
+        EXPECT_EQ(in.mouseHeld[0], e.clock().frameNumber() % 2 == 0) << "the input the next frame gets";
+        deltas.push_back(dt);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runGame(o), 0);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(deltas.size(), 40u);
+    double sum = 0;
+    for (double dt : deltas) {
+        const double steps = dt * static_cast<double>(kRealDeltaStepsPerSecond);
+        EXPECT_EQ(steps, std::round(steps)) << dt;
+        EXPECT_EQ(dt, std::round(steps) / static_cast<double>(kRealDeltaStepsPerSecond)) << "the shortest such number";
+        sum += dt;
+    }
+    EXPECT_LE(sum, wall) << "no time is made up";
 }
 
 TEST_F(RunTest, ASecondCopyOnTheSameSaveFolderIsTurnedAway) {
