@@ -169,10 +169,13 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
     Watch watch;
     watch.level = posted.level;
     watch.deadline = deadline;
+    // The game's own hooks stay (a level's replay takes its safe area and
+    // tutorial progress from the header through them); the verifier's watch
+    // runs after each.
     RunHooks saved = runHooks();
     RunHooks& hooks = runHooks();
-    hooks = {};
-    hooks.started = [&](Engine&, const RunOptions&) {
+    hooks.started = [&](Engine& engine, const RunOptions& options) {
+        if (saved.started) saved.started(engine, options);
         // The level's own limits: its waves (or, for an endless level, the
         // waves posted), each its delay and the longest a wave can take,
         // and the time a record may spend paused, at the display's fastest.
@@ -185,6 +188,7 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
         watch.frameBudget = static_cast<std::int64_t>(seconds * limits_.framesPerSecond);
     };
     hooks.afterFrame = [&](Engine& engine) {
+        if (saved.afterFrame) saved.afterFrame(engine);
         ++watch.frames;
         const game::Session* session = game::currentSession();
         if (!session || engine.world().activeSceneBuildIndex() != watch.level) return;
@@ -206,7 +210,8 @@ Verdict Verifier::verifyText(const std::string& text, const service::GamePost& p
         r.bonus = gameApiWholeNumber(player->getFinalScore() - player->getScore());
         watch.ended = true;
     };
-    hooks.finished = [&](Engine&) {
+    hooks.finished = [&](Engine& engine) {
+        if (saved.finished && saved.finished(engine)) return true;
         if (watch.frameBudget > 0 && watch.frames > watch.frameBudget) watch.overBudget = true;
         if (Clock::now() > watch.deadline) watch.overTime = true;
         return watch.ended || watch.overBudget || watch.overTime;

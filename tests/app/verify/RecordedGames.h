@@ -28,6 +28,7 @@ using th::test::TempDir;
 struct PlayedGame {
     std::string record;        // JSON lines, header with version and data
     service::GamePost posted;  // as stored from the game's own post
+    std::string postedRecord;  // the record field the game itself posted ("" when it sent none)
 };
 
 /// The first game the service stored in the SQLite file at `path`.
@@ -91,6 +92,10 @@ inline PlayedGame playGame(int scene, std::uint64_t seed, int frames, const char
     text << in.rdbuf();
     out.record = withClientHeader(text.str());
     out.posted = firstStoredGame(db.url().substr(7));
+    VerifyJob job;
+    if (storage->claimJob(Verifier::version(), dataFingerprint(TARNHOLD_DATA_DIR), 0, 60000, &job) ==
+        ClaimResult::Claimed)
+        out.postedRecord = job.record;
     return out;
 }
 

@@ -59,6 +59,11 @@ TEST(Verifier, ARealGameVerifiesAndOneTapOrOnePointLessDoesNot) {
 
     // The same verifier again: each replay starts afresh.
     EXPECT_TRUE(verifier.verifyText(game.record, game.posted).verified);
+
+    // The record the game itself kept of its level and sent with the post.
+    ASSERT_FALSE(game.postedRecord.empty()) << "the game posted its game without a record";
+    const Verdict own = verifier.verifyField(game.postedRecord, game.posted);
+    EXPECT_TRUE(own.verified) << own.reason;
 }
 
 /// A header line of this build with `members` changed.
