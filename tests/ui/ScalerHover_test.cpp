@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "UiTestSupport.h"
 
@@ -62,10 +66,35 @@ TEST_F(ScalerHoverTest, ThePulseFollowsTheLastControlTouched) {
     pointerAt(kOverB);
     EXPECT_FALSE(a->focus);
     EXPECT_TRUE(b->hovering);
-    const float aStopped = scale(a);
     for (int i = 0; i < 5; ++i) pointerAt(kOverB);
-    EXPECT_EQ(scale(a), aStopped);  // A keeps the scale it had
+    EXPECT_FLOAT_EQ(scale(a), 1.0f);  // A is back at rest, not frozen mid-pulse
     EXPECT_NE(scale(b), 1.0f);
+}
+
+// However a pulse ends, the control comes back at its middle scale: a menu
+// clearing the focus, the control hidden under the pointer (no exit comes),
+// or a menu putting it at rest while it is shown again.
+TEST_F(ScalerHoverTest, APulseStoppedAnyWayLeavesTheControlAtRest) {
+    const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+        {"focus cleared", [this] { b->focus = false; }},
+        {"hidden", [this] { b->gameObject()->setActive(false); }},
+        {"rest", [this] { b->rest(); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        b->gameObject()->setActive(true);
+        pointerAt(kOverB);
+        for (int i = 0; i < 400 && scale(b) < 1.05f; ++i) pointerAt(kOverB);
+        ASSERT_GT(scale(b), 1.05f);  // well into the large half
+        pointerAt(kOverA);           // b keeps no focus, a pulses
+        b->focus = true;
+        stop();
+        b->hovering = false;
+        if (std::string(name) == "rest") b->focus = false;
+        pointerAt(kOverA);
+        EXPECT_FLOAT_EQ(scale(b), 1.0f);
+        EXPECT_EQ(b->atTime, 0.0f);
+    }
 }
 
 TEST_F(ScalerHoverTest, AFocusSetByAMenuPulsesWithoutThePointer) {
