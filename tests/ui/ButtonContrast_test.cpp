@@ -40,7 +40,8 @@ struct LabelOnButton {
 Color colorOf(const Json& fields) {
     const Json* c = fields.contains("color") ? &fields["color"] : nullptr;
     if (!c || !c->is_array() || c->size() < 3) return Color::white();
-    return Color{(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(), c->size() > 3 ? (*c)[3].get<float>() : 1};
+    return Color{(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(),
+                 c->size() > 3 ? (*c)[3].get<float>() : 1};
 }
 
 const Json* componentOf(const Json& object, const char* type) {
