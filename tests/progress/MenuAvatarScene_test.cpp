@@ -4,11 +4,15 @@
 // and leaving the menu saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "PlayerAvatarTestSupport.h"
 #include "level/GameManager.h"
+#include "platform/draw/Bitmap.h"
 #include "platform/draw/Camera.h"
+#include "platform/draw/Sprite.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Selectable.h"
@@ -104,6 +108,37 @@ TEST_F(MenuAvatarSceneTest, TheFigureStacksTintsAndIsDressedThroughTheMenu) {
     EXPECT_TRUE(hatMenu->isCurrentMenu()) << "the list stays open for the next pick";
     EXPECT_EQ(spriteName(P::Hat), "Avatar/Hat/default/1");
     EXPECT_TRUE(logs.empty()) << logs.front();
+}
+
+// The hair track shows, at each slider position, the hair colour that
+// position gives, and every part of the track gives a colour of its own.
+TEST_F(MenuAvatarSceneTest, TheHairTrackShowsTheColourEachPositionGives) {
+    menu->OpenMenu(PanelAnim::Pop);
+    const Sprite* track = menu->hairScaleSprite();
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(menu->hairColorSlider->gameObject()->getComponent<UiImage>()->sprite, track);
+    const Bitmap& picture = *track->texture;
+    // The rim and the round ends are not sampled: a column a few pixels in
+    // stands for the end, close to its colour.
+    Color previous{-1, -1, -1, -1};
+    for (float value : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(value);
+        menu->hairColorSlider->setValue(value);
+        const Color hair = avatar->hairColor;
+        const Rgba8 shown = picture.at(
+            std::clamp(static_cast<int>(value * static_cast<float>(picture.width())), 14, picture.width() - 15), 16);
+        EXPECT_NEAR(shown.r / 255.0f, hair.r, 0.05f);
+        EXPECT_NEAR(shown.g / 255.0f, hair.g, 0.05f);
+        EXPECT_NEAR(shown.b / 255.0f, hair.b, 0.05f);
+        EXPECT_EQ(shown.a, 255);
+        const float moved =
+            std::abs(hair.r - previous.r) + std::abs(hair.g - previous.g) + std::abs(hair.b - previous.b);
+        EXPECT_GT(moved, 0.05f) << "this quarter of the track changes nothing";
+        previous = hair;
+    }
+    // The light end is the ginger the figure's hair starts from.
+    EXPECT_EQ(avatar->hairColorAt(0), avatar->hairLightColor);
+    EXPECT_GT(avatar->hairLightColor.g, 0.4f) << "a pure red light end";
 }
 
 }  // namespace
