@@ -175,6 +175,7 @@ void MenuMainOld::startPanel(const th::Ref<th::Canvas>& canvas, bool pop) {
     AnimatedPanel* p = c ? c->gameObject()->getComponentInChildren<AnimatedPanel>() : nullptr;
     closeAllExcept(p);
     if (!p) return;
+    ScalerHover::restAllUnder(p->gameObject());
     if (pop) {
         p->PopIn();
         return;
@@ -321,10 +322,11 @@ void MenuMainOld::fitCanvases() const {
 void MenuMainOld::update() {
     fitCanvases();
     // The menu outlives the menu scene: in a level its screens must neither
-    // be drawn nor take taps meant for the game.
-    const bool inMenu = th::world().activeSceneBuildIndex() == 0;
-    showCanvases(inMenu);
-    if (!inMenu) return;
+    // be drawn nor take taps meant for the game. (A scene loaded by file,
+    // outside the build list, has no index and is left alone.)
+    const int scene = th::world().activeSceneBuildIndex();
+    showCanvases(scene <= 0);
+    if (scene != 0) return;
     // selectedMenu is read again for each screen, and the screens are tested
     // from the main one outwards, so one release goes back exactly one screen.
     if (selectedMenu == AtMenu::Main) {

@@ -12,7 +12,8 @@
 // Level buttons (found by name on mnuLevel): "Panel/Level1".."Level6", each
 // with the pictures "Image" and "Badge", the texts "Score", "ScoreShadowA",
 // "ScoreShadowB" and (optional) "Number", a Button and a ScalerHover. The
-// screens' canvases are enabled only while the menu scene is active.
+// screens' canvases are disabled while a scene of the build list other than
+// the menu (a level) is active.
 //
 // Sections: screens, MenuMainOld fields, operations, hooks; MenuMainSingleton.
 #pragma once

@@ -35,6 +35,11 @@ void ScalerHover::rest() {
 
 void ScalerHover::onDisable() { rest(); }
 
+void ScalerHover::restAllUnder(th::GameObject* root) {
+    if (!root) return;
+    for (ScalerHover* h : root->getComponentsInChildren<ScalerHover>(true)) h->rest();
+}
+
 void ScalerHover::update() {
     if (!hovering && !focus) {
         // A pulse stopped by a menu (focus cleared) or by another control

@@ -23,6 +23,10 @@ public:
     /// Stops a pulse from the pointer and puts the control back at its
     /// middle scale (phase 0); `focus` is left as it is.
     void rest();
+    /// rest() on every ScalerHover under `root` (itself included, hidden
+    /// ones too): a screen shown again starts with no control left
+    /// mid-pulse from its last showing.
+    static void restAllUnder(th::GameObject* root);
 
     void start() override;
     /// While hovering or focused: the phase falls by speed x unscaled frame

@@ -71,27 +71,24 @@ TEST_F(ScalerHoverTest, ThePulseFollowsTheLastControlTouched) {
     EXPECT_NE(scale(b), 1.0f);
 }
 
-// However a pulse ends, the control comes back at its middle scale: a menu
-// clearing the focus, the control hidden under the pointer (no exit comes),
-// or a menu putting it at rest while it is shown again.
+// However a pulse ends, the control comes back at its middle scale: another
+// control touched (the focus moves), the control hidden under the pointer
+// (no exit comes), or its screen shown again.
 TEST_F(ScalerHoverTest, APulseStoppedAnyWayLeavesTheControlAtRest) {
     const std::vector<std::pair<const char*, std::function<void()>>> stops = {
-        {"focus cleared", [this] { b->focus = false; }},
+        {"another control touched", [this] { pointerAt(kOverA); }},
         {"hidden", [this] { b->gameObject()->setActive(false); }},
-        {"rest", [this] { b->rest(); }},
+        {"screen shown again", [this] { ScalerHover::restAllUnder(b->gameObject()->parent()); }},
     };
     for (const auto& [name, stop] : stops) {
         SCOPED_TRACE(name);
+        pointerAt(kNowhere);
         b->gameObject()->setActive(true);
-        pointerAt(kOverB);
         for (int i = 0; i < 400 && scale(b) < 1.05f; ++i) pointerAt(kOverB);
         ASSERT_GT(scale(b), 1.05f);  // well into the large half
-        pointerAt(kOverA);           // b keeps no focus, a pulses
-        b->focus = true;
         stop();
-        b->hovering = false;
-        if (std::string(name) == "rest") b->focus = false;
-        pointerAt(kOverA);
+        EXPECT_FALSE(b->hovering);
+        if (b->gameObject()->activeSelf()) pointerAt(kOverA);
         EXPECT_FLOAT_EQ(scale(b), 1.0f);
         EXPECT_EQ(b->atTime, 0.0f);
     }
