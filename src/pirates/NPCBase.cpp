@@ -8,6 +8,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/sound/AudioClip.h"
 #include "platform/core/World.h"
 
 TH_COMPONENT(NPCBase) {
@@ -29,6 +30,7 @@ TH_COMPONENT(NPCBase) {
         .atLeast(0)
         .unit("s")
         .field("drop_item", &NPCBase::drop_item)
+        .field("deathClip", &NPCBase::deathClip)
         .ignores("DistractedAnims");
 }
 

@@ -6,11 +6,16 @@
 //
 // The option buttons are the direct children of
 // "PanelSelectItem/Items/Options" under the menu's object, each with a UI
-// image that shows its option as the override sprite.
+// image that shows its option as the override sprite (cut to the option's
+// drawn part, so that a nose fills its button as a hat does) and an
+// optional child "Worn" shown on the button of the option the avatar wears.
+// A button past the end of the list is empty and takes no taps.
 //
 // Sections: fields, operations, hooks.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -35,8 +40,12 @@ public:
 
     // --- operations ----------------------------------------------------------------
     /// Shows option i + optionsOffset on button i; a button whose option
-    /// falls outside the list keeps what it showed.
+    /// falls outside the list is emptied and made not interactable. Marks
+    /// the button of the option worn.
     void DisplayOptions();
+    /// The option shown on button `button`; nullptr for an empty button or
+    /// one out of range.
+    const th::Sprite* shownOption(int button) const;
     /// Pages one option on and shows the options.
     void ItemsNext();
     /// Pages one option back and shows the options.
@@ -60,4 +69,12 @@ public:
     void awake() override;
     /// The back key opens the previous menu.
     void update() override;
+
+private:
+    /// `option` cut to the box of its visible pixels (the picture itself
+    /// when it is empty or cannot be read); made once per option.
+    const th::Sprite* trimmed(const th::Sprite* option);
+
+    std::vector<const th::Sprite*> shown_;  // option per button, nullptr when empty
+    std::map<const th::Sprite*, std::unique_ptr<th::Sprite>> trimmed_;
 };

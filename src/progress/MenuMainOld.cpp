@@ -142,6 +142,9 @@ void MenuMainOld::OpenAvatarSets() {
 }
 
 void MenuMainOld::OpenLevelMenu() {
+    // Coming back from a level reopens this screen directly: the scores may
+    // have changed since it was filled.
+    LoadScores();
     startPanel(mnuLevel, false);
     selectedMenu = AtMenu::CorvaneLevel;
 }
@@ -172,6 +175,7 @@ void MenuMainOld::startPanel(const th::Ref<th::Canvas>& canvas, bool pop) {
     AnimatedPanel* p = c ? c->gameObject()->getComponentInChildren<AnimatedPanel>() : nullptr;
     closeAllExcept(p);
     if (!p) return;
+    ScalerHover::restAllUnder(p->gameObject());
     if (pop) {
         p->PopIn();
         return;
@@ -207,6 +211,7 @@ void MenuMainOld::RetryLevel() {
     // Before the first level there is nothing to play again (scene 0 is
     // this menu itself).
     if (level <= 0) return;
+    CloseAllMenus();
     if (game::Session* session = game::currentSession()) {
         session->NewGame(level);
     } else {
@@ -257,6 +262,12 @@ void MenuMainOld::LoadScores() {
         for (const char* name : {"Score", "ScoreShadowA", "ScoreShadowB"}) {
             if (auto* text = componentOf<th::UiText>(button, name)) text->text = shown;
         }
+        // The unrated badge is the same on every level: the level's number
+        // stands in its place until a rating badge (which carries the
+        // number) is earned.
+        auto* number = componentOf<th::UiText>(button, "Number");
+        if (number) number->text = std::to_string(a);
+        if (badge && number) badge->setEnabled(false);
 
         // A damaged score file may hold negative scores: only a real score
         // on the level before opens a level.
@@ -264,8 +275,12 @@ void MenuMainOld::LoadScores() {
         const th::Color tint = open || !pressable ? th::Color::white() : pressable->disabledColor;
         if (image) image->color = tint;
         if (badge) badge->color = tint;
+        if (number) number->color.a = open ? 1.0f : 0.5f;
         if (pressable) pressable->interactable = open;
-        if (hover) hover->focus = false;
+        if (hover) {
+            hover->focus = false;
+            hover->rest();
+        }
 
         if (score <= 0) {
             if (hover && open) hover->focus = true;  // the next level to play pulses
@@ -279,17 +294,22 @@ void MenuMainOld::LoadScores() {
         const float rating = HighScores::CalculateScoreLevel(static_cast<float>(score), std::min(a - 1, 5));
         const auto last = static_cast<float>(badges.size() - 1);
         const auto index = static_cast<std::size_t>(std::clamp(std::floor(rating * last), 0.0f, last));
-        if (badge) {
+        if (badge && (index > 0 || !number)) {
+            badge->setEnabled(true);
             badge->color = th::Color::white();
             badge->sprite = badges[index];
+            if (number) number->text.clear();
         }
     }
 }
 
 // --- frame work ------------------------------------------------------------------------
 
-void MenuMainOld::showCanvas(const th::Ref<th::Canvas>& canvas) {
-    if (th::Canvas* c = canvas.get()) c->setEnabled(true);
+void MenuMainOld::showCanvases(bool show) const {
+    for (const th::Ref<th::Canvas>* c :
+         {&mnuMain, &mnuAvatar, &mnuMode, &mnuLevel, &mnuCorvaneScoreboard, &mnuCorvaneGlobalScoreboard}) {
+        if (th::Canvas* canvas = c->get()) canvas->setEnabled(show);
+    }
 }
 
 void MenuMainOld::fitCanvases() const {
@@ -301,19 +321,21 @@ void MenuMainOld::fitCanvases() const {
 
 void MenuMainOld::update() {
     fitCanvases();
-    if (th::world().activeSceneBuildIndex() != 0) return;
+    // The menu outlives the menu scene: in a level its screens must neither
+    // be drawn nor take taps meant for the game. (A scene loaded by file,
+    // outside the build list, has no index and is left alone.)
+    const int scene = th::world().activeSceneBuildIndex();
+    showCanvases(scene <= 0);
+    if (scene != 0) return;
     // selectedMenu is read again for each screen, and the screens are tested
     // from the main one outwards, so one release goes back exactly one screen.
     if (selectedMenu == AtMenu::Main) {
-        showCanvas(mnuMain);
         if (th::Input::buttonUp("Escape")) ExitGame();
     }
     if (selectedMenu == AtMenu::Mode) {
-        showCanvas(mnuMode);
         if (th::Input::buttonUp("Escape")) OpenMainMenu();
     }
     if (selectedMenu == AtMenu::CorvaneLevel) {
-        showCanvas(mnuLevel);
         if (th::Input::buttonUp("Escape")) OpenModeMenu();
     }
 }

@@ -10,8 +10,10 @@
 // MenuMainSingleton keeps one menu root alive across scene loads.
 //
 // Level buttons (found by name on mnuLevel): "Panel/Level1".."Level6", each
-// with the pictures "Image" and "Badge" and the texts "Score",
-// "ScoreShadowA" and "ScoreShadowB", a Button and a ScalerHover.
+// with the pictures "Image" and "Badge", the texts "Score", "ScoreShadowA",
+// "ScoreShadowB" and (optional) "Number", a Button and a ScalerHover. The
+// screens' canvases are disabled while a scene of the build list other than
+// the menu (a level) is active.
 //
 // Sections: screens, MenuMainOld fields, operations, hooks; MenuMainSingleton.
 #pragma once
@@ -83,7 +85,7 @@ public:
     void OpenModeMenu();  // refreshes the level buttons first
     void OpenAvatarMenu();
     void OpenAvatarSets();  // pops the avatar panel in; selects Avatar
-    void OpenLevelMenu();
+    void OpenLevelMenu();   // refreshes the level buttons first
     void OpenCorvaneScoreboardMenu();
     void OpenCorvaneGlobalScoreboardMenu();
     /// Slides out every animated panel under this menu that rests in view;
@@ -99,7 +101,8 @@ public:
     void GetFullGame();
     /// Reloads the best scores and fills the level buttons of mnuLevel:
     /// score texts, open or locked, the pulse on the next level to play and
-    /// the rating badge of every played level.
+    /// the rating badge of every played level, or the level's number where
+    /// the badge would be the unrated one; every button's pulse is reset.
     void LoadScores();
 
     // --- hooks ------------------------------------------------------------------------
@@ -116,7 +119,8 @@ private:
     void startPanel(const th::Ref<th::Canvas>& canvas, bool pop);
     void closeAllExcept(const AnimatedPanel* keep);
     void moveCamera(bool home);
-    static void showCanvas(const th::Ref<th::Canvas>& canvas);
+    /// Enables (or disables) every screen's canvas.
+    void showCanvases(bool show) const;
     /// Every screen's canvas shows its whole layout on this window.
     void fitCanvases() const;
 };

@@ -219,14 +219,15 @@ void PlayerAvatar::SetSkinColorValue(float value) {
     ApplySkinColor();
 }
 
+th::Color PlayerAvatar::hairColorAt(float value) const {
+    const float v = scalePosition(value);
+    if (v <= 0.5f) return blend(hairLightColor, hairMiddleColor, th::clamp01(2 * v));
+    return blend(hairMiddleColor, hairDarkColor, th::clamp01(2 * v - 1));
+}
+
 void PlayerAvatar::SetHairColorValue(float value) {
     hairColorValue = value;
-    const float v = scalePosition(value);
-    if (v <= 0.5f) {
-        hairColor = blend(hairLightColor, hairMiddleColor, th::clamp01(2 * v));
-    } else {
-        hairColor = blend(hairMiddleColor, hairDarkColor, th::clamp01(2 * v - 1));
-    }
+    hairColor = hairColorAt(value);
     ApplyHairColor();
 }
 

@@ -135,9 +135,11 @@ public:
     /// Stores `value` as given and tints the skin parts with the colour at
     /// `value` (limited to 0..1) between skinLightColor and skinDarkColor.
     void SetSkinColorValue(float value);
-    /// Stores `value` as given and tints the hair parts: light to middle
-    /// over 0..0.5, middle to dark over 0.5..1 (limited to the scale).
+    /// Stores `value` as given and tints the hair parts with hairColorAt.
     void SetHairColorValue(float value);
+    /// The hair colour of scale position `value`: light to middle over
+    /// 0..0.5, middle to dark over 0.5..1 (limited to the scale).
+    th::Color hairColorAt(float value) const;
 
     // --- hooks ---------------------------------------------------------------------------
     void awake() override { Init(); }

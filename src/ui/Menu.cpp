@@ -11,6 +11,7 @@
 #include "platform/ui/UiGraphic.h"
 #include "ui/AnimatedPanel.h"
 #include "ui/MenuCamera.h"
+#include "ui/ScalerHover.h"
 
 TH_COMPONENT(Menu) {
     type.field("nextMenu", &Menu::nextMenu)
@@ -41,6 +42,7 @@ constexpr float kZeroPlaceSqr = 1e-10f;     // below this squared length a place
 // --- operations ------------------------------------------------------------------
 
 void Menu::OpenMenu(PanelAnim overrideOpenAnim) {
+    ScalerHover::restAllUnder(gameObject());
     if (AnimatedPanel* p = animatedPanel.get()) {
         p->panelAnim = overrideOpenAnim;
         p->AnimateIn();

@@ -21,11 +21,32 @@ void ScalerHover::applyScale() {
 void ScalerHover::start() {
     smallScaleVec = {smallScale, smallScale, smallScale};
     largeScaleVec = {largeScale, largeScale, largeScale};
+    started_ = true;
     applyScale();
 }
 
+void ScalerHover::rest() {
+    hovering = false;
+    atTime = 0;
+    // Before the first frame the scale vectors are not taken yet and the
+    // object still has its own scale.
+    if (started_) applyScale();
+}
+
+void ScalerHover::onDisable() { rest(); }
+
+void ScalerHover::restAllUnder(th::GameObject* root) {
+    if (!root) return;
+    for (ScalerHover* h : root->getComponentsInChildren<ScalerHover>(true)) h->rest();
+}
+
 void ScalerHover::update() {
-    if (!hovering && !focus) return;
+    if (!hovering && !focus) {
+        // A pulse stopped by a menu (focus cleared) or by another control
+        // would otherwise freeze the control at whatever size it had.
+        if (atTime != 0) rest();
+        return;
+    }
     atTime -= speed * th::Time::unscaledFrameStep();
     applyScale();
 }

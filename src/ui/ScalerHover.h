@@ -20,10 +20,20 @@ public:
     th::Vec3 smallScaleVec;   // smallScale on all axes, taken before the first frame
     th::Vec3 largeScaleVec;   // largeScale on all axes
 
+    /// Stops a pulse from the pointer and puts the control back at its
+    /// middle scale (phase 0); `focus` is left as it is.
+    void rest();
+    /// rest() on every ScalerHover under `root` (itself included, hidden
+    /// ones too): a screen shown again starts with no control left
+    /// mid-pulse from its last showing.
+    static void restAllUnder(th::GameObject* root);
+
     void start() override;
     /// While hovering or focused: the phase falls by speed x unscaled frame
-    /// step and the scale is applied.
+    /// step and the scale is applied; otherwise the control is at rest.
     void update() override;
+    /// A control hidden mid-pulse comes back at rest, not frozen enlarged.
+    void onDisable() override;
     void onPointerEnter(const th::PointerEvent&) override;
     void onPointerExit(const th::PointerEvent&) override;
 
@@ -32,4 +42,5 @@ private:
     /// one included).
     void ResetFocus();
     void applyScale();
+    bool started_ = false;  // the scale vectors are taken
 };

@@ -9,6 +9,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Physics2D.h"
+#include "platform/resources/Resources.h"
 #include "platform/sound/AudioClip.h"
 #include "platform/sound/SoundSource.h"
 
@@ -187,6 +188,21 @@ TEST_F(NPCBaseTest, PlayingDeathSoundHoldsTheRemovalBack) {
     const float removedAt = stepUntil([&] { return !object; });
     EXPECT_GT(removedAt, hit + 8.0f) << "removed while the death sound played";
     EXPECT_LT(removedAt, hit + 0.25f + 8.0f + 0.1f) << "removed on the first step after the sound ended";
+}
+
+// A template names the base class's death sound (it was refused as an
+// unknown field).
+TEST_F(NPCBaseTest, ATemplateGivesTheDeathSound) {
+    th::AudioClip c;
+    c.name = "Pirates/TestDeath";
+    c.sampleRate = 8000;
+    c.samples.assign(800, th::AudioClip::toSample(0.1f));
+    const th::AudioClip* clip = th::Resources::addClip(std::move(c));
+    const th::Template* t = makeTemplate(
+        R"({ "name": "Dying", "components": [ { "type": "NPCBase", "fields": { "deathClip": "Pirates/TestDeath" } } ] })");
+    th::GameObject* o = th::instantiate(t, {}, th::Quat::identity());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->getComponent<NPCBase>()->deathClip, clip);
 }
 
 TEST_F(NPCBaseTest, KilledLeavesTheWreckAndTheItemAndSwitchesCollidersOff) {

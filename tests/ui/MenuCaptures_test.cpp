@@ -17,10 +17,13 @@
 #include "MenuTestSupport.h"
 #include "platform/core/Settings.h"
 #include "platform/draw/ScreenCapture.h"
+#include "platform/draw/Sprite.h"
+#include "platform/resources/Resources.h"
 #include "progress/GameApi.h"
 #include "progress/HighScores.h"
 #include "progress/MenuCorvaneMyScores.h"
 #include "progress/MenuGlobalScoreboard.h"
+#include "progress/PlayerAvatar.h"
 #include "progress/SaveData.h"
 #include "ui/SceneFadeInOut.h"
 
@@ -118,6 +121,15 @@ TEST_P(MenuCaptures, DISABLED_MainMenuScreens) {
     click("MenuAvatarSelectItem/PanelSelectItem/Content/Next");
     settle();
     shoot("items_hair_paged");
+    // The tallest hats, worn: the figure's top against the coin counter.
+    auto* avatar = findObjectOfType<PlayerAvatar>();
+    ASSERT_NE(avatar, nullptr);
+    for (const Sprite* hat : Resources::sprites("Avatar/Hat/fancy/")) {
+        avatar->chooseSprite(PlayerAvatar::PartType::Hat, hat);
+        frame(0.02);
+        std::string name = hat->name.substr(hat->name.rfind('/') + 1);
+        shoot("items_fancy_hat_" + name);
+    }
 }
 
 // The world board from a service that answers, the player's own row among

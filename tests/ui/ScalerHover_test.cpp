@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "UiTestSupport.h"
 
@@ -62,10 +66,32 @@ TEST_F(ScalerHoverTest, ThePulseFollowsTheLastControlTouched) {
     pointerAt(kOverB);
     EXPECT_FALSE(a->focus);
     EXPECT_TRUE(b->hovering);
-    const float aStopped = scale(a);
     for (int i = 0; i < 5; ++i) pointerAt(kOverB);
-    EXPECT_EQ(scale(a), aStopped);  // A keeps the scale it had
+    EXPECT_FLOAT_EQ(scale(a), 1.0f);  // A is back at rest, not frozen mid-pulse
     EXPECT_NE(scale(b), 1.0f);
+}
+
+// However a pulse ends, the control comes back at its middle scale: another
+// control touched (the focus moves), the control hidden under the pointer
+// (no exit comes), or its screen shown again.
+TEST_F(ScalerHoverTest, APulseStoppedAnyWayLeavesTheControlAtRest) {
+    const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+        {"another control touched", [this] { pointerAt(kOverA); }},
+        {"hidden", [this] { b->gameObject()->setActive(false); }},
+        {"screen shown again", [this] { ScalerHover::restAllUnder(b->gameObject()->parent()); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        pointerAt(kNowhere);
+        b->gameObject()->setActive(true);
+        for (int i = 0; i < 400 && scale(b) < 1.05f; ++i) pointerAt(kOverB);
+        ASSERT_GT(scale(b), 1.05f);  // well into the large half
+        stop();
+        EXPECT_FALSE(b->hovering);
+        if (b->gameObject()->activeSelf()) pointerAt(kOverA);
+        EXPECT_FLOAT_EQ(scale(b), 1.0f);
+        EXPECT_EQ(b->atTime, 0.0f);
+    }
 }
 
 TEST_F(ScalerHoverTest, AFocusSetByAMenuPulsesWithoutThePointer) {
