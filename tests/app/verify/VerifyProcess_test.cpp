@@ -55,9 +55,12 @@ TEST_P(VerifyProcessTest, AVerifierKilledMidJobLosesNoJob) {
     g.recordData = dataFingerprint(TARNHOLD_DATA_DIR);
     ASSERT_EQ(storage->storeGame(g), StoreResult::Stored);
 
-    // The first verifier stops itself once it holds the job, and is killed there.
-    auto [pid, err] =
-        start({TARNHOLD_VERIFY_BIN, "--db", db.url(), "--once", "--lease", "2", "--wall", "1", "--stop-after-claim"});
+    // The first verifier stops itself once it holds the job, and is killed
+    // there (in a scratch folder of the test's, which a killed process
+    // cannot remove itself).
+    TempDir scratch("tarnhold-verify-killed-");
+    auto [pid, err] = start({TARNHOLD_VERIFY_BIN, "--db", db.url(), "--once", "--lease", "2", "--wall", "1",
+                             "--stop-after-claim", "--scratch", scratch.path().string()});
     ASSERT_GT(pid, 0);
     char line[512];
     bool claimed = false;
