@@ -99,6 +99,14 @@ private:
     std::size_t worldIndex_ = 0;
 };
 
+/// A count that grows whenever a component is attached, removed, enabled or
+/// disabled, or an object moves to another parent. What is cached about an
+/// object's components, parents or children stays valid while it is equal.
+std::uint64_t structureVersion();
+namespace detail {
+void structureChanged();
+}
+
 /// The hooks a component type overrides, found at compile time: if T
 /// overrides update(), &T::update names T (or a base between T and
 /// Component), not Component.

@@ -93,23 +93,41 @@ void UiSystem::layout(int, int) {
     }
 }
 
+const UiSystem::Parts& UiSystem::partsOf(const GameObject& object) {
+    if (partsVersion_ != structureVersion()) {
+        parts_.clear();
+        partsVersion_ = structureVersion();
+    }
+    auto [it, added] = parts_.try_emplace(&object);
+    Parts& p = it->second;
+    if (!added) return p;
+    for (const auto& c : object.components()) {
+        Component* raw = c.get();
+        if (!p.canvas) p.canvas = dynamic_cast<Canvas*>(raw);
+        if (!p.rectLayout) p.rectLayout = dynamic_cast<RectLayout*>(raw);
+        if (auto* s = dynamic_cast<Selectable*>(raw))
+            p.controls.push_back({s, dynamic_cast<Slider*>(s), dynamic_cast<InputField*>(s)});
+        if (auto* g = dynamic_cast<UiGraphic*>(raw)) p.graphics.push_back(g);
+    }
+    return p;
+}
+
 void UiSystem::layoutNode(GameObject& o, const UiRect& parentRect, float scale) {
     if (!o.activeSelf() || o.destroyPending()) return;
-    if (auto* nested = o.getComponent<Canvas>(); nested && !nested->enabled()) return;
+    const Parts& parts = partsOf(o);
+    if (parts.canvas && !parts.canvas->enabled()) return;
     // Controls first place their parts (a slider's fill and handle), so the
     // children below are laid out where this frame's value puts them.
-    for (const auto& c : o.components()) {
-        if (auto* s = dynamic_cast<Selectable*>(c.get())) {
-            if (auto* sl = dynamic_cast<Slider*>(s)) sl->updateVisuals();
-            if (auto* f = dynamic_cast<InputField*>(s)) {
-                f->updateVisuals();
-                f->offerTextEntry();
-            }
-            s->applyStateTint();
+    for (const Parts::Control& c : parts.controls) {
+        if (c.slider) c.slider->updateVisuals();
+        if (c.inputField) {
+            c.inputField->updateVisuals();
+            c.inputField->offerTextEntry();
         }
+        c.selectable->applyStateTint();
     }
     UiRect rect;
-    if (auto* r = o.getComponent<RectLayout>()) {
+    if (RectLayout* r = parts.rectLayout) {
         r->applyTo(parentRect);
         rect = r->rectIn(parentRect);
     } else {
@@ -241,9 +259,8 @@ void UiSystem::draw(DrawList& list, int, int height) {
         GameObject* o = n.object.get();
         if (!o || !o->activeInHierarchy()) continue;
         UiDrawContext ctx{n.toScreen, n.rect, n.canvasScale, height};
-        for (const auto& c : o->components()) {
-            auto* g = dynamic_cast<UiGraphic*>(c.get());
-            if (g && g->isActiveAndEnabled()) g->drawUi(ctx, list);
+        for (UiGraphic* g : partsOf(*o).graphics) {
+            if (g->isActiveAndEnabled()) g->drawUi(ctx, list);
         }
     }
     const Font* f = Resources::font(Font::kDefaultFile, 14);
