@@ -441,12 +441,14 @@ void PhysicsWorld2D::reportTriggers() {
 namespace {
 
 // The components of the collider's object, then those of its rigid body's
-// object when that is another one.
+// object when that is another one; only those that hear trigger reports.
 void gatherReceivers(const Collider2D* side, std::vector<Ref<Component>>& out) {
     out.clear();
     if (!side) return;
     auto addAll = [&](const GameObject* o) {
-        for (const auto& c : o->components()) out.emplace_back(c.get());
+        for (const auto& c : o->components()) {
+            if (c->hooks() & kHookTriggers) out.emplace_back(c.get());
+        }
     };
     addAll(side->gameObject());
     if (const RigidBody2D* rb = side->attachedRigidBody(); rb && rb->gameObject() != side->gameObject()) {

@@ -82,18 +82,28 @@ private:
         RectLayout* rectLayout = nullptr;
         std::vector<Control> controls;
         std::vector<UiGraphic*> graphics;
+        // The last placement on the screen and the local pose it came from
+        // (for a root canvas, the poses of it and all its parents): reused
+        // when the object was placed in the previous pass and neither those
+        // nor any parent's placement changed since.
+        std::uint64_t placedInPass = 0;
+        std::vector<float> poses;
+        Affine2 toScreen;
     };
     /// The object's parts; valid until the next call that finds the
     /// structure changed (references stay put while it has not).
-    const Parts& partsOf(const GameObject& object);
+    Parts& partsOf(const GameObject& object) const;
 
-    void layoutNode(GameObject& object, const UiRect& parentRect, float scale);
+    /// Lays out `object` and its children; `parentMoved` tells whether the
+    /// parent's placement was computed again this time.
+    void layoutNode(GameObject& object, const UiRect& parentRect, float scale, bool parentMoved);
     void pointer(int id, Vec2 position, bool pressed, bool held, bool released, bool leaving);
     std::vector<Ref<GameObject>> handlerChain(GameObject* hit) const;
 
     std::vector<Node> nodes_;  // every shown widget object, in drawing order
-    std::unordered_map<const GameObject*, Parts> parts_;
-    std::uint64_t partsVersion_ = 0;
+    mutable std::unordered_map<const GameObject*, Parts> parts_;
+    mutable std::uint64_t partsVersion_ = 0;
+    std::uint64_t layoutPass_ = 0;  // layout calls so far
     std::map<int, PointerState> pointers_;
     std::map<int, Vec2> touchPositions_;  // this frame's touches by finger id
     Ref<GameObject> selected_;
