@@ -86,7 +86,7 @@ void BM_WaveFrame30Pirates(benchmark::State& state) {
     state.counters["pirates"] = static_cast<double>(th::findObjectsOfType<NPCBugger>().size());
     state.SetLabel(raster ? "rasterised 540x960" : "draw list only");
 }
-BENCHMARK(BM_WaveFrame30Pirates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveFrame30Pirates)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_AutoplayWholeLevel(benchmark::State& state) {
     Quiet quiet("level");

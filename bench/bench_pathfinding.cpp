@@ -340,7 +340,7 @@ struct Scene {
 };
 
 const Scene& scene(Terrain terrain) {
-    static std::array<Scene, 4> scenes;
+    static std::array<Scene, 6> scenes;  // one per Terrain
     Scene& s = scenes[static_cast<std::size_t>(terrain)];
     if (!s.grid.empty()) return s;
     s.grid = makeGrid(terrain);
@@ -475,9 +475,39 @@ private:
     std::map<std::string, Sums> sums_;
 };
 
+// With --dump-paths=FILE: writes every path the game's finder answers for
+// the query pairs of every grid, one line per query, and runs nothing else
+// (two builds' files compare to show that a change kept every path).
+int dumpPaths(const char* file) {
+    std::FILE* out = std::fopen(file, "w");
+    if (!out) {
+        std::fprintf(stderr, "bench_pathfinding: cannot write %s\n", file);
+        return 1;
+    }
+    for (Terrain t :
+         {Terrain::Open, Terrain::Random25, Terrain::Maze, Terrain::Islands, Terrain::Rooms, Terrain::Serpentine}) {
+        const Scene& s = scene(t);
+        PathfindingAStar finder(s.grid);
+        for (const Pair& p : s.pairs) {
+            std::fprintf(out, "%d (%d,%d)->(%d,%d):", static_cast<int>(t), p.sx, p.sy, p.tx, p.ty);
+            if (finder.FindPath(0, p.sx, p.sy, p.tx, p.ty) == PathfindingAStar::found) {
+                for (const auto& c : *finder.GetPath(0)) std::fprintf(out, " %d,%d", c[0], c[1]);
+            } else {
+                std::fprintf(out, " none");
+            }
+            std::fprintf(out, "\n");
+        }
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string dumpFlag = "--dump-paths=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind(dumpFlag, 0) == 0) return dumpPaths(argv[i] + dumpFlag.size());
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     GeometricMeanReporter reporter;

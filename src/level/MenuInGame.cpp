@@ -1,5 +1,7 @@
 #include "level/MenuInGame.h"
 
+#include <algorithm>
+
 #include "level/GameManager.h"
 #include "level/InGameScreen.h"
 #include "level/NPCWaveSpawner.h"
@@ -224,10 +226,16 @@ void MenuInGame::settleScreen(const th::Ref<th::Canvas>& canvas, bool wanted) {
     // out, and switched off once the panel rests out of view; its controls
     // answer only while the mode shows the screen.
     show(canvas, panel ? wanted || !panel->isReady() || restsInView(*panel) : wanted);
-    if (th::Canvas* c = canvas.get()) {
-        for (th::Selectable* s : c->gameObject()->getComponentsInChildren<th::Selectable>(true))
-            s->interactable = wanted;
+    th::Canvas* c = canvas.get();
+    if (!c) return;
+    auto it = std::find_if(screenControls_.begin(), screenControls_.end(),
+                           [c](const ScreenControls& sc) { return sc.canvas == c; });
+    if (it == screenControls_.end()) it = screenControls_.insert(screenControls_.end(), ScreenControls{c, 0, {}});
+    if (it->version != th::structureVersion()) {
+        it->controls = c->gameObject()->getComponentsInChildren<th::Selectable>(true);
+        it->version = th::structureVersion();
     }
+    for (th::Selectable* s : it->controls) s->interactable = wanted;
 }
 
 void MenuInGame::show(const th::Ref<th::Canvas>& canvas, bool on) {

@@ -11,6 +11,9 @@
 // Sections: fields, button operations, mode changes, hooks, screen rules.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "game/GameTypes.h"
 #include "level/GameOverScreen.h"
 #include "level/HudScreen.h"
@@ -22,7 +25,8 @@
 
 namespace th {
 class Canvas;
-}
+class Selectable;
+}  // namespace th
 class AnimatedPanel;
 
 class MenuInGame : public th::Component,
@@ -78,8 +82,17 @@ private:
     /// `wanted`, out of view otherwise, whatever it was doing. Its canvas is
     /// drawn only while the panel is wanted or on its way out, and its
     /// controls answer only while it is wanted.
-    static void settleScreen(const th::Ref<th::Canvas>& canvas, bool wanted);
+    void settleScreen(const th::Ref<th::Canvas>& canvas, bool wanted);
     /// A panel at rest in view: at the centre after a slide, popped in after a pop.
     static bool restsInView(const AnimatedPanel& panel);
     static void show(const th::Ref<th::Canvas>& canvas, bool on);
+
+    // The controls under each screen's canvas, gathered again only when the
+    // hierarchy changes (th::structureVersion()) rather than every frame.
+    struct ScreenControls {
+        const th::Canvas* canvas = nullptr;
+        std::uint64_t version = 0;
+        std::vector<th::Selectable*> controls;
+    };
+    std::vector<ScreenControls> screenControls_;
 };

@@ -331,6 +331,32 @@ TEST_F(MenuInGameTest, GameOverTextsAreCutToWholeNumbers) {
     EXPECT_TRUE(menu->endScreenSettled());
 }
 
+// Only the shown screen's controls answer, controls added later included.
+TEST_F(MenuInGameTest, ControlsAddedToAScreenFollowItsTurn) {
+    frames60(60);
+    GameObject* extra = world().create("Extra", menu->InGameMenu->gameObject());
+    auto* late = extra->addComponent<Button>();
+    late->interactable = true;
+    frame(1.0 / 60);
+    EXPECT_FALSE(late->interactable) << "the pause screen is not shown";
+    gm->SetMode(GameMode::Playing);
+    frame(1.0 / 60);
+    gm->SetMode(GameMode::Paused);
+    frame(1.0 / 60);
+    EXPECT_TRUE(late->interactable) << "the pause screen is shown";
+    GameObject* deeper = world().create("Deeper", extra);
+    auto* later = deeper->addComponent<Button>();
+    later->interactable = false;
+    frame(1.0 / 60);
+    EXPECT_TRUE(later->interactable);
+    world().destroyImmediate(extra);
+    frames60(2);  // nothing is left of the removed controls to touch
+    menu->ResumeGame();
+    frame(1.0 / 60);
+    for (Selectable* s : menu->InGameMenu->gameObject()->getComponentsInChildren<Selectable>(true))
+        EXPECT_FALSE(s->interactable) << s->gameObject()->name;
+}
+
 TEST_F(MenuInGameTest, ButtonsResumeRestartAndLeaveThroughTheGameManager) {
     // The intro's button, pressed on the screen like a player would.
     frames60(60);

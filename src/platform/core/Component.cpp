@@ -5,6 +5,13 @@
 #include "platform/core/World_internal.h"
 
 namespace th {
+namespace {
+std::uint64_t structureCount = 1;  // the engine runs on one thread
+}
+
+std::uint64_t structureVersion() { return structureCount; }
+
+void detail::structureChanged() { ++structureCount; }
 
 Component::~Component() = default;
 
@@ -13,6 +20,7 @@ Transform& Component::transform() const { return owner_->transform(); }
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    detail::structureChanged();
     if (!owner_ || !owner_->activeInHierarchy() || owner_->loading_) return;
     if (enabled) {
         detail::WorldInternal::activateComponent(world(), this);

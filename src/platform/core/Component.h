@@ -28,6 +28,7 @@ enum Hook : std::uint32_t {
     kHookLateUpdate = 1u << 2,
     kHookFixedUpdate = 1u << 3,
     kHookGui = 1u << 4,
+    kHookTriggers = 1u << 5,  // onTriggerStay2D or onTriggerExit2D
 };
 
 class Component : public Object {
@@ -65,6 +66,8 @@ public:
     GameObject* gameObject() const { return owner_; }
     Transform& transform() const;
     const TypeInfo* type() const { return type_; }
+    /// The Hook bits of the hooks this component's type overrides.
+    std::uint32_t hooks() const { return hooks_; }
 
     bool enabled() const { return enabled_; }
     /// Enables or disables the per-frame hooks; calls onEnable/onDisable.
@@ -99,6 +102,14 @@ private:
     std::size_t worldIndex_ = 0;
 };
 
+/// A count that grows whenever a component is attached, removed, enabled or
+/// disabled, or an object moves to another parent. What is cached about an
+/// object's components, parents or children stays valid while it is equal.
+std::uint64_t structureVersion();
+namespace detail {
+void structureChanged();
+}
+
 /// The hooks a component type overrides, found at compile time: if T
 /// overrides update(), &T::update names T (or a base between T and
 /// Component), not Component.
@@ -110,6 +121,10 @@ constexpr std::uint32_t hookMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) mask |= kHookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) mask |= kHookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::onGui), void (Component::*)()>) mask |= kHookGui;
+    using Report = void (Component::*)(Collider2D&);
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerStay2D), Report> ||
+                  !std::is_same_v<decltype(&T::onTriggerExit2D), Report>)
+        mask |= kHookTriggers;
     return mask;
 }
 

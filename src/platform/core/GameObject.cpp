@@ -68,6 +68,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
     }
     self->parent_ = target;
+    detail::structureChanged();
     if (target) {
         target->children_.push_back(self);
         self->setScene(target->scene_);

@@ -267,6 +267,7 @@ private:
             bool enabled = true;
             FieldCodec<bool>::read(enabled, j["enabled"], ctx);
             c->enabled_ = enabled;
+            detail::structureChanged();
         }
         if (j.contains("fields")) {
             LoadContext::Step step(ctx, "fields");

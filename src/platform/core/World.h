@@ -146,7 +146,10 @@ private:
         static const std::size_t slot = newTypeSlot();
         return slot;
     }
-    void componentsChanged() { ++componentsVersion_; }
+    void componentsChanged() {
+        ++componentsVersion_;
+        detail::structureChanged();
+    }
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;

@@ -30,13 +30,20 @@ Collider2D::~Collider2D() {
 }
 
 RigidBody2D* Collider2D::attachedRigidBody() const {
-    for (const GameObject* o = gameObject(); o; o = o->parent()) {
+    const std::uint64_t now = structureVersion();
+    if (bodyVersion_ == now) return body_;
+    body_ = nullptr;
+    for (const GameObject* o = gameObject(); o && !body_; o = o->parent()) {
         for (const auto& c : o->components()) {
             auto* rb = dynamic_cast<RigidBody2D*>(c.get());
-            if (rb && rb->enabled()) return rb;
+            if (rb && rb->enabled()) {
+                body_ = rb;
+                break;
+            }
         }
     }
-    return nullptr;
+    bodyVersion_ = now;
+    return body_;
 }
 
 bool Collider2D::overlapPoint(Vec2 point) const {

@@ -116,6 +116,11 @@ private:
     friend class detail::PhysicsWorld2D;
     std::uint64_t creationIndex_;
     detail::ColliderEntry2D* entry_ = nullptr;  // set while in the physics world
+    // attachedRigidBody's last answer, valid while structureVersion() equals
+    // bodyVersion_: the walk up the parents is the costliest part of a
+    // trigger report, and the answer changes only with the hierarchy.
+    mutable RigidBody2D* body_ = nullptr;
+    mutable std::uint64_t bodyVersion_ = 0;
 };
 
 /// A rectangle centred on `offset`, turned and scaled with its object.

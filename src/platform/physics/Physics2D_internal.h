@@ -79,8 +79,15 @@ public:
 
 private:
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;  // creation indices, older first
+    /// The components a pair's reports go to on either side, gathered again
+    /// only when structureVersion() moves on.
+    struct Receivers {
+        std::uint64_t version = 0;
+        std::vector<Ref<Component>> ofFirst, ofSecond;
+    };
     struct TriggerPair {
         Ref<Collider2D> first, second;
+        std::shared_ptr<Receivers> receivers{};  // handed on from step to step while the pair lasts
     };
     enum class Report { Stay, Exit };
 
@@ -99,7 +106,8 @@ private:
     /// Reports one pair to both sides while it is still current (stays) or
     /// while both colliders live (exits).
     void deliver(const PairKey& key, const TriggerPair& pair, Report kind);
-    void deliverTo(Collider2D& side, Collider2D& other, Report kind, const PairKey& key);
+    void deliverTo(Collider2D& side, Collider2D& other, const std::vector<Ref<Component>>& receivers, Report kind,
+                   const PairKey& key);
 
     b2World world_;
     std::vector<std::unique_ptr<ColliderEntry2D>> entries_;

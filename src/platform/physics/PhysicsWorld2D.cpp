@@ -415,8 +415,13 @@ void PhysicsWorld2D::reportTriggers() {
     std::map<PairKey, TriggerPair> current;
     findTriggerPairs(current);
     std::vector<std::pair<PairKey, TriggerPair>> ended;
-    for (const auto& entry : pairs_) {
-        if (!current.count(entry.first)) ended.push_back(entry);
+    for (auto& entry : pairs_) {
+        auto it = current.find(entry.first);
+        if (it == current.end()) {
+            ended.push_back(entry);
+        } else {
+            it->second.receivers = std::move(entry.second.receivers);
+        }
     }
     pairs_ = std::move(current);
     for (const auto& [key, pair] : ended) deliver(key, pair, Report::Exit);
@@ -433,31 +438,61 @@ void PhysicsWorld2D::reportTriggers() {
     }
 }
 
+namespace {
+
+// The components of the collider's object, then those of its rigid body's
+// object when that is another one; only those that hear trigger reports.
+void gatherReceivers(const Collider2D* side, std::vector<Ref<Component>>& out) {
+    out.clear();
+    if (!side) return;
+    auto addAll = [&](const GameObject* o) {
+        for (const auto& c : o->components()) {
+            if (c->hooks() & kHookTriggers) out.emplace_back(c.get());
+        }
+    };
+    addAll(side->gameObject());
+    if (const RigidBody2D* rb = side->attachedRigidBody(); rb && rb->gameObject() != side->gameObject()) {
+        addAll(rb->gameObject());
+    }
+}
+
+}  // namespace
+
 void PhysicsWorld2D::deliver(const PairKey& key, const TriggerPair& pair, Report kind) {
     Collider2D* a = pair.first.get();
     Collider2D* b = pair.second.get();
     if (!a || !b) return;
-    deliverTo(*a, *b, kind, key);
+    // Hold the lists here: the first side's handlers may end the pair and
+    // with it the map's hold on them.
+    std::shared_ptr<Receivers> r = pair.receivers ? pair.receivers : std::make_shared<Receivers>();
+    auto current = [&] {
+        if (r->version == structureVersion()) return;
+        gatherReceivers(pair.first.get(), r->ofFirst);
+        gatherReceivers(pair.second.get(), r->ofSecond);
+        r->version = structureVersion();
+    };
+    current();
+    deliverTo(*a, *b, r->ofFirst, kind, key);
     a = pair.first.get();
     b = pair.second.get();
     if (!a || !b) return;
-    deliverTo(*b, *a, kind, key);
+    current();  // the first side's handlers may have added, removed or moved things
+    deliverTo(*b, *a, r->ofSecond, kind, key);
+    if (!pair.receivers && kind == Report::Stay) {
+        auto it = pairs_.find(key);
+        if (it != pairs_.end() && !it->second.receivers) it->second.receivers = std::move(r);
+    }
 }
 
-void PhysicsWorld2D::deliverTo(Collider2D& side, Collider2D& other, Report kind, const PairKey& key) {
+void PhysicsWorld2D::deliverTo(Collider2D& side, Collider2D& other, const std::vector<Ref<Component>>& receivers,
+                               Report kind, const PairKey& key) {
     const Ref<Collider2D> sideRef(&side), otherRef(&other);
-    std::vector<Ref<Component>> receivers;
-    auto addAll = [&](const GameObject* o) {
-        for (const auto& c : o->components()) receivers.emplace_back(c.get());
-    };
-    addAll(side.gameObject());
-    if (const RigidBody2D* rb = side.attachedRigidBody(); rb && rb->gameObject() != side.gameObject()) {
-        addAll(rb->gameObject());
-    }
-    for (const auto& ref : receivers) {
+    // By index: a handler that changes the hierarchy leaves this list as it
+    // was until the next delivery gathers it again.
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
         if (!sideRef || !otherRef) return;
         if (kind == Report::Stay && !pairs_.count(key)) return;  // ended inside an earlier handler
-        Component* c = ref.get();
+        Component* c = receivers[i].get();
         if (!c || !c->enabled()) continue;
         if (kind == Report::Stay) {
             c->onTriggerStay2D(other);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/Settings.h"
 #include "platform/core/TypeRegistry.h"
@@ -10,6 +11,51 @@
 #include "platform/sound/Mixer.h"
 
 namespace th {
+namespace {
+
+// Adds `step` to `position` up to `count` times, stopping after the addition
+// that reaches `end`; returns the additions made. The result is bit for bit
+// that of adding one at a time: while the sums stay in one binade they are
+// all rounded to the same grid, so every addition adds the same amount,
+// unless the step lies exactly halfway between grid points (ties round to
+// even, the amount alternates, and those additions are made one by one).
+std::size_t advanceSilently(double& position, double step, double end, std::size_t count) {
+    constexpr std::int64_t top = std::int64_t{1} << 53;  // the binade's top on its grid
+    std::size_t done = 0;
+    while (done < count) {
+        if (position > 0 && position >= step && step > 0) {
+            int e = 0;
+            std::frexp(position, &e);                     // position in [2^(e-1), 2^e)
+            const double unit = std::ldexp(1.0, e - 53);  // spacing of doubles there
+            const double q = step / unit;                 // exact: a power-of-two scaling
+            const double whole = std::floor(q);
+            const auto at = static_cast<std::int64_t>(position / unit);
+            // Every sum must stay below the binade's top, with a grid point to spare.
+            const std::int64_t room = top - 2 - (static_cast<std::int64_t>(whole) + 1) - at;
+            if (q - whole != 0.5 && room >= 0) {
+                const auto inc = static_cast<std::int64_t>(q - whole > 0.5 ? whole + 1 : whole);
+                if (inc > 0) {
+                    std::int64_t k = room / inc + 1;
+                    if (end < std::ldexp(1.0, e)) {
+                        const auto endAt = static_cast<std::int64_t>(std::ceil(end / unit));
+                        k = std::min(k, endAt > at ? (endAt - at + inc - 1) / inc : 1);
+                    }
+                    k = std::min(k, static_cast<std::int64_t>(count - done));
+                    position = static_cast<double>(at + k * inc) * unit;
+                    done += static_cast<std::size_t>(k);
+                    if (position >= end) return done;
+                    continue;
+                }
+            }
+        }
+        position += step;
+        ++done;
+        if (position >= end) return done;
+    }
+    return done;
+}
+
+}  // namespace
 
 SoundSource::SoundSource() { InstanceList<SoundSource>::instance().add(this); }
 SoundSource::~SoundSource() { InstanceList<SoundSource>::instance().remove(this); }
@@ -77,6 +123,21 @@ void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float 
     const double n = static_cast<double>(s.size());
     const double step = static_cast<double>(pitch) * clip->sampleRate / outputRate;
     const float g = mute ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f) / AudioClip::kFullScale;
+    if (!out || !(g > 0)) {
+        // Nothing to hear (no audio device, or silent): only the playback
+        // position moves, exactly as the loop below would move it.
+        while (i < frames) {
+            i += advanceSilently(position_, step, n, frames - i);
+            if (position_ < n) continue;
+            if (!loop) {
+                playing_ = false;
+                position_ = 0;
+                return;
+            }
+            position_ = std::fmod(position_, n);
+        }
+        return;
+    }
     for (; i < frames; ++i) {
         if (out && g > 0) {
             // Linear interpolation between neighbouring samples: the

@@ -59,6 +59,30 @@ bool hasHandler(const GameObject& o) {
     return false;
 }
 
+// Writes the local poses of `t` and, with `parents`, of all its parents into
+// `poses`; returns whether they equal what it held.
+bool samePoses(const Transform& t, bool parents, std::vector<float>& poses) {
+    std::size_t n = 0;
+    bool same = true;
+    for (const Transform* at = &t; at; at = parents ? at->parent() : nullptr) {
+        const Vec3 p = at->localPosition(), s = at->localScale();
+        const Quat q = at->localRotation();
+        for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z}) {
+            if (n < poses.size()) {
+                same = same && poses[n] == v;
+                poses[n] = v;
+            } else {
+                same = false;
+                poses.push_back(v);
+            }
+            ++n;
+        }
+    }
+    if (n != poses.size()) same = false;
+    poses.resize(n);
+    return same;
+}
+
 bool contains(const std::vector<Ref<GameObject>>& v, const Ref<GameObject>& x) {
     return std::find(v.begin(), v.end(), x) != v.end();
 }
@@ -75,6 +99,7 @@ void placeCanvasOf(GameObject& object) {
 
 void UiSystem::layout(int, int) {
     nodes_.clear();
+    ++layoutPass_;
     std::vector<Canvas*> roots;
     for (Canvas* c : InstanceList<Canvas>::instance().items()) {
         if (!c->gameObject() || c->gameObject()->destroyPending() || !c->isActiveAndEnabled()) continue;
@@ -88,36 +113,65 @@ void UiSystem::layout(int, int) {
         GameObject& o = *c->gameObject();
         float s = c->scaleFactor();
         UiRect rect = uiRectOf(o);
-        nodes_.push_back({&o, rect, uiToScreen(o), s});
-        for (GameObject* child : o.children()) layoutNode(*child, rect, s);
+        Parts& parts = partsOf(o);
+        const bool moved = !samePoses(o.transform(), true, parts.poses) || parts.placedInPass + 1 != layoutPass_;
+        if (moved) parts.toScreen = uiToScreen(o);
+        parts.placedInPass = layoutPass_;
+        nodes_.push_back({&o, rect, parts.toScreen, s});
+        for (GameObject* child : o.children()) layoutNode(*child, rect, s, moved);
     }
 }
 
-void UiSystem::layoutNode(GameObject& o, const UiRect& parentRect, float scale) {
+UiSystem::Parts& UiSystem::partsOf(const GameObject& object) const {
+    if (partsVersion_ != structureVersion()) {
+        parts_.clear();
+        partsVersion_ = structureVersion();
+    }
+    auto [it, added] = parts_.try_emplace(&object);
+    Parts& p = it->second;
+    if (!added) return p;
+    for (const auto& c : object.components()) {
+        Component* raw = c.get();
+        if (!p.canvas) p.canvas = dynamic_cast<Canvas*>(raw);
+        if (!p.rectLayout) p.rectLayout = dynamic_cast<RectLayout*>(raw);
+        if (auto* s = dynamic_cast<Selectable*>(raw))
+            p.controls.push_back({s, dynamic_cast<Slider*>(s), dynamic_cast<InputField*>(s)});
+        if (auto* g = dynamic_cast<UiGraphic*>(raw)) p.graphics.push_back(g);
+    }
+    return p;
+}
+
+void UiSystem::layoutNode(GameObject& o, const UiRect& parentRect, float scale, bool parentMoved) {
     if (!o.activeSelf() || o.destroyPending()) return;
-    if (auto* nested = o.getComponent<Canvas>(); nested && !nested->enabled()) return;
+    Parts& parts = partsOf(o);
+    if (parts.canvas && !parts.canvas->enabled()) return;
     // Controls first place their parts (a slider's fill and handle), so the
     // children below are laid out where this frame's value puts them.
-    for (const auto& c : o.components()) {
-        if (auto* s = dynamic_cast<Selectable*>(c.get())) {
-            if (auto* sl = dynamic_cast<Slider*>(s)) sl->updateVisuals();
-            if (auto* f = dynamic_cast<InputField*>(s)) {
-                f->updateVisuals();
-                f->offerTextEntry();
-            }
-            s->applyStateTint();
+    for (const Parts::Control& c : parts.controls) {
+        if (c.slider) c.slider->updateVisuals();
+        if (c.inputField) {
+            c.inputField->updateVisuals();
+            c.inputField->offerTextEntry();
         }
+        c.selectable->applyStateTint();
     }
     UiRect rect;
-    if (auto* r = o.getComponent<RectLayout>()) {
+    if (RectLayout* r = parts.rectLayout) {
         r->applyTo(parentRect);
         rect = r->rectIn(parentRect);
     } else {
         Vec2 lp = o.transform().localPosition().xy();
         rect = {parentRect.min - lp, parentRect.max - lp};
     }
-    nodes_.push_back({&o, rect, uiToScreen(o), scale});
-    for (GameObject* child : o.children()) layoutNode(*child, rect, scale);
+    // After the layout above has set this object's pose. The placement is
+    // a function of the poses up to the root, so equal poses give it again
+    // bit for bit.
+    const bool moved =
+        !samePoses(o.transform(), false, parts.poses) || parentMoved || parts.placedInPass + 1 != layoutPass_;
+    if (moved) parts.toScreen = uiToScreen(o);
+    parts.placedInPass = layoutPass_;
+    nodes_.push_back({&o, rect, parts.toScreen, scale});
+    for (GameObject* child : o.children()) layoutNode(*child, rect, scale, moved);
 }
 
 GameObject* UiSystem::hitTest(Vec2 screen) const {
@@ -125,9 +179,8 @@ GameObject* UiSystem::hitTest(Vec2 screen) const {
         GameObject* o = it->object.get();
         if (!o || !o->activeInHierarchy()) continue;
         bool target = false;
-        for (const auto& c : o->components()) {
-            auto* g = dynamic_cast<UiGraphic*>(c.get());
-            if (g && g->raycastTarget && g->isActiveAndEnabled()) target = true;
+        for (const UiGraphic* g : partsOf(*o).graphics) {
+            if (g->raycastTarget && g->isActiveAndEnabled()) target = true;
         }
         if (!target) continue;
         if (it->rect.contains(it->toScreen.inverse().apply(screen))) return o;
@@ -226,7 +279,11 @@ void UiSystem::processInput(const InputFrame& input) {
     }
     for (const Node& n : nodes_) {
         if (GameObject* o = n.object.get()) {
-            if (auto* f = o->getComponent<InputField>(); f && f->isFocused()) f->processKeys();
+            for (const Parts::Control& c : partsOf(*o).controls) {
+                if (!c.inputField) continue;  // the first input field, as getComponent finds it
+                if (c.inputField->isFocused()) c.inputField->processKeys();
+                break;
+            }
         }
     }
     if (GameObject* s = selected_.get(); s && (!s->activeInHierarchy() || s->destroyPending())) setSelected(nullptr);
@@ -241,9 +298,8 @@ void UiSystem::draw(DrawList& list, int, int height) {
         GameObject* o = n.object.get();
         if (!o || !o->activeInHierarchy()) continue;
         UiDrawContext ctx{n.toScreen, n.rect, n.canvasScale, height};
-        for (const auto& c : o->components()) {
-            auto* g = dynamic_cast<UiGraphic*>(c.get());
-            if (g && g->isActiveAndEnabled()) g->drawUi(ctx, list);
+        for (UiGraphic* g : partsOf(*o).graphics) {
+            if (g->isActiveAndEnabled()) g->drawUi(ctx, list);
         }
     }
     const Font* f = Resources::font(Font::kDefaultFile, 14);

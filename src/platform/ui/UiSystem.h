@@ -3,8 +3,10 @@
 // the canvases and GUI labels into the frame's draw list.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -16,6 +18,11 @@ namespace th {
 
 class Canvas;
 class DrawList;
+class InputField;
+class RectLayout;
+class Selectable;
+class Slider;
+class UiGraphic;
 class GameObject;
 struct InputFrame;
 
@@ -62,11 +69,41 @@ private:
         Color backing;
     };
 
-    void layoutNode(GameObject& object, const UiRect& parentRect, float scale);
+    /// What layout and drawing use of one object's components, found once
+    /// per structureVersion() instead of by a cast of every component of
+    /// every node twice a frame.
+    struct Parts {
+        struct Control {
+            Selectable* selectable;
+            Slider* slider;          // when the control is one
+            InputField* inputField;  // when the control is one
+        };
+        Canvas* canvas = nullptr;  // the first
+        RectLayout* rectLayout = nullptr;
+        std::vector<Control> controls;
+        std::vector<UiGraphic*> graphics;
+        // The last placement on the screen and the local pose it came from
+        // (for a root canvas, the poses of it and all its parents): reused
+        // when the object was placed in the previous pass and neither those
+        // nor any parent's placement changed since.
+        std::uint64_t placedInPass = 0;
+        std::vector<float> poses;
+        Affine2 toScreen;
+    };
+    /// The object's parts; valid until the next call that finds the
+    /// structure changed (references stay put while it has not).
+    Parts& partsOf(const GameObject& object) const;
+
+    /// Lays out `object` and its children; `parentMoved` tells whether the
+    /// parent's placement was computed again this time.
+    void layoutNode(GameObject& object, const UiRect& parentRect, float scale, bool parentMoved);
     void pointer(int id, Vec2 position, bool pressed, bool held, bool released, bool leaving);
     std::vector<Ref<GameObject>> handlerChain(GameObject* hit) const;
 
     std::vector<Node> nodes_;  // every shown widget object, in drawing order
+    mutable std::unordered_map<const GameObject*, Parts> parts_;
+    mutable std::uint64_t partsVersion_ = 0;
+    std::uint64_t layoutPass_ = 0;  // layout calls so far
     std::map<int, PointerState> pointers_;
     std::map<int, Vec2> touchPositions_;  // this frame's touches by finger id
     Ref<GameObject> selected_;

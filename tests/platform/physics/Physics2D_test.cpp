@@ -423,6 +423,52 @@ TEST_F(PhysicsTest, TriggerReportsReachTheBodysObjectAndSkipOwnParts) {
     EXPECT_EQ(take(), (Names{"tower:stay:boat"}));
 }
 
+// The body a collider belongs to and the components a lasting pair reports
+// to are remembered between steps; every change of the hierarchy shows.
+TEST_F(PhysicsTest, BodiesAndReceiversFollowChangesWhilePairsLast) {
+    GameObject* shipA = object("shipA", {0, 0});
+    auto* bodyA = shipA->addComponent<RigidBody2D>();
+    shipA->addComponent<TriggerLog>();
+    GameObject* shipB = object("shipB", {0, 0});
+    auto* bodyB = shipB->addComponent<RigidBody2D>();
+    shipB->addComponent<TriggerLog>();
+    GameObject* sail = engine->world().create("sail", shipA);
+    auto* sailBox = sail->addComponent<BoxCollider2D>();
+    BoxCollider2D* area = box("area", {0, 0}, {4, 4});
+    area->isTrigger = true;
+    auto* areaLog = area->gameObject()->addComponent<TriggerLog>();
+
+    frame();
+    EXPECT_EQ(sailBox->attachedRigidBody(), bodyA);
+    EXPECT_EQ(take(), (Names{"shipA:stay:area", "area:stay:sail"}));
+
+    sail->transform().setParent(&shipB->transform());
+    EXPECT_EQ(sailBox->attachedRigidBody(), bodyB) << "moved under another body";
+    frame();
+    EXPECT_EQ(take(), (Names{"shipB:stay:area", "area:stay:sail"}));
+
+    bodyB->setEnabled(false);
+    EXPECT_EQ(sailBox->attachedRigidBody(), nullptr) << "a disabled body is no body";
+    auto* own = sail->addComponent<RigidBody2D>();
+    EXPECT_EQ(sailBox->attachedRigidBody(), own);
+    engine->world().destroyImmediate(own);
+    bodyB->setEnabled(true);
+    EXPECT_EQ(sailBox->attachedRigidBody(), bodyB);
+    take();
+
+    // Receivers of a pair that goes on: one destroyed hears no more, one
+    // added hears from the next step.
+    engine->world().destroyImmediate(areaLog);
+    frame();
+    EXPECT_EQ(take(), (Names{"shipB:stay:area"}));
+    sail->addComponent<TriggerLog>();
+    frame();
+    EXPECT_EQ(take(), (Names{"sail:stay:area", "shipB:stay:area"}));
+    engine->world().destroyImmediate(shipB->getComponent<TriggerLog>());
+    frame();
+    EXPECT_EQ(take(), (Names{"sail:stay:area"}));
+}
+
 TEST_F(PhysicsTest, ExitWhenDisabledOrDestroyed) {
     BoxCollider2D* area = box("area", {0, 0}, {4, 4});
     area->isTrigger = true;

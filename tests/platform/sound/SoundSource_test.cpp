@@ -101,6 +101,48 @@ TEST_F(SoundSourceTest, LoopsWrapStopAndDisableEnd) {
     EXPECT_FALSE(noClip->isPlaying());
 }
 
+// Without a device nothing is mixed, but playback must move exactly as when
+// it is heard: a seeded run plays the same with and without sound.
+TEST_F(SoundSourceTest, UnheardPlaybackKeepsTheSameTimeAsHeardPlayback) {
+    struct Case {
+        int clipRate;
+        float pitch;
+        bool loop;
+    };
+    const Case cases[] = {{44100, 1, false},    {44100, 1, true},        {22050, 1, false},
+                          {48000, 1.0f, true},  {44100, 0.37f, false},   {44100, 1.4142f, true},
+                          {32000, 2.71f, true}, {11025, 0.8913f, false}, {44100, 1.0f / 3, true},
+                          {8000, 19.7f, true}};
+    const std::size_t chunks[] = {735, 1, 4000, 735, 17, 44100, 735, 300, 99999, 735};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rate " + std::to_string(c.clipRate) + ", pitch " + std::to_string(c.pitch) +
+                     (c.loop ? ", looping" : ""));
+        AudioClip raw;
+        raw.name = "tone";
+        raw.sampleRate = c.clipRate;
+        raw.samples.assign(static_cast<std::size_t>(c.clipRate) * 3 / 4 + 7, AudioClip::toSample(0.25f));
+        const AudioClip* tone = Resources::addClip(std::move(raw));
+        SoundSource* heard = source(tone);
+        SoundSource* unheard = source(tone);
+        for (SoundSource* s : {heard, unheard}) {
+            s->pitch = c.pitch;
+            s->loop = c.loop;
+            s->play();
+        }
+        std::vector<float> out;
+        for (int round = 0; round < 4; ++round) {
+            for (std::size_t n : chunks) {
+                out.assign(n, 0.0f);
+                heard->mixInto(out.data(), n, Mixer::kOutputRate, 1.0f);
+                unheard->mixInto(nullptr, n, Mixer::kOutputRate, 1.0f);
+                ASSERT_EQ(unheard->isPlaying(), heard->isPlaying()) << "after a chunk of " << n;
+                ASSERT_EQ(unheard->time(), heard->time()) << "after a chunk of " << n;
+            }
+        }
+        EXPECT_EQ(heard->isPlaying(), c.loop);
+    }
+}
+
 TEST_F(SoundSourceTest, MixerAddsSourcesAtTheirVolumeTimesTheGlobalVolume) {
     SoundSource* a = source(clip("a", 1.0, 0.5f));
     SoundSource* b = source(clip("b", 1.0, 0.25f));

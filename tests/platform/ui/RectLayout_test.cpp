@@ -1,6 +1,8 @@
 // Rect layouts: the reference layout scaled to the window, and anchors.
 #include <gtest/gtest.h>
 
+#include "platform/draw/MediaSystem.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/ui/UiTestSupport.h"
 
 namespace th {
@@ -46,6 +48,43 @@ TEST_F(LayoutTest, ReferenceLayoutScalesToTheWindowAndPositionsSpeakPixels) {
     frame();
     EXPECT_FLOAT_EQ(c->scaleFactor(), 1.0f);
     expectNear(panel->position(), {640, 910});
+}
+
+// Placements on the screen are kept from pass to pass while nothing above a
+// widget moves; any move, scale or turn above it, or a pass it missed while
+// hidden, places it again.
+TEST_F(LayoutTest, HitsFollowEveryMoveAboveAWidget) {
+    Canvas* c = canvas();
+    RectLayout* panel = widget("Panel", c->gameObject(), {400, 400});
+    RectLayout* button = widget("Button", panel->gameObject(), {100, 100}, {100, 0});
+    button->gameObject()->addComponent<UiImage>();
+    UiSystem& ui = media().ui();
+    const auto hitAt = [&](Vec2 at) {
+        GameObject* o = ui.hitTest(at);
+        return o ? o->name : std::string("nothing");
+    };
+    frame();
+    EXPECT_EQ(hitAt({320, 480}), "Button");
+
+    panel->anchoredPosition = {0, 200};  // 100 pixels up
+    frame();
+    EXPECT_EQ(hitAt({320, 480}), "nothing");
+    EXPECT_EQ(hitAt({320, 580}), "Button");
+
+    button->gameObject()->setActive(false);
+    panel->anchoredPosition = {0, -200};
+    frame();
+    frame();
+    button->gameObject()->setActive(true);
+    frame();
+    EXPECT_EQ(hitAt({320, 380}), "Button") << "moved while hidden";
+
+    panel->transform().setLocalScale({2, 2, 1});
+    frame();
+    EXPECT_EQ(hitAt({370, 380}), "Button") << "twice as far from the panel's centre";
+    panel->transform().setLocalEulerAngles({0, 0, 90});
+    frame();
+    EXPECT_EQ(hitAt({270, 480}), "Button") << "turned a quarter round the panel's centre";
 }
 
 TEST_F(LayoutTest, AnchorsFollowTheParentEdges) {
