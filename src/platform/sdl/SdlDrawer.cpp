@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
@@ -12,100 +12,121 @@
 namespace th {
 namespace {
 
+constexpr int kPageSize = 2048;
+// Four pages hold every small picture of the busiest scene with room for
+// the texts that come and go, so a page seldom starts over in play (its
+// pictures would be read again from their files).
+constexpr int kMaxPages = 4;
+
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Texture* toTexture(TextureHandle h) { return reinterpret_cast<SDL_Texture*>(h); }
+TextureHandle toHandle(SDL_Texture* t) { return reinterpret_cast<TextureHandle>(t); }
+
+SDL_Texture* makeRgbaTexture(SDL_Renderer* renderer, int w, int h) {
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) {
+        logError(std::string("cannot make a texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
 
 }  // namespace
 
-SdlDrawer::~SdlDrawer() {
-    for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+SdlDrawer::SdlDrawer(SDL_Renderer* renderer, bool reportUploads, bool batched)
+    : renderer_(renderer), batcher_(true, batched) {
+    AtlasConfig config;
+    config.pageSize = kPageSize;
+    config.maxPages = kMaxPages;
+    config.sharePages = batched;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
+        config.pageSize = std::min({kPageSize, info.max_texture_width, info.max_texture_height});
+    if (reportUploads) config.uploaded = [](const Bitmap& picture) { return Resources::uploaded(picture); };
+    atlas_ = std::make_unique<TextureAtlas>(static_cast<AtlasDevice&>(*this), std::move(config));
 }
 
+SdlDrawer::~SdlDrawer() { atlas_.reset(); }  // its textures go while the renderer lives
+
+TextureHandle SdlDrawer::makePage(int size) { return toHandle(makeRgbaTexture(renderer_, size, size)); }
+
+void SdlDrawer::writePage(TextureHandle page, int x, int y, int w, int h, const Rgba8* texels) {
+    const SDL_Rect r{x, y, w, h};
+    SDL_UpdateTexture(toTexture(page), &r, texels, w * static_cast<int>(sizeof(Rgba8)));
+}
+
+TextureHandle SdlDrawer::makeTexture(const Bitmap& picture) {
+    SDL_Texture* t = makeRgbaTexture(renderer_, picture.width(), picture.height());
+    if (t) SDL_UpdateTexture(t, nullptr, picture.data(), picture.width() * static_cast<int>(sizeof(Rgba8)));
+    return toHandle(t);
+}
+
+void SdlDrawer::deleteTexture(TextureHandle texture) { SDL_DestroyTexture(toTexture(texture)); }
+
+void SdlDrawer::prepare(const std::shared_ptr<const Bitmap>& bmp) { (void)atlas_->place(bmp); }
+
 void SdlDrawer::draw(const DrawList& list, int width, int height) {
-    ++frame_;
+    atlas_->beginFrame();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, channel(list.clearColor.r), channel(list.clearColor.g),
                            channel(list.clearColor.b), 255);
     SDL_RenderClear(renderer_);
-    float sx = list.width > 0 ? static_cast<float>(width) / static_cast<float>(list.width) : 1.0f;
-    float sy = list.height > 0 ? static_cast<float>(height) / static_cast<float>(list.height) : 1.0f;
-    std::vector<SDL_Vertex> verts;
-    for (const DrawCommand& cmd : list.commands) {
-        if (cmd.firstVertex + cmd.vertexCount > list.vertices.size()) continue;
-        SDL_Texture* tex = cmd.texture ? textureFor(cmd.texture) : nullptr;
-        if (cmd.texture && !tex) continue;
-        const Color& t = cmd.tint;
-        auto fill = [&](float r, float g, float b, float a) {
-            verts.resize(cmd.vertexCount);
-            SDL_Color c{channel(r), channel(g), channel(b), channel(a)};
-            for (std::uint32_t i = 0; i < cmd.vertexCount; ++i) {
-                const DrawVertex& v = list.vertices[cmd.firstVertex + i];
-                verts[i] = SDL_Vertex{{v.position.x * sx, v.position.y * sy}, c, {v.uv.x, v.uv.y}};
-            }
-        };
-        fill(t.r, t.g, t.b, t.a);
-        SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
-        if (t.r > 1 || t.g > 1 || t.b > 1) {
-            // A tint above 1 cannot be expressed by 8-bit vertex colours: add
-            // the excess in a second, additive pass.
-            fill(t.r - 1, t.g - 1, t.b - 1, t.a);
-            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
-            else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
-            SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
-            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        }
+    const float sx = list.width > 0 ? static_cast<float>(width) / static_cast<float>(list.width) : 1.0f;
+    const float sy = list.height > 0 ? static_cast<float>(height) / static_cast<float>(list.height) : 1.0f;
+    batcher_.build(list, *atlas_);
+    const std::vector<BatchVertex>& in = batcher_.vertices();
+    verts_.resize(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const BatchVertex& v = in[i];
+        verts_[i] =
+            SDL_Vertex{{v.x * sx, v.y * sy}, {channel(v.r), channel(v.g), channel(v.b), channel(v.a)}, {v.u, v.v}};
     }
-    evictTextures();
+    lastDrawCalls_ = 0;
+    for (const DrawBatch& b : batcher_.batches()) {
+        SDL_Texture* tex = toTexture(b.texture);
+        if (b.blend == BlendMode::Add) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+        SDL_RenderGeometry(renderer_, tex, verts_.data() + b.firstVertex, static_cast<int>(b.vertexCount), nullptr, 0);
+        if (b.blend == BlendMode::Add) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        ++lastDrawCalls_;
+    }
+    atlas_->endFrame();
 }
 
-SDL_Texture* SdlDrawer::textureFor(const std::shared_ptr<const Bitmap>& bmp) {
-    auto it = textures_.find(bmp->id());
-    if (it == textures_.end()) {
-        const std::shared_ptr<const Bitmap> pixels = withPixels(bmp);
-        if (!pixels) {
-            if (!failureLogged_) logError("cannot read a picture again for its texture");
-            failureLogged_ = true;
-            return nullptr;
+void SdlDrawer::warmUp() {
+    // Mesa's software driver builds a shader for each texture state (a page,
+    // and textures of their own whose sides are or are not powers of two)
+    // and blend mode, the first time a draw uses it. Zero alpha: nothing
+    // shows, yet the driver cannot know that when it builds the shader.
+    std::vector<SDL_Texture*> textures;
+    const TextureAtlas::Placement page = atlas_->solid();
+    if (page.texture) textures.push_back(toTexture(page.texture));
+    std::vector<SDL_Texture*> own;
+    const int sides[4][2] = {{2, 2}, {3, 3}, {2, 3}, {3, 2}};
+    for (const auto& s : sides) {
+        if (SDL_Texture* t = makeRgbaTexture(renderer_, s[0], s[1])) {
+            const std::vector<Rgba8> texels(static_cast<std::size_t>(s[0] * s[1]), Rgba8{255, 255, 255, 255});
+            SDL_UpdateTexture(t, nullptr, texels.data(), s[0] * static_cast<int>(sizeof(Rgba8)));
+            own.push_back(t);
+            textures.push_back(t);
         }
-        SDL_Texture* t =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bmp->width(), bmp->height());
-        if (!t) {
-            if (!failureLogged_) logError(std::string("cannot make a texture: ") + SDL_GetError());
-            failureLogged_ = true;
-            return nullptr;
+    }
+    const SDL_Color none{255, 255, 255, 0};
+    const SDL_Vertex tri[3] = {{{0, 0}, none, {0, 0}}, {{8, 0}, none, {1, 0}}, {{0, 8}, none, {0, 1}}};
+    for (SDL_Texture* t : textures) {
+        for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_ADD}) {
+            SDL_SetTextureBlendMode(t, mode);
+            SDL_RenderGeometry(renderer_, t, tri, 3, nullptr, 0);
         }
-        SDL_UpdateTexture(t, nullptr, pixels->data(), bmp->width() * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        it = textures_.emplace(bmp->id(), CachedTexture{t, bmp, 0}).first;
-        if (reportUploads_) {
-            // The store may swap the picture for a stand-in without pixels:
-            // the texture lives as long as that stand-in does.
-            if (auto shell = Resources::uploaded(*bmp)) it->second.source = shell;
-        }
-    } else if (it->second.source.expired()) {
-        it->second.source = bmp;  // the picture's stand-in without pixels, once the store swapped it
     }
-    it->second.lastUsed = frame_;
-    return it->second.texture;
+    SDL_RenderFlush(renderer_);
+    for (SDL_Texture* t : own) SDL_DestroyTexture(t);
 }
 
-void SdlDrawer::evictTextures() {
-    // Gone bitmaps (texts no longer shown, pictures the store let go of) go
-    // at once, giving their memory back as a scene changes; long-unused
-    // ones are looked for once a second.
-    const bool unusedToo = frame_ % 60 == 0;
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.source.expired() || (unusedToo && frame_ - it->second.lastUsed > 600)) {
-            SDL_DestroyTexture(it->second.texture);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error) {
+Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error, bool batched) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(list.width, 1), std::max(list.height, 1), 32,
                                                           SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
@@ -120,7 +141,7 @@ Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error) {
     }
     Bitmap out(surface->w, surface->h);
     {
-        SdlDrawer drawer(renderer);
+        SdlDrawer drawer(renderer, false, batched);
         drawer.draw(list, surface->w, surface->h);
         SDL_RenderFlush(renderer);
     }

@@ -11,7 +11,8 @@
 namespace th {
 
 /// The list drawn by SDL's software renderer; an empty bitmap with `error`
-/// set when SDL cannot make the surface or renderer.
-Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error);
+/// set when SDL cannot make the surface or renderer. `batched` false draws
+/// every command on its own, as the drawer did before it batched.
+Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error, bool batched = true);
 
 }  // namespace th
