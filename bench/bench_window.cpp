@@ -16,8 +16,14 @@
 //                      scene is prepared for two seconds before its load
 //                      (Resources::prepareScene), as the scene fader does
 //                      while it fades out
-//   BM_WindowCapture   level 1 while S is held (a capture every frame)
+//   BM_WindowCapture   level 1 while S is held (a capture every frame), and
+//                      without it; cores_busy: the process's CPU time over wall time
 //   BM_WindowStartUp   from the call of runGame to the end of the first frame
+//   BM_WindowAutoplay  level 1 played by the autoplay bot for `frames`
+//                      frames (waves, sinks, crate drops): frames over 20 ms
+//                      after the first, the longest, and on stderr where they
+//                      were (run it with MESA_SHADER_CACHE_DISABLE=true for a
+//                      player's first launch)
 //   BM_WindowPirates   the open-waters level with `pirates` pirates afloat
 //                      (spawner stopped, none of them sinks): intervals,
 //                      CPU time per frame of the whole process and of the
@@ -45,6 +51,7 @@
 #include "platform/draw/MediaSystem.h"
 #include "platform/input/Input.h"
 #include "platform/resources/Resources.h"
+#include "devtools/Autoplay.h"
 #include "level/MenuInGame.h"
 #include "level/NPCWaveSpawner.h"
 #include "level/Treasure.h"
@@ -68,6 +75,12 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+double cpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Recorded {
     std::vector<double> intervals;      // ms between the presents of consecutive frames (what the player sees)
     std::vector<double> loopIntervals;  // ms between the ends of consecutive frames (the loop's own rhythm)
@@ -75,6 +88,8 @@ struct Recorded {
     double firstFrameMs = 0;            // from the call of runGame to the end of the first frame
     double peakHeap = 0;
     double peakGameHeap = 0;
+    double cpuMs = 0;   // CPU time of the whole process after the first frame
+    double wallMs = 0;  // wall time after the first frame
     // Frames over 20 ms: which scene of the run (0 the first), its frame there, ms.
     struct Slow {
         std::size_t scene;
@@ -116,6 +131,8 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
         const auto shown = media ? media->presentedAt() : now;
         if (r.firstFrameMs == 0) {
             r.firstFrameMs = ms(now - begin);
+            r.cpuMs = -cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+            r.wallMs = -ms(now - begin);
         } else {
             r.intervals.push_back(ms(shown - lastShown));
             r.loopIntervals.push_back(ms(now - last));
@@ -132,6 +149,8 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
         }
         if (framesHere >= stay) {
             if (next >= schedule.size()) {
+                r.cpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+                r.wallMs += ms(now - begin);
                 engine.requestQuit();
                 return;
             }
@@ -168,6 +187,7 @@ void report(benchmark::State& state, const Recorded& r) {
     state.counters["game_heap_peak_MB"] = r.peakGameHeap / 1e6;
     state.counters["rss_peak_MB"] = bench::peakRssBytes() / 1e6;
     state.counters["frames"] = static_cast<double>(r.intervals.size() + 1);
+    state.counters["cores_busy"] = r.wallMs > 0 ? r.cpuMs / r.wallMs : 0;
     // Where the slowest frames were, for finding their cause (frame 0 loaded the scene).
     std::vector<Recorded::Slow> slow = r.slow;
     std::sort(slow.begin(), slow.end(), [](const Recorded::Slow& a, const Recorded::Slow& b) { return a.ms > b.ms; });
@@ -191,10 +211,19 @@ void BM_WindowCapture(benchmark::State& state) {
     for (auto _ : state) {
         th::RunOptions options;
         options.scene = 2;
-        report(state, runWindow(options, {}, static_cast<int>(state.range(0)), {th::Key::S}));
+        std::vector<th::Key> hold;
+        if (state.range(1) != 0) hold.push_back(th::Key::S);
+        report(state, runWindow(options, {}, static_cast<int>(state.range(0)), hold));
     }
 }
-BENCHMARK(BM_WindowCapture)->ArgName("frames")->Arg(600)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Without S held: the same level's frames for comparison.
+BENCHMARK(BM_WindowCapture)
+    ->ArgNames({"frames", "held"})
+    ->Args({600, 1})
+    ->Args({600, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WindowStartUp(benchmark::State& state) {
     for (auto _ : state) {
@@ -214,11 +243,30 @@ BENCHMARK(BM_WindowStartUp)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-double cpuMs(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+void BM_WindowAutoplay(benchmark::State& state) {
+    for (auto _ : state) {
+        th::RunHooks& hooks = th::runHooks();
+        const th::RunHooks saved = hooks;
+        AutoplayBot bot(AutoplaySkill::of(0.5f), 1);
+        hooks.beforeFrame = [&](th::Engine& engine, th::InputFrame& input) {
+            if (saved.beforeFrame) saved.beforeFrame(engine, input);
+            bot.play(input);
+        };
+        th::RunOptions options;
+        options.scene = 2;
+        Recorded r = runWindow(options, {}, static_cast<int>(state.range(0)));
+        hooks = saved;
+        report(state, r);
+        state.counters["over_20ms"] = static_cast<double>(
+            std::count_if(r.intervals.begin(), r.intervals.end(), [](double v) { return v > 20.0; }));
+    }
 }
+BENCHMARK(BM_WindowAutoplay)
+    ->ArgName("frames")
+    ->Arg(2400)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The open-waters level with `count` pirates afloat, measured over `frames`
 // frames after they are under way; with `sink`, that many of them sink at

@@ -12,11 +12,13 @@
 namespace th {
 namespace {
 
-constexpr int kPageSize = 2048;
-// Four pages hold every small picture of the busiest scene with room for
-// the texts that come and go, so a page seldom starts over in play (its
+// Pages of 4 MB, made as pictures need them: a scene's pirates fill about
+// four, and a page's unused part is what the atlas costs over textures of
+// their own. Eight hold every small picture of the busiest scene with room
+// for the texts that come and go, so a page seldom starts over in play (its
 // pictures would be read again from their files).
-constexpr int kMaxPages = 4;
+constexpr int kPageSize = 1024;
+constexpr int kMaxPages = 8;
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
