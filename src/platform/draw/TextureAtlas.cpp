@@ -153,6 +153,7 @@ bool TextureAtlas::placeOnPage(const Bitmap& pixels, Entry& entry) {
     const auto s = static_cast<float>(size);
     entry.own = 0;
     entry.page = found;
+    ++page.live;
     entry.generation = page.generation;
     entry.at = {page.texture, static_cast<float>(x + 1) / s, static_cast<float>(y + 1) / s, static_cast<float>(bw) / s,
                 static_cast<float>(bh) / s};
@@ -172,7 +173,17 @@ bool TextureAtlas::addPage() {
 
 void TextureAtlas::resetPage(Page& page) {
     ++page.generation;
+    page.live = 0;
     page.packer.reset(config_.pageSize, kWhitePatch);
+}
+
+void TextureAtlas::release(const Entry& e) {
+    if (e.own) device_.deleteTexture(e.own);
+    if (e.page < 0) return;
+    Page& page = pages_[static_cast<std::size_t>(e.page)];
+    // A page whose pictures are all gone is free again (texts come and go,
+    // a scene's pictures go with it).
+    if (page.generation == e.generation && --page.live == 0) resetPage(page);
 }
 
 void TextureAtlas::endFrame() {
@@ -183,7 +194,7 @@ void TextureAtlas::endFrame() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& e = it->second;
         if (e.source.expired() || (unusedToo && frame_ - e.lastUsed > config_.unusedFrames)) {
-            if (e.own) device_.deleteTexture(e.own);
+            release(e);
             it = entries_.erase(it);
         } else {
             ++it;

@@ -8,8 +8,10 @@
 //
 // A picture is uploaded once per bitmap id (a bitmap without pixels finds
 // the place of the picture it stands for, and has its pixels read again
-// only when that place is gone). A full page not used by the frame being
-// built starts over (its pictures are uploaded again when next drawn).
+// only when that place is gone). A page whose pictures are all gone starts
+// over at once; when every page is full, the one unused longest starts over
+// unless the frame being built uses it (its pictures are uploaded again
+// when next drawn).
 // Entries of bitmaps that are gone are dropped at the end of the frame
 // (own textures deleted), long-unused ones once a second.
 //
@@ -118,11 +120,14 @@ private:
         std::uint32_t generation = 0;
         ShelfPacker packer;
         std::uint64_t lastUsed = 0;
+        int live = 0;  // entries placed on it in its current generation
     };
 
     bool placeOnPage(const Bitmap& pixels, Entry& entry);
     bool addPage();
     void resetPage(Page& page);
+    /// Drops `entry`'s place (deleting its own texture).
+    void release(const Entry& entry);
 
     AtlasDevice& device_;
     AtlasConfig config_;

@@ -139,5 +139,32 @@ TEST(TextureAtlas, AFullPageStartsOverOnlyWhenTheFrameDoesNotUseIt) {
     atlas.endFrame();
 }
 
+TEST(TextureAtlas, APageWhosePicturesAreAllGoneIsFreeAgain) {
+    FakeDevice device;
+    TextureAtlas atlas(device, pages(64, 1));
+    std::vector<std::shared_ptr<Bitmap>> texts;
+    for (int i = 0; i < 15; ++i) texts.push_back(std::make_shared<Bitmap>(14, 14));
+    auto kept = std::make_shared<Bitmap>(14, 14);
+    atlas.beginFrame();
+    for (auto& t : texts) atlas.place(t);
+    atlas.endFrame();
+    texts.pop_back();  // one gone: its room stays taken while the others live
+    atlas.beginFrame();
+    atlas.endFrame();
+    atlas.beginFrame();
+    const TextureHandle page = atlas.pageTextures().at(0);
+    EXPECT_EQ(atlas.place(texts[0]).texture, page);
+    EXPECT_NE(atlas.place(kept).texture, page) << "the page, drawn from by this frame, is still full";
+    atlas.endFrame();
+    kept = std::make_shared<Bitmap>(14, 14);
+    texts.clear();  // the rest gone
+    atlas.beginFrame();
+    atlas.endFrame();
+    atlas.beginFrame();
+    EXPECT_EQ(atlas.place(kept).texture, page);
+    EXPECT_EQ(device.writes.back().x, 4) << "placed first on the page, beside the white patch";
+    atlas.endFrame();
+}
+
 }  // namespace
 }  // namespace th
