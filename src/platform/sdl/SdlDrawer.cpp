@@ -159,4 +159,38 @@ Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error, bool batche
     return out;
 }
 
+Bitmap drawWithSdlAccelerated(const DrawList& list, std::string& error, bool batched) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return {};
+    }
+    const int w = std::max(list.width, 1), h = std::max(list.height, 1);
+    Bitmap out;
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE) : nullptr;
+    SDL_RendererInfo info{};
+    SDL_Texture* target = nullptr;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_ACCELERATED) == 0) {
+        error = "no accelerated renderer";
+    } else if (!(target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h)) ||
+               SDL_SetRenderTarget(renderer, target) != 0) {
+        error = std::string("cannot draw into a texture: ") + SDL_GetError();
+    } else {
+        SdlDrawer drawer(renderer, false, batched);
+        drawer.draw(list, w, h);
+        Bitmap read(w, h);
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, read.data(), w * 4) == 0) {
+            out = std::move(read);
+        } else {
+            error = std::string("cannot read the frame back: ") + SDL_GetError();
+        }
+    }
+    if (target) SDL_DestroyTexture(target);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return out;
+}
+
 }  // namespace th

@@ -76,5 +76,29 @@ TEST(SdlDrawer, BatchesDrawWhatACallPerCommandDrew) {
     EXPECT_EQ(differ, 0) << "worst difference " << worst;
 }
 
+// Through the display's GL driver (run under a display, e.g. xvfb-run;
+// skipped without one): textures filtered linearly, pictures on pages.
+TEST(SdlDrawer, BatchesDrawWhatACallPerCommandDrewInTheGlDriver) {
+    const DrawList list = busyList();
+    std::string error;
+    const Bitmap batched = drawWithSdlAccelerated(list, error, true);
+    if (batched.empty()) GTEST_SKIP() << error;
+    const Bitmap single = drawWithSdlAccelerated(list, error, false);
+    ASSERT_EQ(single.width(), batched.width()) << error;
+    int differ = 0, worst = 0;
+    for (int y = 0; y < batched.height(); ++y) {
+        for (int x = 0; x < batched.width(); ++x) {
+            const Rgba8 a = batched.at(x, y), b = single.at(x, y);
+            const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            differ += d > 0;
+            worst = std::max(worst, d);
+        }
+    }
+    // A picture's texture coordinates on a page round differently in the
+    // filter's last bit: a level now and then, nothing more.
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differ, batched.width() * batched.height() / 100);
+}
+
 }  // namespace
 }  // namespace th
