@@ -116,7 +116,7 @@ class CountingDevice final : public th::AtlasDevice {
 public:
     th::TextureHandle makePage(int) override { return next_++; }
     void writePage(th::TextureHandle, int, int, int, int, const th::Rgba8*) override {}
-    th::TextureHandle makeTexture(const th::Bitmap&) override { return next_++; }
+    th::TextureHandle makeTexture(const th::Bitmap&, float&, float&) override { return next_++; }
     void deleteTexture(th::TextureHandle) override {}
 
 private:

@@ -85,7 +85,8 @@ TextureAtlas::Placement TextureAtlas::place(const std::shared_ptr<const Bitmap>&
             return {};
         }
         if (!placeOnPage(*pixels, e)) {
-            e.own = device_.makeTexture(*pixels);
+            float usedX = 1, usedY = 1;
+            e.own = device_.makeTexture(*pixels, usedX, usedY);
             if (!e.own) {
                 if (!failureLogged_) logError("cannot make a texture");
                 failureLogged_ = true;
@@ -94,7 +95,7 @@ TextureAtlas::Placement TextureAtlas::place(const std::shared_ptr<const Bitmap>&
             }
             ++uploads_;
             e.page = -1;
-            e.at = {e.own, 0, 0, 1, 1};
+            e.at = {e.own, 0, 0, usedX, usedY};
         }
         if (added) {
             e.source = picture;

@@ -40,8 +40,10 @@ public:
     virtual TextureHandle makePage(int size) = 0;
     /// Copies `w` x `h` texels (rows packed) to `x`, `y` of `page`.
     virtual void writePage(TextureHandle page, int x, int y, int w, int h, const Rgba8* texels) = 0;
-    /// A texture of its own holding `picture` (which has its pixels); 0 when it cannot be made.
-    virtual TextureHandle makeTexture(const Bitmap& picture) = 0;
+    /// A texture of its own holding `picture` (which has its pixels) at its
+    /// top left; 0 when it cannot be made. A texture larger than the picture
+    /// sets `usedX`, `usedY` to the share of its sides the picture takes.
+    virtual TextureHandle makeTexture(const Bitmap& picture, float& usedX, float& usedY) = 0;
     virtual void deleteTexture(TextureHandle texture) = 0;
 };
 

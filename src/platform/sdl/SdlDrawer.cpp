@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlDrawer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -60,9 +61,33 @@ void SdlDrawer::writePage(TextureHandle page, int x, int y, int w, int h, const 
     SDL_UpdateTexture(toTexture(page), &r, texels, w * static_cast<int>(sizeof(Rgba8)));
 }
 
-TextureHandle SdlDrawer::makeTexture(const Bitmap& picture) {
-    SDL_Texture* t = makeRgbaTexture(renderer_, picture.width(), picture.height());
-    if (t) SDL_UpdateTexture(t, nullptr, picture.data(), picture.width() * static_cast<int>(sizeof(Rgba8)));
+TextureHandle SdlDrawer::makeTexture(const Bitmap& picture, float& usedX, float& usedY) {
+    // Sides of powers of two, as the pages have: Mesa's software driver
+    // builds a shader for each kind of side, so all textures then share the
+    // shaders the warm-up built. The picture sits at the top left with its
+    // last column and row once more beside it, which linear filtering at its
+    // right and bottom edges reads as clamping to its own texture would.
+    const int w = picture.width(), h = picture.height();
+    const int texW = static_cast<int>(std::bit_ceil(static_cast<unsigned>(w)));
+    const int texH = static_cast<int>(std::bit_ceil(static_cast<unsigned>(h)));
+    SDL_Texture* t = makeRgbaTexture(renderer_, texW, texH);
+    if (!t) return 0;
+    if (texW == w && texH == h) {
+        SDL_UpdateTexture(t, nullptr, picture.data(), w * static_cast<int>(sizeof(Rgba8)));
+        return toHandle(t);
+    }
+    const int cw = std::min(w + 1, texW), ch = std::min(h + 1, texH);
+    scratch_.resize(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
+    Rgba8* out = scratch_.data();
+    for (int row = 0; row < ch; ++row) {
+        const Rgba8* src = &picture.at(0, std::min(row, h - 1));
+        out = std::copy(src, src + w, out);
+        if (cw > w) *out++ = src[w - 1];
+    }
+    const SDL_Rect r{0, 0, cw, ch};
+    SDL_UpdateTexture(t, &r, scratch_.data(), cw * static_cast<int>(sizeof(Rgba8)));
+    usedX = static_cast<float>(w) / static_cast<float>(texW);
+    usedY = static_cast<float>(h) / static_cast<float>(texH);
     return toHandle(t);
 }
 
@@ -98,34 +123,24 @@ void SdlDrawer::draw(const DrawList& list, int width, int height) {
 }
 
 void SdlDrawer::warmUp() {
-    // Mesa's software driver builds a shader for each texture state (a page,
-    // and textures of their own whose sides are or are not powers of two)
-    // and blend mode, the first time a draw uses it. Zero alpha: nothing
-    // shows, yet the driver cannot know that when it builds the shader.
-    std::vector<SDL_Texture*> textures;
+    // Mesa's software driver builds a shader for each texture state and
+    // blend mode the first time a draw uses it, tens of milliseconds each.
+    // Every texture here has the state of a page (sides of powers of two,
+    // linear filtering), so a page with each blend mode is all there is to
+    // build. Zero alpha: nothing shows, yet the driver cannot know that when
+    // it builds the shader.
     const TextureAtlas::Placement page = atlas_->solid();
-    if (page.texture) textures.push_back(toTexture(page.texture));
-    std::vector<SDL_Texture*> own;
-    const int sides[4][2] = {{2, 2}, {3, 3}, {2, 3}, {3, 2}};
-    for (const auto& s : sides) {
-        if (SDL_Texture* t = makeRgbaTexture(renderer_, s[0], s[1])) {
-            const std::vector<Rgba8> texels(static_cast<std::size_t>(s[0] * s[1]), Rgba8{255, 255, 255, 255});
-            SDL_UpdateTexture(t, nullptr, texels.data(), s[0] * static_cast<int>(sizeof(Rgba8)));
-            own.push_back(t);
-            textures.push_back(t);
-        }
-    }
+    if (!page.texture) return;
+    SDL_Texture* t = toTexture(page.texture);
     const SDL_Color none{255, 255, 255, 0};
-    const SDL_Vertex tri[3] = {{{0, 0}, none, {0, 0}}, {{8, 0}, none, {1, 0}}, {{0, 8}, none, {0, 1}}};
-    for (SDL_Texture* t : textures) {
-        for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_ADD}) {
-            SDL_SetTextureBlendMode(t, mode);
-            SDL_RenderGeometry(renderer_, t, tri, 3, nullptr, 0);
-        }
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    const SDL_Vertex tri[3] = {
+        {{0, 0}, none, {page.u0, page.v0}}, {{8, 0}, none, {page.u0, page.v0}}, {{0, 8}, none, {page.u0, page.v0}}};
+    for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_ADD}) {
+        SDL_SetTextureBlendMode(t, mode);
+        SDL_RenderGeometry(renderer_, t, tri, 3, nullptr, 0);
     }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_RenderFlush(renderer_);
-    for (SDL_Texture* t : own) SDL_DestroyTexture(t);
 }
 
 Bitmap drawWithSdlSoftware(const DrawList& list, std::string& error, bool batched) {

@@ -47,13 +47,14 @@ public:
 private:
     TextureHandle makePage(int size) override;
     void writePage(TextureHandle page, int x, int y, int w, int h, const Rgba8* texels) override;
-    TextureHandle makeTexture(const Bitmap& picture) override;
+    TextureHandle makeTexture(const Bitmap& picture, float& usedX, float& usedY) override;
     void deleteTexture(TextureHandle texture) override;
 
     SDL_Renderer* renderer_;
     std::unique_ptr<TextureAtlas> atlas_;
     DrawBatcher batcher_;  // 8-bit vertex colours: bright tints take a second, additive pass
     std::vector<SDL_Vertex> verts_;
+    std::vector<Rgba8> scratch_;  // a picture with its edge repeated, on its way to a texture
     int lastDrawCalls_ = 0;
 };
 

@@ -182,7 +182,7 @@ void WebGlDrawer::writePage(TextureHandle page, int x, int y, int w, int h, cons
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, texels);
 }
 
-TextureHandle WebGlDrawer::makeTexture(const Bitmap& picture) {
+TextureHandle WebGlDrawer::makeTexture(const Bitmap& picture, float&, float&) {
     GLuint id = 0;
     glGenTextures(1, &id);
     bind(id);

@@ -41,7 +41,7 @@ public:
 private:
     TextureHandle makePage(int size) override;
     void writePage(TextureHandle page, int x, int y, int w, int h, const Rgba8* texels) override;
-    TextureHandle makeTexture(const Bitmap& picture) override;
+    TextureHandle makeTexture(const Bitmap& picture, float& usedX, float& usedY) override;
     void deleteTexture(TextureHandle texture) override;
     void bind(GLuint texture);
 

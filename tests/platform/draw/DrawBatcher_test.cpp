@@ -24,7 +24,7 @@ public:
     void writePage(TextureHandle page, int x, int y, int w, int h, const Rgba8* texels) override {
         writes.push_back({page, x, y, w, h, std::vector<Rgba8>(texels, texels + w * h)});
     }
-    TextureHandle makeTexture(const Bitmap&) override {
+    TextureHandle makeTexture(const Bitmap&, float&, float&) override {
         own.push_back(next_);
         return next_++;
     }

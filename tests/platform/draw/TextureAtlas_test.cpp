@@ -23,7 +23,7 @@ public:
     void writePage(TextureHandle page, int x, int y, int w, int h, const Rgba8* texels) override {
         writes.push_back({page, x, y, w, h, std::vector<Rgba8>(texels, texels + w * h)});
     }
-    TextureHandle makeTexture(const Bitmap&) override { return next_++; }
+    TextureHandle makeTexture(const Bitmap&, float&, float&) override { return next_++; }
     void deleteTexture(TextureHandle t) override { deleted.push_back(t); }
 
     std::vector<Write> writes;  // the first one of each page is its white patch
