@@ -84,6 +84,18 @@ TextureAtlas::Placement TextureAtlas::place(const std::shared_ptr<const Bitmap>&
             entries_.erase(it);
             return {};
         }
+        if (added) {
+            e.source = picture;
+            // The store may swap the picture for a stand-in without pixels:
+            // the place lives as long as that stand-in does. Such a picture
+            // stays for its scene; the rest (texts) come and go.
+            if (config_.uploaded) {
+                if (auto shell = config_.uploaded(*picture)) {
+                    e.source = shell;
+                    e.lasting = true;
+                }
+            }
+        }
         if (!placeOnPage(*pixels, e)) {
             float usedX = 1, usedY = 1;
             e.own = device_.makeTexture(*pixels, usedX, usedY);
@@ -96,14 +108,6 @@ TextureAtlas::Placement TextureAtlas::place(const std::shared_ptr<const Bitmap>&
             ++uploads_;
             e.page = -1;
             e.at = {e.own, 0, 0, usedX, usedY};
-        }
-        if (added) {
-            e.source = picture;
-            // The store may swap the picture for a stand-in without pixels:
-            // the place lives as long as that stand-in does.
-            if (config_.uploaded) {
-                if (auto shell = config_.uploaded(*picture)) e.source = shell;
-            }
         }
     }
     if (e.source.expired()) e.source = picture;  // the stand-in, once the store swapped the picture for it
@@ -120,9 +124,14 @@ bool TextureAtlas::placeOnPage(const Bitmap& pixels, Entry& entry) {
     const int w = pixels.width() + 2, h = pixels.height() + 2;  // with the border
     // Large pictures would crowd out the many small ones a page is for.
     if (!config_.sharePages || w > size / 2 || h > size / 2 || w * h > size * size / 16) return false;
+    // Pictures that stay and texts that come and go keep to pages of their
+    // own kind, so that a page of texts empties and is free again, not
+    // held by one lasting picture among them. An empty page takes either.
     int x = 0, y = 0, found = -1;
     for (std::size_t i = 0; i < pages_.size() && found < 0; ++i) {
-        if (pages_[i].packer.allocate(w, h, x, y)) found = static_cast<int>(i);
+        Page& p = pages_[i];
+        if (p.live > 0 && p.lasting != entry.lasting) continue;
+        if (p.packer.allocate(w, h, x, y)) found = static_cast<int>(i);
     }
     if (found < 0 && static_cast<int>(pages_.size()) < config_.maxPages && addPage()) {
         if (pages_.back().packer.allocate(w, h, x, y)) found = static_cast<int>(pages_.size()) - 1;
@@ -154,7 +163,7 @@ bool TextureAtlas::placeOnPage(const Bitmap& pixels, Entry& entry) {
     const auto s = static_cast<float>(size);
     entry.own = 0;
     entry.page = found;
-    ++page.live;
+    if (page.live++ == 0) page.lasting = entry.lasting;
     entry.generation = page.generation;
     entry.at = {page.texture, static_cast<float>(x + 1) / s, static_cast<float>(y + 1) / s, static_cast<float>(bw) / s,
                 static_cast<float>(bh) / s};

@@ -8,7 +8,9 @@
 //
 // A picture is uploaded once per bitmap id (a bitmap without pixels finds
 // the place of the picture it stands for, and has its pixels read again
-// only when that place is gone). A page whose pictures are all gone starts
+// only when that place is gone). The store's pictures (those `uploaded`
+// answers a stand-in for) and the rest (texts, which come and go) keep to
+// pages of their own kind. A page whose pictures are all gone starts
 // over at once; when every page is full, the one unused longest starts over
 // unless the frame being built uses it (its pictures are uploaded again
 // when next drawn).
@@ -116,13 +118,15 @@ private:
         std::uint32_t generation = 0;  // the page's generation it was copied into
         std::weak_ptr<const Bitmap> source;
         std::uint64_t lastUsed = 0;
+        bool lasting = false;  // a picture of the store (kept for its scene), not a text
     };
     struct Page {
         TextureHandle texture = 0;
         std::uint32_t generation = 0;
         ShelfPacker packer;
         std::uint64_t lastUsed = 0;
-        int live = 0;  // entries placed on it in its current generation
+        int live = 0;          // entries placed on it in its current generation
+        bool lasting = false;  // the kind of its entries (while it has some)
     };
 
     bool placeOnPage(const Bitmap& pixels, Entry& entry);

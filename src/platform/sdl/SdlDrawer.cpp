@@ -76,16 +76,20 @@ TextureHandle SdlDrawer::makeTexture(const Bitmap& picture, float& usedX, float&
         SDL_UpdateTexture(t, nullptr, picture.data(), w * static_cast<int>(sizeof(Rgba8)));
         return toHandle(t);
     }
-    const int cw = std::min(w + 1, texW), ch = std::min(h + 1, texH);
-    scratch_.resize(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
-    Rgba8* out = scratch_.data();
-    for (int row = 0; row < ch; ++row) {
-        const Rgba8* src = &picture.at(0, std::min(row, h - 1));
-        out = std::copy(src, src + w, out);
-        if (cw > w) *out++ = src[w - 1];
+    const SDL_Rect whole{0, 0, w, h};
+    SDL_UpdateTexture(t, &whole, picture.data(), w * static_cast<int>(sizeof(Rgba8)));
+    if (texW > w) {
+        edge_.resize(static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y) edge_[static_cast<std::size_t>(y)] = picture.at(w - 1, y);
+        const SDL_Rect column{w, 0, 1, h};
+        SDL_UpdateTexture(t, &column, edge_.data(), static_cast<int>(sizeof(Rgba8)));
     }
-    const SDL_Rect r{0, 0, cw, ch};
-    SDL_UpdateTexture(t, &r, scratch_.data(), cw * static_cast<int>(sizeof(Rgba8)));
+    if (texH > h) {
+        edge_.assign(&picture.at(0, h - 1), &picture.at(0, h - 1) + w);
+        edge_.push_back(picture.at(w - 1, h - 1));
+        const SDL_Rect row{0, h, std::min(w + 1, texW), 1};
+        SDL_UpdateTexture(t, &row, edge_.data(), row.w * static_cast<int>(sizeof(Rgba8)));
+    }
     usedX = static_cast<float>(w) / static_cast<float>(texW);
     usedY = static_cast<float>(h) / static_cast<float>(texH);
     return toHandle(t);

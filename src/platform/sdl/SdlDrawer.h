@@ -54,7 +54,7 @@ private:
     std::unique_ptr<TextureAtlas> atlas_;
     DrawBatcher batcher_;  // 8-bit vertex colours: bright tints take a second, additive pass
     std::vector<SDL_Vertex> verts_;
-    std::vector<Rgba8> scratch_;  // a picture with its edge repeated, on its way to a texture
+    std::vector<Rgba8> edge_;  // a picture's last column or row, repeated beside it in its texture
     int lastDrawCalls_ = 0;
 };
 

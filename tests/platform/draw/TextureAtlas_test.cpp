@@ -166,5 +166,34 @@ TEST(TextureAtlas, APageWhosePicturesAreAllGoneIsFreeAgain) {
     atlas.endFrame();
 }
 
+TEST(TextureAtlas, TextsAndThePicturesOfTheStoreKeepToPagesOfTheirOwn) {
+    FakeDevice device;
+    AtlasConfig config = pages(64, 2);
+    std::vector<std::shared_ptr<const Bitmap>> shells;  // what the store holds once a picture is up
+    config.uploaded = [&](const Bitmap& p) -> std::shared_ptr<const Bitmap> {
+        if (p.width() != 10) return nullptr;  // not the store's: a text
+        shells.push_back(Bitmap::withoutPixels(p, [] { return nullptr; }));
+        return shells.back();
+    };
+    TextureAtlas atlas(device, config);
+    auto text = std::make_shared<Bitmap>(12, 12);
+    auto picture = std::make_shared<Bitmap>(10, 10);
+    atlas.beginFrame();
+    const TextureHandle textPage = atlas.place(text).texture;
+    const TextureHandle picturePage = atlas.place(picture).texture;
+    EXPECT_NE(textPage, picturePage);
+    EXPECT_EQ(atlas.pages(), 2);
+    atlas.endFrame();
+    text.reset();  // the text's page is free again; the picture's page is not
+    atlas.beginFrame();
+    atlas.endFrame();
+    atlas.beginFrame();
+    auto next = std::make_shared<Bitmap>(12, 12);
+    EXPECT_EQ(atlas.place(next).texture, textPage);
+    EXPECT_EQ(device.writes.back().x, 4) << "first on the freed page";
+    EXPECT_EQ(atlas.place(shells.at(0)).texture, picturePage);
+    atlas.endFrame();
+}
+
 }  // namespace
 }  // namespace th
