@@ -123,7 +123,8 @@ bool TextureAtlas::placeOnPage(const Bitmap& pixels, Entry& entry) {
     const int size = config_.pageSize;
     const int w = pixels.width() + 2, h = pixels.height() + 2;  // with the border
     // Large pictures would crowd out the many small ones a page is for.
-    if (!config_.sharePages || w > size / 2 || h > size / 2 || w * h > size * size / 16) return false;
+    if (!config_.sharePages || w > size / 2 || h > size / 2 || w * h > size * size / std::max(config_.largestShare, 1))
+        return false;
     // Pictures that stay and texts that come and go keep to pages of their
     // own kind, so that a page of texts empties and is free again, not
     // held by one lasting picture among them. An empty page takes either.

@@ -68,7 +68,8 @@ struct AtlasConfig {
     int pageSize = 2048;               // texels on a page's side (cut to the device's largest texture)
     int maxPages = 3;                  // pages made at most; then the page unused longest starts over
     std::uint64_t unusedFrames = 600;  // frames after which an unused picture's place is let go
-    bool sharePages = true;            // false: every picture a texture of its own (pages hold the white patch only)
+    int largestShare = 16;   // a picture shares a page when it takes at most 1/largestShare of it (and half a side)
+    bool sharePages = true;  // false: every picture a texture of its own (pages hold the white patch only)
     /// Told once `picture` is first on the GPU; may answer the stand-in
     /// without pixels that its holders keep from now on (see
     /// Resources::uploaded), which the place then lives as long as.

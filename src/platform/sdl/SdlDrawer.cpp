@@ -13,13 +13,15 @@
 namespace th {
 namespace {
 
-// Pages of 4 MB, made as pictures need them: a scene's pirates fill about
-// four, and a page's unused part is what the atlas costs over textures of
-// their own. Eight hold every small picture of the busiest scene with room
-// for the texts that come and go, so a page seldom starts over in play (its
-// pictures would be read again from their files).
+// Pages of 4 MB, made as pictures need them. Four hold what a level draws
+// at once; pictures that find no room while the frame uses every page get
+// textures of their own, as every picture did before pages, and a full page
+// the frame does not use starts over (its pictures are read again from
+// their files when next drawn, as a texture let go of is). More pages would
+// mostly hold the room of pictures gone: a page is free again only when all
+// of its pictures are.
 constexpr int kPageSize = 1024;
-constexpr int kMaxPages = 8;
+constexpr int kMaxPages = 4;
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -45,6 +47,10 @@ SdlDrawer::SdlDrawer(SDL_Renderer* renderer, bool reportUploads, bool batched)
     config.pageSize = kPageSize;
     config.maxPages = kMaxPages;
     config.sharePages = batched;
+    // Pictures of up to an eighth of a page (the avatar's parts, islands)
+    // share pages too: a texture of its own has sides of powers of two
+    // (see makeTexture), which can double what it takes.
+    config.largestShare = 8;
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
         config.pageSize = std::min({kPageSize, info.max_texture_width, info.max_texture_height});
