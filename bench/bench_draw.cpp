@@ -1,7 +1,9 @@
 // One headless frame at 540 x 960 with 300 moving, turning sprites and 50
 // texts (25 world texts, 25 UI texts on a canvas): building the draw list
 // in runFrame, then rasterising it into the headless surface, as a capture
-// or a test reading the frame does. The parts are also timed alone.
+// or a test reading the frame does. The parts are also timed alone, and
+// the list turned into the window drawers' batches (DrawBatcher over a
+// TextureAtlas of a device that only counts: the draws a window makes).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/draw/Camera.h"
+#include "platform/draw/DrawBatcher.h"
 #include "platform/draw/MediaSystem.h"
 #include "platform/draw/SpriteRenderer.h"
 #include "platform/draw/WorldText.h"
@@ -107,6 +110,37 @@ void BM_RasterizeOnly(benchmark::State& state) {
     th::Resources::reset();
 }
 BENCHMARK(BM_RasterizeOnly)->Unit(benchmark::kMillisecond);
+
+// Textures as numbers: the batches without a GPU.
+class CountingDevice final : public th::AtlasDevice {
+public:
+    th::TextureHandle makePage(int) override { return next_++; }
+    void writePage(th::TextureHandle, int, int, int, int, const th::Rgba8*) override {}
+    th::TextureHandle makeTexture(const th::Bitmap&, float&, float&) override { return next_++; }
+    void deleteTexture(th::TextureHandle) override {}
+
+private:
+    th::TextureHandle next_ = 1;
+};
+
+void BM_BatchDrawList(benchmark::State& state) {
+    auto engine = makeScene();
+    const th::DrawList& list = th::MediaSystem::current()->lastFrame();
+    CountingDevice device;
+    th::TextureAtlas atlas(device, {});
+    th::DrawBatcher batcher(true);
+    for (auto _ : state) {
+        atlas.beginFrame();
+        batcher.build(list, atlas);
+        atlas.endFrame();
+        benchmark::DoNotOptimize(batcher.batches().data());
+    }
+    state.counters["commands"] = static_cast<double>(list.commands.size());
+    state.counters["batches"] = static_cast<double>(batcher.batches().size());
+    engine.reset();
+    th::Resources::reset();
+}
+BENCHMARK(BM_BatchDrawList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,8 +16,21 @@
 //                      scene is prepared for two seconds before its load
 //                      (Resources::prepareScene), as the scene fader does
 //                      while it fades out
-//   BM_WindowCapture   level 1 while S is held (a capture every frame)
+//   BM_WindowCapture   level 1 while S is held (a capture every frame), and
+//                      without it; cores_busy: the process's CPU time over wall time
 //   BM_WindowStartUp   from the call of runGame to the end of the first frame
+//   BM_WindowAutoplay  level 1 played by the autoplay bot for `frames`
+//                      frames (waves, sinks, crate drops): frames over 20 ms
+//                      after the first, the longest, and on stderr where they
+//                      were (run it with MESA_SHADER_CACHE_DISABLE=true for a
+//                      player's first launch)
+//   BM_WindowPirates   the open-waters level with `pirates` pirates afloat
+//                      (spawner stopped, none of them sinks): intervals,
+//                      CPU time per frame of the whole process and of the
+//                      main thread, and the rest (the GL driver's rasteriser
+//                      threads: nothing else runs then); `sink` 100 sinks a
+//                      hundred of them at once and measures the 360 frames
+//                      after it
 //
 // Each is one iteration of manual time; the figures are counters.
 #include <benchmark/benchmark.h>
@@ -38,6 +51,16 @@
 #include "platform/draw/MediaSystem.h"
 #include "platform/input/Input.h"
 #include "platform/resources/Resources.h"
+#include "devtools/Autoplay.h"
+#include "level/MenuInGame.h"
+#include "level/NPCWaveSpawner.h"
+#include "level/Treasure.h"
+#include "pirates/NPCBugger.h"
+#include "platform/core/Template.h"
+
+#include <cmath>
+#include <ctime>
+#include <random>
 
 namespace {
 
@@ -52,6 +75,12 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+double cpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Recorded {
     std::vector<double> intervals;      // ms between the presents of consecutive frames (what the player sees)
     std::vector<double> loopIntervals;  // ms between the ends of consecutive frames (the loop's own rhythm)
@@ -59,6 +88,8 @@ struct Recorded {
     double firstFrameMs = 0;            // from the call of runGame to the end of the first frame
     double peakHeap = 0;
     double peakGameHeap = 0;
+    double cpuMs = 0;   // CPU time of the whole process after the first frame
+    double wallMs = 0;  // wall time after the first frame
     // Frames over 20 ms: which scene of the run (0 the first), its frame there, ms.
     struct Slow {
         std::size_t scene;
@@ -100,6 +131,8 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
         const auto shown = media ? media->presentedAt() : now;
         if (r.firstFrameMs == 0) {
             r.firstFrameMs = ms(now - begin);
+            r.cpuMs = -cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+            r.wallMs = -ms(now - begin);
         } else {
             r.intervals.push_back(ms(shown - lastShown));
             r.loopIntervals.push_back(ms(now - last));
@@ -116,6 +149,8 @@ Recorded runWindow(th::RunOptions options, const std::vector<int>& schedule, int
         }
         if (framesHere >= stay) {
             if (next >= schedule.size()) {
+                r.cpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+                r.wallMs += ms(now - begin);
                 engine.requestQuit();
                 return;
             }
@@ -152,6 +187,7 @@ void report(benchmark::State& state, const Recorded& r) {
     state.counters["game_heap_peak_MB"] = r.peakGameHeap / 1e6;
     state.counters["rss_peak_MB"] = bench::peakRssBytes() / 1e6;
     state.counters["frames"] = static_cast<double>(r.intervals.size() + 1);
+    state.counters["cores_busy"] = r.wallMs > 0 ? r.cpuMs / r.wallMs : 0;
     // Where the slowest frames were, for finding their cause (frame 0 loaded the scene).
     std::vector<Recorded::Slow> slow = r.slow;
     std::sort(slow.begin(), slow.end(), [](const Recorded::Slow& a, const Recorded::Slow& b) { return a.ms > b.ms; });
@@ -175,10 +211,19 @@ void BM_WindowCapture(benchmark::State& state) {
     for (auto _ : state) {
         th::RunOptions options;
         options.scene = 2;
-        report(state, runWindow(options, {}, static_cast<int>(state.range(0)), {th::Key::S}));
+        std::vector<th::Key> hold;
+        if (state.range(1) != 0) hold.push_back(th::Key::S);
+        report(state, runWindow(options, {}, static_cast<int>(state.range(0)), hold));
     }
 }
-BENCHMARK(BM_WindowCapture)->ArgName("frames")->Arg(600)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Without S held: the same level's frames for comparison.
+BENCHMARK(BM_WindowCapture)
+    ->ArgNames({"frames", "held"})
+    ->Args({600, 1})
+    ->Args({600, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WindowStartUp(benchmark::State& state) {
     for (auto _ : state) {
@@ -196,6 +241,144 @@ BENCHMARK(BM_WindowStartUp)
     ->Arg(8)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WindowAutoplay(benchmark::State& state) {
+    for (auto _ : state) {
+        th::RunHooks& hooks = th::runHooks();
+        const th::RunHooks saved = hooks;
+        AutoplayBot bot(AutoplaySkill::of(0.5f), 1);
+        hooks.beforeFrame = [&](th::Engine& engine, th::InputFrame& input) {
+            if (saved.beforeFrame) saved.beforeFrame(engine, input);
+            bot.play(input);
+        };
+        th::RunOptions options;
+        options.scene = 2;
+        Recorded r = runWindow(options, {}, static_cast<int>(state.range(0)));
+        hooks = saved;
+        report(state, r);
+        state.counters["over_20ms"] = static_cast<double>(
+            std::count_if(r.intervals.begin(), r.intervals.end(), [](double v) { return v > 20.0; }));
+    }
+}
+BENCHMARK(BM_WindowAutoplay)
+    ->ArgName("frames")
+    ->Arg(2400)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The open-waters level with `count` pirates afloat, measured over `frames`
+// frames after they are under way; with `sink`, that many of them sink at
+// the first measured frame.
+void BM_WindowPirates(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int sink = static_cast<int>(state.range(1));
+    const int frames = sink > 0 ? 360 : 600;
+    constexpr int kOpenWaters = 7;
+    for (auto _ : state) {
+        th::RunHooks& hooks = th::runHooks();
+        const th::RunHooks saved = hooks;
+        int frame = 0;
+        const int spawnAt = 30, measureFrom = spawnAt + 180;
+        std::vector<double> intervals;
+        auto last = Clock::now();
+        double cpu0 = 0, main0 = 0, cpu1 = 0, main1 = 0;
+        bool spawned = false;
+        hooks.afterFrame = [&](th::Engine& engine) {
+            const auto now = Clock::now();
+            const th::MediaSystem* media = th::MediaSystem::current();
+            const auto shown = media ? media->presentedAt() : now;
+            ++frame;
+            if (frame == spawnAt) {
+                if (auto* menu = th::findObjectOfType<MenuInGame>()) menu->ResumeGame();
+                if (auto* spawner = th::findObjectOfType<NPCWaveSpawner>()) spawner->setEnabled(false);
+                Treasure* treasure = th::findObjectOfType<Treasure>();
+                if (treasure) treasure->reached = true;
+                const char* kinds[] = {"templates/pirates/pawn.json", "templates/pirates/master1.json",
+                                       "templates/pirates/master2.json"};
+                std::mt19937 rng(7);
+                std::uniform_real_distribution<float> x(-2.5f, 2.5f), y(0.0f, 6.0f);
+                for (int i = 0; i < count; ++i) {
+                    const th::Template* t = th::Template::load(kinds[i % 3]);
+                    th::GameObject* o = t ? th::instantiate(t, {x(rng), y(rng), 0}, {}) : nullptr;
+                    if (!o) continue;
+                    if (auto* b = o->getComponent<NPCBugger>()) {
+                        if (treasure) b->target = treasure->gameObject();
+                        b->setLevel(static_cast<float>(1 + i % 9));
+                        b->hitpoints = 1e9f;
+                    }
+                }
+                spawned = true;
+            }
+            if (frame == measureFrom) {
+                if (sink > 0) {
+                    int n = 0;
+                    for (NPCBugger* b : th::findObjectsOfType<NPCBugger>()) {
+                        if (n++ < sink) b->hitpoints = 0;
+                    }
+                }
+                cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+                main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            } else if (frame > measureFrom) {
+                intervals.push_back(ms(shown - last));
+            }
+            last = shown;
+            if (frame == measureFrom + frames) {
+                cpu1 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+                main1 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+                state.counters["pirates"] = static_cast<double>(th::findObjectsOfType<NPCBugger>().size());
+                if (media) {
+                    // The frame's covered area over the screen's: what the driver fills per pixel.
+                    const th::DrawList& list = media->lastFrame();
+                    double area = 0;
+                    for (std::size_t i = 0; i + 2 < list.vertices.size(); i += 3) {
+                        const th::Vec2 a = list.vertices[i].position, b = list.vertices[i + 1].position,
+                                       c = list.vertices[i + 2].position;
+                        area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+                    }
+                    state.counters["commands"] = static_cast<double>(list.commands.size());
+                    state.counters["overdraw"] = area / (static_cast<double>(list.width) * list.height);
+                }
+                engine.requestQuit();
+            }
+        };
+        th::RunOptions options;
+        options.scene = kOpenWaters;
+        const std::filesystem::path save = std::filesystem::temp_directory_path() / "tarnhold-bench-pirates";
+        std::filesystem::remove_all(save);
+        std::filesystem::create_directories(save);
+        options.saveDir = save.string();
+        th::runGame(options);
+        hooks = saved;
+        th::Resources::reset();
+        std::filesystem::remove_all(save);
+        if (!spawned || intervals.empty()) {
+            state.SkipWithError("the level did not run");
+            return;
+        }
+        double total = 0;
+        for (double v : intervals) total += v;
+        const double n = static_cast<double>(intervals.size());
+        state.SetIterationTime(total / 1000);
+        state.counters["fps_mean"] = 1000.0 * n / total;
+        state.counters["interval_p50_ms"] = percentile(intervals, 0.5);
+        state.counters["interval_p99_ms"] = percentile(intervals, 0.99);
+        state.counters["interval_max_ms"] = percentile(intervals, 1.0);
+        state.counters["over_33ms"] =
+            static_cast<double>(std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 33.0; }));
+        state.counters["cpu_ms_per_frame"] = (cpu1 - cpu0) / n;
+        state.counters["main_cpu_ms_per_frame"] = (main1 - main0) / n;
+        state.counters["other_cpu_ms_per_frame"] = ((cpu1 - cpu0) - (main1 - main0)) / n;
+    }
+}
+BENCHMARK(BM_WindowPirates)
+    ->ArgNames({"pirates", "sink"})
+    ->Args({10, 0})
+    ->Args({300, 0})
+    ->Args({300, 100})
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

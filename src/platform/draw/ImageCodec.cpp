@@ -3,6 +3,7 @@
 #include "platform/core/Files.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,10 +48,16 @@ void* stbRealloc(void* p, std::size_t size) {
 #define STBI_FAILURE_USERMSG
 #include <stb_image.h>
 
+#ifdef TARNHOLD_HAS_LIBPNG
+#include <png.h>
+
+#include <csetjmp>
+#else
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
+#endif
 
 namespace th {
 namespace {
@@ -118,12 +125,73 @@ bool loadPicture(const std::string& path, Bitmap& out, std::string& error) {
     return decodePicture(bytes.data(), bytes.size(), path, out, error);
 }
 
-bool encodePng(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string& error) {
+#ifdef TARNHOLD_HAS_LIBPNG
+namespace {
+
+struct PngOutput {
+    std::vector<std::uint8_t>* bytes;
+    char message[160];
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+    out->bytes->insert(out->bytes->end(), data, data + size);
+}
+
+void flushNothing(png_structp) {}
+
+[[noreturn]] void failEncoding(png_structp png, png_const_charp message) {
+    auto* out = static_cast<PngOutput*>(png_get_error_ptr(png));
+    std::snprintf(out->message, sizeof out->message, "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by a long jump: nothing between the setjmp and the
+// jump may need a destructor, so this takes plain pointers only.
+bool encodeRows(int width, int height, const std::uint8_t* const* rows, PngOutput& out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, failEncoding, ignoreWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
+    // Fast over small: the Sub filter alone and zlib's quickest level cost
+    // a few percent of size against the filter search at level 8, and take
+    // a fifth of the time.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+#endif
+
+bool PngWriter::encode(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string& error) {
     if (bitmap.empty()) {
         error = "nothing to write (empty picture)";
         return false;
     }
     out.clear();
+#ifdef TARNHOLD_HAS_LIBPNG
+    rows_.resize(static_cast<std::size_t>(bitmap.height()));
+    for (int y = 0; y < bitmap.height(); ++y)
+        rows_[static_cast<std::size_t>(y)] = reinterpret_cast<const std::uint8_t*>(&bitmap.at(0, y));
+    PngOutput sink{&out, {}};
+    if (!encodeRows(bitmap.width(), bitmap.height(), rows_.data(), sink)) {
+        error = std::string("cannot encode PNG") + (sink.message[0] ? std::string(" (") + sink.message + ")" : "");
+        return false;
+    }
+#else
     auto append = [](void* context, void* data, int size) {
         auto* v = static_cast<std::vector<std::uint8_t>*>(context);
         const auto* p = static_cast<const std::uint8_t*>(data);
@@ -134,12 +202,12 @@ bool encodePng(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string
         error = "cannot encode PNG";
         return false;
     }
+#endif
     return true;
 }
 
-bool savePng(const std::string& path, const Bitmap& bitmap, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    if (!encodePng(bitmap, bytes, error)) {
+bool PngWriter::save(const std::string& path, const Bitmap& bitmap, std::string& error) {
+    if (!encode(bitmap, bytes_, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -147,13 +215,21 @@ bool savePng(const std::string& path, const Bitmap& bitmap, std::string& error) 
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (f) f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (f) f.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
     if (f) f.close();
     if (!f) {
         error = path + ": cannot write PNG (" + (ec ? ec.message() : std::string("cannot write the file")) + ")";
         return false;
     }
     return true;
+}
+
+bool encodePng(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string& error) {
+    return PngWriter().encode(bitmap, out, error);
+}
+
+bool savePng(const std::string& path, const Bitmap& bitmap, std::string& error) {
+    return PngWriter().save(path, bitmap, error);
 }
 
 }  // namespace th

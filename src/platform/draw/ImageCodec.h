@@ -1,7 +1,8 @@
-// PNG reading and writing without any media library: pictures from files or
-// memory into RGBA bitmaps, and bitmaps out as PNG files or bytes. Safe to
-// call from any thread (no shared state), so decoding and encoding can run
-// on worker threads.
+// PNG reading and writing: pictures from files or memory into RGBA bitmaps
+// (stb_image), and bitmaps out as PNG files or bytes (libpng at its fastest
+// setting, as captures of every frame need; stb_image_write in the web
+// build, which has no libpng). Safe to call from any thread (no shared
+// state), so decoding and encoding can run on worker threads.
 #pragma once
 
 #include <cstddef>
@@ -31,5 +32,20 @@ bool encodePng(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string
 /// Writes `bitmap` as a PNG file, creating missing folders. Returns false
 /// with `error` set when the file cannot be written.
 bool savePng(const std::string& path, const Bitmap& bitmap, std::string& error);
+
+/// Encodes and writes PNG files one after another, keeping its buffers from
+/// one picture to the next (a capture of every frame allocates nothing
+/// after the first). Each writer is for one thread at a time.
+class PngWriter {
+public:
+    /// As encodePng; `out` keeps its capacity.
+    bool encode(const Bitmap& bitmap, std::vector<std::uint8_t>& out, std::string& error);
+    /// As savePng.
+    bool save(const std::string& path, const Bitmap& bitmap, std::string& error);
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::vector<const std::uint8_t*> rows_;
+};
 
 }  // namespace th

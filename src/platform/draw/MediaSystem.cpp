@@ -201,7 +201,13 @@ void MediaSystem::requestCapture(const std::string& path, int scale) {
 
 void MediaSystem::writeCaptures() {
     for (const std::string& error : captureQueue_.takeErrors()) logError("screen capture: " + error);
-    if (captures_.empty()) return;
+    if (captures_.empty()) {
+        // A second without captures ends a run of them (S let go, a
+        // recording stopped): the pixels kept for them go.
+        if (framesWithoutCapture_ < 60 && ++framesWithoutCapture_ == 60) captureQueue_.releaseCache();
+        return;
+    }
+    framesWithoutCapture_ = 0;
     auto requests = std::move(captures_);
     captures_.clear();
     for (const auto& req : requests) {

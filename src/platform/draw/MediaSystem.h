@@ -101,6 +101,7 @@ private:
     };
     std::vector<CaptureRequest> captures_;
     CaptureQueue captureQueue_{60};  // a second of frames waiting as draw lists, not pictures
+    int framesWithoutCapture_ = 60;  // up to 60: since the last capture asked for
     SafeInsets safeInsets_;
     bool insetsSet_ = false;
 };

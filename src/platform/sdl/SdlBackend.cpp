@@ -96,6 +96,7 @@ public:
         // not keep its pixels too (they are read again where needed).
         Resources::keepPixelsAfterUpload(false);
         drawer_ = std::make_unique<SdlDrawer>(renderer_, true);
+        drawer_->warmUp();  // while the first scene loads, not in a frame of play
         updateSize();
         openAudio();
         if (SDL_HasScreenKeyboardSupport()) {

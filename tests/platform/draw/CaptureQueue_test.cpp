@@ -11,6 +11,9 @@
 
 #include "TempDir.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/headless/SoftwareRenderer.h"
+
+#include <atomic>
 
 namespace th {
 namespace {
@@ -88,6 +91,61 @@ TEST(CaptureQueue, ReportsFailuresAndFinishesOnDestruction) {
     std::string error;
     ASSERT_TRUE(loadPicture(name(dir, 0), b, error)) << error;
     EXPECT_EQ(b.width(), 8) << "rasterised at twice the size";
+}
+
+// A picture of distinct texels drawn turned and see-through, and solid
+// colour over it: what a frame of sprites gives the rasteriser.
+DrawList sprites(std::shared_ptr<const Bitmap> picture) {
+    DrawList list;
+    list.reset(40, 30, Color{0.2f, 0.3f, 0.4f, 1});
+    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Vec2 turned[4] = {{5, 2}, {35, 8}, {30, 28}, {2, 22}};
+    list.addQuad(picture, Color{1, 0.8f, 0.6f, 0.7f}, turned, uv);
+    const Vec2 bar[4] = {{0, 12}, {40, 12}, {40, 16}, {0, 16}};
+    list.addQuad(nullptr, Color{1, 0, 0, 0.5f}, bar, uv);
+    list.addQuad(std::move(picture), Color::white(), bar, uv);
+    return list;
+}
+
+TEST(CaptureQueue, PicturesKeptOnlyAsTexturesAreReadOnceForARunOfCaptures) {
+    const test::TempDir tmp("tarnhold-capture-queue-shell-");
+    const std::filesystem::path& dir = tmp.path();
+    auto full = std::make_shared<Bitmap>(9, 7);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x)
+            full->at(x, y) = {static_cast<std::uint8_t>(x * 28), static_cast<std::uint8_t>(y * 36), 90,
+                              static_cast<std::uint8_t>(255 - x * 10)};
+    }
+    std::atomic<int> reads{0};
+    const std::shared_ptr<const Bitmap> shell = Bitmap::withoutPixels(*full, [&] {
+        ++reads;
+        return std::make_shared<const Bitmap>(*full);
+    });
+    const Bitmap expected = rasterize(sprites(full), 2);
+    constexpr int kFrames = 12;
+    {
+        CaptureQueue queue(4, 1);
+        for (int i = 0; i < kFrames; ++i) queue.submit(name(dir, i), sprites(shell), 2);
+        queue.finish();
+        EXPECT_EQ(reads.load(), 1) << "one read for the whole run of captures";
+        queue.releaseCache();
+        queue.submit(name(dir, kFrames), sprites(shell), 2);
+        queue.finish();
+        EXPECT_EQ(reads.load(), 2) << "read again once the kept pixels went";
+        EXPECT_TRUE(queue.takeErrors().empty());
+    }
+    for (int i = 0; i <= kFrames; ++i) {
+        Bitmap b;
+        std::string error;
+        ASSERT_TRUE(loadPicture(name(dir, i), b, error)) << error;
+        ASSERT_EQ(b.width(), expected.width());
+        ASSERT_EQ(b.height(), expected.height());
+        int differ = 0;
+        for (int y = 0; y < b.height(); ++y) {
+            for (int x = 0; x < b.width(); ++x) differ += !(b.at(x, y) == expected.at(x, y));
+        }
+        EXPECT_EQ(differ, 0) << "frame " << i << ": the pixels the rasteriser drew, exactly";
+    }
 }
 
 }  // namespace

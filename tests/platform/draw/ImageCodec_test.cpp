@@ -1,4 +1,4 @@
-// PNG reading and writing without any media library.
+// PNG reading and writing: every pixel and alpha kept, bad input refused with its name.
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
@@ -23,6 +23,34 @@ TEST(ImageCodec, PngRoundTripKeepsEveryPixelAndAlpha) {
     ASSERT_EQ(back.height(), 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(back.at(x, y), bmp.at(x, y)) << x << "," << y;
+}
+
+TEST(ImageCodec, OneWriterKeepsEveryPixelOfPicturesOfAnySize) {
+    PngWriter writer;  // its buffers go from one picture to the next
+    const int sizes[][2] = {{1, 1}, {7, 3}, {300, 2}, {2, 300}, {64, 64}, {3, 5}};
+    std::uint32_t seed = 12345;
+    for (const auto& size : sizes) {
+        Bitmap bmp(size[0], size[1]);
+        for (int y = 0; y < size[1]; ++y) {
+            for (int x = 0; x < size[0]; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                bmp.at(x, y) = Rgba8{static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16),
+                                     static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(seed >> 8)};
+            }
+        }
+        std::vector<std::uint8_t> png;
+        std::string error;
+        ASSERT_TRUE(writer.encode(bmp, png, error)) << error;
+        Bitmap back;
+        ASSERT_TRUE(decodePicture(png.data(), png.size(), "x.png", back, error)) << error;
+        ASSERT_EQ(back.width(), size[0]);
+        ASSERT_EQ(back.height(), size[1]);
+        int differ = 0;
+        for (int y = 0; y < size[1]; ++y) {
+            for (int x = 0; x < size[0]; ++x) differ += !(back.at(x, y) == bmp.at(x, y));
+        }
+        EXPECT_EQ(differ, 0) << size[0] << " x " << size[1];
+    }
 }
 
 TEST(ImageCodec, BadInputIsRefusedWithTheFileNamed) {
