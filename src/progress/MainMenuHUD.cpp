@@ -26,6 +26,8 @@ TH_COMPONENT(MainMenuHUD) {
         .field("waitTime", &MainMenuHUD::waitTime);
 }
 
+PlayerAvatar* MainMenuHUD::avatar() const { return playerAvatar.get(); }
+
 void MainMenuHUD::start() {
     if (!playerAvatar) playerAvatar = th::findObjectOfType<PlayerAvatar>();
     audio = gameObject()->getComponentInChildren<th::SoundSource>();

@@ -30,7 +30,7 @@ public:
     float waitTime = 0.1f;                        // least real time between two counting steps, seconds
 
     /// The avatar whose coins are shown (nullptr until found).
-    PlayerAvatar* avatar() const { return playerAvatar.get(); }
+    PlayerAvatar* avatar() const;
 
     // --- hooks ---------------------------------------------------------------------
     /// Finds the scene's avatar (unless one is set), the sound source on this

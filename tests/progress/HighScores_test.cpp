@@ -186,14 +186,17 @@ class HighScoresComponentTest : public th::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        oldSaveDir_ = th::persistentDataPath();
         dir_ = th::test::uniqueTempDir("tarnhold-highscores-component-");
         th::setPersistentDataPath(dir_.string());
     }
     void TearDown() override {
         EngineTest::TearDown();
+        th::setPersistentDataPath(oldSaveDir_);
         th::test::removeTempDir(dir_);
     }
     std::filesystem::path dir_;
+    std::string oldSaveDir_;
 };
 
 TEST_F(HighScoresComponentTest, FirstInstanceSurvivesAndLaterCopiesRemoveThemselves) {

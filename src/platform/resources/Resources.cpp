@@ -137,10 +137,36 @@ std::size_t pictureBytes(const Bitmap& b) {
     return static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height()) * sizeof(Rgba8);
 }
 
-Store& store() {
-    static Store s;
-    return s;
+// The store and its setting, held by the running engine (ResourceStore
+// below): made with the engine and gone with it, workers included, so that
+// a new run in the same process (the next test) starts from an empty store.
+struct StoreState {
+    Store store;
+    // Whether pictures keep their pixels once uploaded (see
+    // keepPixelsAfterUpload); outside the store, which a change of data
+    // folders replaces.
+    bool keepPixels = true;
+};
+
+// The running engine's store, or nullptr.
+StoreState*& engineStore() {
+    static StoreState* current = nullptr;
+    return current;
 }
+
+// Look-ups while no engine runs (a program reading ahead while its window
+// opens, a tool): the next engine takes over what they read.
+StoreState& storeBeforeEngine() {
+    static StoreState before;
+    return before;
+}
+
+StoreState& storeState() {
+    StoreState* current = engineStore();
+    return current ? *current : storeBeforeEngine();
+}
+
+Store& store() { return storeState().store; }
 
 void reportOnce(const std::string& key, const std::string& message) {
     if (store().reported.insert(key).second) logError(message);
@@ -468,10 +494,6 @@ bool knownPictureSize(const Store& s, const std::string& path, int& width, int& 
 PictureRef::Loader spriteLoader(const std::string& path, const std::string& manifest) {
     return [path, manifest] { return pictureAt(store(), path, manifest); };
 }
-
-// Whether pictures keep their pixels once uploaded (see keepPixelsAfterUpload);
-// outside the store, which a change of data folders replaces.
-bool keepPixels = true;
 
 void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     e.loaded = true;
@@ -840,10 +862,10 @@ std::size_t Resources::residentPictureBytes() {
     return bytes;
 }
 
-void Resources::keepPixelsAfterUpload(bool keep) { keepPixels = keep; }
+void Resources::keepPixelsAfterUpload(bool keep) { storeState().keepPixels = keep; }
 
 std::shared_ptr<const Bitmap> Resources::uploaded(const Bitmap& picture) {
-    if (keepPixels || !picture.hasPixels()) return nullptr;
+    if (storeState().keepPixels || !picture.hasPixels()) return nullptr;
     Store& s = store();
     auto named = s.texturePaths.find(picture.id());
     if (named == s.texturePaths.end()) return nullptr;  // not a picture of the store (a text, a capture)
@@ -964,6 +986,27 @@ bool Resources::filesHere(const std::string& file) {
 void Resources::reset() { store() = Store{}; }
 
 namespace {
+
+// Holds the engine's store. Made before every other system and gone after
+// them, so that they may use the store while they start and stop; what was
+// looked up before the engine started is taken over.
+class ResourceStore : public EngineSystem {
+public:
+    ResourceStore() : state_(std::move(storeBeforeEngine())) {
+        storeBeforeEngine() = StoreState{};
+        engineStore() = &state_;
+    }
+    // The workers stop and what was read goes with the member, after this.
+    ~ResourceStore() override { engineStore() = nullptr; }
+    ResourceStore(const ResourceStore&) = delete;
+    ResourceStore& operator=(const ResourceStore&) = delete;
+
+private:
+    StoreState state_;
+};
+
+[[maybe_unused]] const bool kResourceStore = registerEngineSystem(
+    -1000, [](const EngineConfig&) -> std::unique_ptr<EngineSystem> { return std::make_unique<ResourceStore>(); });
 
 // Lets go of the pictures a loaded scene does not use: uses are counted from
 // the load on, and after the new scene's first frame has been drawn (its

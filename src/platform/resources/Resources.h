@@ -1,7 +1,9 @@
 // The resource store: sprites, sound clips, animation sets and fonts by name,
-// loaded on first use and kept for the whole run (pointers stay valid). A
-// sprite's decoded picture is the exception: after each scene load the
-// store lets go of the pictures nothing in the new scene names or draws
+// loaded on first use and kept while the engine runs (pointers stay valid
+// until it goes: the store, its worker threads and its settings belong to
+// the engine, and what was looked up before the engine started passes to
+// it). A sprite's decoded picture is the exception: after each scene load
+// the store lets go of the pictures nothing in the new scene names or draws
 // (releaseUnused), and reads one again when it is next used.
 //
 // Where names come from, in every folder of the data search path (source
@@ -110,7 +112,8 @@ public:
     /// engine calls it when a scene replaces the loaded one.
     static void forgetUses();
     /// Whether the store keeps a picture's pixels once a window backend has
-    /// copied it into a texture (true, the default, as headless runs need).
+    /// copied it into a texture (true, the default for every new engine, as
+    /// headless runs need).
     /// With false, uploaded() swaps such a picture for one of the same size
     /// and id without pixels (Bitmap::withoutPixels): draws find the texture
     /// by its id, and whatever needs the pixels on the CPU (captures, a

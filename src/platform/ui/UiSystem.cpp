@@ -202,6 +202,8 @@ bool UiSystem::isPointerOverGameObject(int pointerId) const {
     return it != touchPositions_.end() && hitTest(it->second) != nullptr;
 }
 
+GameObject* UiSystem::selected() const { return selected_.get(); }
+
 void UiSystem::setSelected(GameObject* object) {
     GameObject* old = selected_.get();
     if (old == object) return;

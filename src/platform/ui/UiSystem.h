@@ -43,7 +43,7 @@ public:
     /// The object whose raycast-target widget is topmost at `screen`, or nullptr.
     GameObject* hitTest(Vec2 screen) const;
     bool isPointerOverGameObject(int pointerId) const;
-    GameObject* selected() const { return selected_.get(); }
+    GameObject* selected() const;
     void setSelected(GameObject* object);
     void addLabel(const GuiRect& rect, const std::string& text, Color color, int fontSize, Color backing);
 

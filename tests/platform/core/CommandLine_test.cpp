@@ -114,6 +114,12 @@ TEST(CommandLine, ParsesEngineAndGameOptionsAndRejectsBadOnes) {
 }
 
 TEST(CommandLine, ReplayReproducesARecordedRun) {
+    // Declared before the folder, so the save folder runGame sets is put
+    // back before the folder goes.
+    struct SaveDirKept {
+        std::string old = persistentDataPath();
+        ~SaveDirKept() { setPersistentDataPath(old); }
+    } saveDirKept;
     TempDir dir("tarnhold-replay-");
     std::string recording = (dir / "run.jsonl").string();
 
@@ -163,10 +169,14 @@ protected:
         options.fixedDt = 0.016;
         options.dataDir = std::string(TARNHOLD_TEST_DIR) + "/platform/core/data";
         options.saveDir = (dir / "save").string();
+        oldSaveDir_ = persistentDataPath();
     }
     void TearDown() override {
         setLogSink(oldSink_);
         setDataSearchPath(oldPath_);
+        // runGame leaves its save folder set: the next test must not write
+        // into (or make again) a folder removed here.
+        setPersistentDataPath(oldSaveDir_);
         Settings::reset();
         std::filesystem::remove_all(dir);
     }
@@ -187,6 +197,7 @@ protected:
 private:
     LogSink oldSink_;
     std::vector<std::string> oldPath_;
+    std::string oldSaveDir_;
 };
 
 TEST_F(RunTest, RunsThatCannotStartSayWhyAndFail) {

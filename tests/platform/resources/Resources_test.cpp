@@ -197,6 +197,24 @@ TEST_F(ResourcesTest, UploadedPicturesLetGoOfTheirPixelsOnlyInAWindowAndReadThem
     EXPECT_EQ(withPixels(shell), nullptr);
 }
 
+// The store is the engine's: the next engine (a new run in the same process,
+// the next test) finds none of the last one's sprites nor its keep-pixels
+// setting, and takes over what was looked up while no engine ran.
+TEST_F(ResourcesTest, TheStoreEndsWithItsEngineAndTheNextTakesOverEarlierLookUps) {
+    writePng("sprites/boat.png", 3, 2, {1, 2, 3, 255});
+    write("sprites/manifest.json", R"({"sprites": [{"name": "Boat", "file": "sprites/boat.png"}]})");
+    ASSERT_TRUE(Resources::addSprite("Made/InCode", std::make_shared<Bitmap>(2, 2, Rgba8{9, 9, 9, 255})));
+    Resources::keepPixelsAfterUpload(false);
+    engine.reset();
+
+    const Sprite* early = Resources::sprite("Boat");
+    ASSERT_TRUE(early && early->texture);
+    engine = std::make_unique<Engine>(config());
+    EXPECT_EQ(Resources::sprite("Boat"), early) << "read before the engine started";
+    EXPECT_EQ(Resources::uploaded(*early->texture), nullptr) << "a new engine keeps pixels";
+    EXPECT_EQ(Resources::sprite("Made/InCode"), nullptr) << "the last engine's sprite went with it";
+}
+
 // Scene loads through the engine: after the new scene's first frame the
 // store keeps what that scene names and what is drawn (a survivor's sprite),
 // and a picture released on the way reads again, with its pixels, when a

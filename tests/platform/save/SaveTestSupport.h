@@ -63,6 +63,7 @@ private:
 class SaveFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        oldFolder_ = persistentDataPath();
         folder = uniqueTempDir("tarnhold-save-").string();
         setPersistentDataPath(folder);
         oldSink_ = setLogSink([this](LogLevel level, std::string_view m) {
@@ -71,6 +72,7 @@ protected:
     }
     void TearDown() override {
         setLogSink(oldSink_);
+        setPersistentDataPath(oldFolder_);  // not the folder removed next
         removeTempDir(folder);
     }
 
@@ -81,6 +83,7 @@ protected:
 
 private:
     LogSink oldSink_;
+    std::string oldFolder_;
 };
 
 }  // namespace th::test
