@@ -20,11 +20,11 @@ class CheatHandler;
 class GameManager : public th::Component, public game::Session {
 public:
     // --- fields, in data order -----------------------------------------------
-    th::Ref<SceneFadeInOut> sceneFader;                     // found in the loaded scenes by adoptScene
-    th::Ref<PlayerController> player;                       // found in the loaded scenes; none in the main menu
-    std::string username = "Pellam";                        // user name for the game service
-    th::Ref<CheatHandler> cheater;                          // typed-code handler, added by adoptScene
-    GameMode mode = GameMode::Playing;                      // current mode
+    th::Ref<SceneFadeInOut> sceneFader;  // found in the loaded scenes by adoptScene
+    th::Ref<PlayerController> player;    // found in the loaded scenes; none in the main menu
+    std::string username = "Pellam";     // user name for the game service
+    th::Ref<CheatHandler> cheater;       // typed-code handler, added by adoptScene
+    GameMode mode = GameMode::Playing;   // current mode
     float pauseTime = 0;          // scene real time (game/SceneClock.h) of the last accepted pause toggle, seconds
     int mainMenuSceneIndex = 1;   // build index of the main menu
     bool playerRewarded = false;  // set by the first coin award of the run, never cleared

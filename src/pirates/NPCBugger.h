@@ -49,7 +49,7 @@ public:
     std::vector<th::Ref<th::GameObject>> particleObjects;  // every effect this pirate started; destroyed with it
     PathfindingAStar::SharedPath path;                     // path being followed on the defence map; null = none
     int pathAtPoint = 0;                                   // index of the path point being sailed to
-    th::Ref<TarnholdLevel> tarnholdLevel;    // the defence map (object tagged "PathFinder"), or none
+    th::Ref<TarnholdLevel> tarnholdLevel;                  // the defence map (object tagged "PathFinder"), or none
 
     // --- public operations ---------------------------------------------------------
     /// Sets the pirate's level and its speed: lvl / 17 + 0.9 units per second.

@@ -307,9 +307,11 @@ TEST_F(GameApiTest, EachCallSendsItsFieldsAndHeadersAndDeliversItsReply) {
         const char* done;
     } cases[] = {
         {[&] { api->postUsername("Ann & Bo", waiter->gameObject()); }, "POST", "/service/username",
-         "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform + "&game_sid=tarnhold", api_reply::PostUsernameDone},
+         "device_uid=" + id + "&username=Ann+%26+Bo&platform=" + platform + "&game_sid=tarnhold",
+         api_reply::PostUsernameDone},
         {[&] { api->getUsername(waiter->gameObject()); }, "GET",
-         "/service/username?device_uid=" + id + "&platform=" + platform + "&game_sid=tarnhold", "", api_reply::GetUsernameDone},
+         "/service/username?device_uid=" + id + "&platform=" + platform + "&game_sid=tarnhold", "",
+         api_reply::GetUsernameDone},
         {[&] { api->getHints(waiter->gameObject()); }, "GET",
          "/service/hints?platform=" + platform + "&game_sid=tarnhold", "", api_reply::GetHintsDone},
         {[&] { api->sendCorvaneGame(3, 2000, 5, 200, 40, 30, 1300, 3300, waiter->gameObject()); }, "POST",
