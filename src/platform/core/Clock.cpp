@@ -16,11 +16,16 @@ constexpr int kMaxFixedStepsPerFrame = 64;
 }  // namespace
 
 void Clock::beginFrame(double realDelta) {
-    if (realDelta < 0) realDelta = 0;
+    // One capped delta for everything that reads the clock (the mixer, the
+    // animators, real-time waits): a stall, a clock that jumps, a tab back
+    // from a night in the background or a replay's "dt": 1e300 moves the
+    // game by one capped frame, never by the gap.
+    if (!(realDelta > 0)) realDelta = 0;  // NaN too
+    if (realDelta > maxFrameStep_) realDelta = maxFrameStep_;
     ++frameNumber_;
     realTime_ += realDelta;
     unscaledFrameStep_ = captureFrameRate_ > 0 ? 1.0 / captureFrameRate_ : realDelta;
-    double step = unscaledFrameStep_ * timeScale_;
+    double step = unscaledFrameStep_ * timeScale_;  // a time scale above 1 is capped here
     if (step > maxFrameStep_) step = maxFrameStep_;
     frameStep_ = step;
     levelTime_ += step;

@@ -13,6 +13,7 @@
 #include "platform/anim/AnimationSet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
+#include "platform/core/JsonBounds.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/core/Paths.h"
@@ -165,12 +166,16 @@ std::vector<std::string> manifestsIn(const std::string& root, const std::string&
 
 bool readJsonFile(const std::string& path, Json& out) {
     if (takeOfferedDataFile(path, out)) return true;
-    std::ifstream in(path);
-    if (!in) {
-        logError(path + ": cannot open");
+    std::string text, error;
+    if (!readRegularFile(path, text, error, kMaxDataFileBytes)) {
+        logError(error + "; its entries are ignored");
         return false;
     }
-    out = Json::parse(in, nullptr, false);
+    if (std::string deep = jsonDepthProblem(text); !deep.empty()) {
+        logError(path + ": its JSON is " + deep + "; its entries are ignored");
+        return false;
+    }
+    out = Json::parse(text, nullptr, false);
     if (out.is_discarded()) {
         logError(path + ": not valid JSON; its entries are ignored");
         return false;
@@ -279,7 +284,7 @@ NamedScan namedStrings(const std::vector<std::string>& folders, const std::strin
         files.pop_front();
         if (path.empty()) continue;
         std::string text, error;
-        if (!readRegularFile(path, text, error, kMaxDataFileBytes)) continue;
+        if (!readRegularFile(path, text, error, kMaxDataFileBytes) || !jsonDepthProblem(text).empty()) continue;
         Json j = Json::parse(text, nullptr, false);
         if (j.is_discarded()) continue;
         std::vector<const Json*> stack{&j};

@@ -103,7 +103,9 @@ float Mixer::volume() const {
 }
 
 void Mixer::advance(double seconds, bool produce, std::vector<float>& out) {
-    totalSeconds_ += std::max(0.0, seconds);
+    // The clock caps a frame's delta already; a direct caller's huge or NaN
+    // delta still mixes at most a second of samples per source.
+    totalSeconds_ += seconds > 0 ? std::min(seconds, kMaxAdvanceSeconds) : 0.0;
     auto due = std::llround(totalSeconds_ * kOutputRate) - produced_;
     out.clear();
     if (due <= 0) return;

@@ -1,6 +1,9 @@
 // The clock: level time, fixed-step pacing, time scale and capture rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "CoreTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TypeRegistry.h"
@@ -44,8 +47,29 @@ TEST(Clock, FixedStepsFollowTheScaledClock) {
         }
         EXPECT_EQ(steps, c.steps);
         EXPECT_NEAR(clock.levelTime(), c.levelTime, 1e-5f);
-        EXPECT_NEAR(clock.realTime(), c.dt * c.frames, 1e-5);
+        EXPECT_NEAR(clock.realTime(), std::min(c.dt, 1.0 / 3.0) * c.frames, 1e-5);
         EXPECT_EQ(clock.frameNumber(), c.frames);
+    }
+}
+
+TEST(Clock, EveryReaderGetsOneCappedDelta) {
+    // A stall, a clock jump of 8 h, a tab back from a night in the
+    // background, a replay's "dt": 1e9 or 1e300, and what is not a delta.
+    const double huge[] = {2.0, 8 * 3600.0, 1e9, 1e300, std::numeric_limits<double>::infinity()};
+    for (double dt : huge) {
+        SCOPED_TRACE(dt);
+        Clock clock;
+        clock.setTimeScale(4);
+        clock.beginFrame(dt);
+        EXPECT_NEAR(clock.unscaledFrameStep(), 1.0f / 3, 1e-6f);
+        EXPECT_NEAR(clock.frameStep(), 1.0f / 3, 1e-6f);
+        EXPECT_NEAR(clock.realTimePrecise(), 1.0 / 3, 1e-9);
+    }
+    for (double dt : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        Clock clock;
+        clock.beginFrame(dt);
+        EXPECT_EQ(clock.unscaledFrameStep(), 0.0f);
+        EXPECT_EQ(clock.realTimePrecise(), 0.0);
     }
 }
 
