@@ -18,7 +18,7 @@ void SoundSource::play() {
     position_ = 0;
     delayFrames_ = 0;
     pendingDelay_ = -1;
-    playing_ = clip != nullptr && !clip->samples.empty();
+    playing_ = clip != nullptr && clip->frameCount() > 0;
 }
 
 void SoundSource::playDelayed(float seconds) {
@@ -41,7 +41,7 @@ float SoundSource::time() const {
 void SoundSource::setTime(float seconds) {
     if (!clip || clip->sampleRate <= 0) return;
     position_ =
-        std::clamp(static_cast<double>(seconds) * clip->sampleRate, 0.0, static_cast<double>(clip->samples.size()));
+        std::clamp(static_cast<double>(seconds) * clip->sampleRate, 0.0, static_cast<double>(clip->frameCount()));
 }
 
 void SoundSource::onEnable() {
@@ -52,7 +52,7 @@ void SoundSource::onDisable() { stop(); }
 
 void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float gain) {
     if (!playing_) return;
-    if (!clip || clip->samples.empty()) {
+    if (!clip || clip->frameCount() == 0) {
         playing_ = false;
         return;
     }
@@ -68,9 +68,11 @@ void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float 
     }
     if (pitch <= 0) return;
     const std::vector<std::int16_t>& s = clip->samples;
-    const double n = static_cast<double>(s.size());
+    const double n = static_cast<double>(clip->frameCount());
     const double step = static_cast<double>(pitch) * clip->sampleRate / outputRate;
-    const float g = mute ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f) / AudioClip::kFullScale;
+    // Samples still on their way play as silence: the clip's time moves on
+    // as it would with them, whenever they arrive.
+    const float g = mute || s.empty() ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f) / AudioClip::kFullScale;
     for (; i < frames; ++i) {
         if (out && g > 0) {
             // Linear interpolation between neighbouring samples: the
