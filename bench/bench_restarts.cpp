@@ -70,7 +70,8 @@ void BM_Restarts(benchmark::State& state) {
             return;
         }
         const auto begin = Clock::now();
-        const auto warm = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds / 10));
+        const auto warm =
+            begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds / 10));
         const auto until = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         double heapStart = 0, rssStart = 0, heapPeak = 0;
         long loads = 0, loadsAtStart = 0;

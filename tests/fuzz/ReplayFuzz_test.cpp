@@ -89,8 +89,9 @@ TEST(ReplayFuzz, RandomMutationsOfRecordingsFailCleanly) {
         });
     }
     // Nesting far past the limit is refused before parsing, as a clean refusal.
-    const std::string deep = "{\"scene\":2,\"tarnhold-record\":1}\n{\"dt\":0.016,\"input\":{\"mouse\":" +
-                             std::string(300000, '[') + std::string(300000, ']') + "}}\n";
+    const std::string deep =
+        "{\"scene\":2,\"tarnhold-record\":1}\n{\"dt\":0.016,\"input\":{\"mouse\":" + std::string(300000, '[') +
+        std::string(300000, ']') + "}}\n";
     fuzzOne({reinterpret_cast<const std::uint8_t*>(deep.data()), deep.size()},
             [](const std::string& why) { firstBroken = why; });
     EXPECT_EQ(firstBroken, "");

@@ -37,8 +37,7 @@ void fuzzOne(std::span<const std::uint8_t> bytes) {
     try {
         if (j.contains("objects")) th::buildSceneObjects(j, options);
         else if (j.contains("object")) th::buildObject(j["object"], options);
-    } catch (const th::DataError&) {
-    }
+    } catch (const th::DataError&) {}
 }
 
 }  // namespace

@@ -14,10 +14,34 @@ namespace th::fuzz {
 /// deletion or a repeated range.
 inline void mutateText(std::string& text, std::mt19937& rng) {
     auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
-    static const char* tokens[] = {"[",     "]",     "{",         "}",     "\"",         ",",    ":",     "null",
-                                   "true",  "-1",    "0",         "1e300", "-1e300",     "3e38", "1e-320", "4294967296",
-                                   "NaN",   "\"\"",  "[[[[[[[[",  "]]]]",  "{\"a\":{\"a\":", "\\u0000", "\\\\",
-                                   "\"#x\"", "\"templates/none.json\"", "9223372036854775808", "-0", "2.5"};
+    static const char* tokens[] = {"[",
+                                   "]",
+                                   "{",
+                                   "}",
+                                   "\"",
+                                   ",",
+                                   ":",
+                                   "null",
+                                   "true",
+                                   "-1",
+                                   "0",
+                                   "1e300",
+                                   "-1e300",
+                                   "3e38",
+                                   "1e-320",
+                                   "4294967296",
+                                   "NaN",
+                                   "\"\"",
+                                   "[[[[[[[[",
+                                   "]]]]",
+                                   "{\"a\":{\"a\":",
+                                   "\\u0000",
+                                   "\\\\",
+                                   "\"#x\"",
+                                   "\"templates/none.json\"",
+                                   "9223372036854775808",
+                                   "-0",
+                                   "2.5"};
     switch (pick(6)) {
         case 0:
             if (!text.empty()) text[pick(text.size())] ^= static_cast<char>(1u << pick(8));

@@ -61,8 +61,7 @@ bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") =
 // The whole of a grid or query file, read as the save files are: a regular
 // file only (a FIFO or a device is refused without waiting on it), at most
 // `maxBytes`.
-std::optional<std::istringstream> readTextFile(const std::string& what, const std::string& path,
-                                               std::size_t maxBytes) {
+std::optional<std::istringstream> readTextFile(const std::string& what, const std::string& path, std::size_t maxBytes) {
     std::string text, why;
     if (!th::readRegularFile(path, text, why, maxBytes)) {
         fail(what + " file: " + why);

@@ -422,7 +422,8 @@ bool GameRun::start() {
         std::string header, error;
         const LineRead got = s_->replay ? readCappedLine(s_->replay, header, kMaxReplayLine) : LineRead::End;
         if (got == LineRead::TooLong) {
-            logError("replay: " + run.replayFile + " is not a Tarnhold input recording (its first line is longer than " +
+            logError("replay: " + run.replayFile +
+                     " is not a Tarnhold input recording (its first line is longer than " +
                      std::to_string(kMaxReplayLine) + " bytes)");
             return fail(1);
         }
@@ -458,8 +459,8 @@ bool GameRun::start() {
     if (run.scene >= scenes) {
         const std::string list =
             Settings::get("scenes.buildList").empty() ? "scenes/build.json" : Settings::get("scenes.buildList");
-        logError("cannot start: there is no scene " + std::to_string(run.scene) +
-                 "; " + list + " lists scenes 0 to " + std::to_string(scenes - 1));
+        logError("cannot start: there is no scene " + std::to_string(run.scene) + "; " + list + " lists scenes 0 to " +
+                 std::to_string(scenes - 1));
         return fail(1);
     }
     if (!engine.world().loadSceneNow(run.scene)) {
@@ -537,7 +538,8 @@ int runGame(const RunOptions& options) {
     // recording and event log cut short.
     struct StopHandlers {
         bool installed = false;
-        struct sigaction term {}, interrupt {};
+        struct sigaction term {
+        }, interrupt{};
         explicit StopHandlers(bool install) : installed(install) {
             if (!installed) return;
             stopSignal = 0;

@@ -159,7 +159,8 @@ float coordinate(const nlohmann::json& v) {
 // A whole number of a recorded frame from `low` to `high` (a float or a
 // larger number would convert with undefined results).
 int wholeNumber(const nlohmann::json& v, std::int64_t low, std::int64_t high) {
-    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) ||
+    if (!v.is_number_integer() ||
+        (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) ||
         v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
         throw nlohmann::json::other_error::create(501, "a whole number out of range", &v);
     return static_cast<int>(v.get<std::int64_t>());

@@ -145,7 +145,8 @@ struct AssetLoader::State {
     void pruneAll() {
         for (auto it = slots.begin(); it != slots.end();) {
             const Slot& slot = it->second;
-            const bool idle = !slot.inQueue && !slot.inSoon && slot.waiters == 0 && (slot.taken || (!slot.reading && !slot.ready));
+            const bool idle =
+                !slot.inQueue && !slot.inSoon && slot.waiters == 0 && (slot.taken || (!slot.reading && !slot.ready));
             it = idle ? slots.erase(it) : std::next(it);
         }
     }

@@ -21,7 +21,7 @@
 namespace th {
 
 struct AudioClip {
-    static constexpr float kFullScale = 32768.0f;  // a sample of this size is full scale (1)
+    static constexpr float kFullScale = 32768.0f;              // a sample of this size is full scale (1)
     static constexpr std::size_t kMaxClipFrames = 14'400'000;  // samples a clip may hold
 
     std::string name;                   // store name, e.g. "CannonShot"

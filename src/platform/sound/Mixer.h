@@ -11,7 +11,7 @@ namespace th {
 
 class Mixer {
 public:
-    static constexpr int kOutputRate = 44100;  // samples per second
+    static constexpr int kOutputRate = 44100;          // samples per second
     static constexpr double kMaxAdvanceSeconds = 1.0;  // one advance() mixes at most this much
 
     /// Advances every playing source by `seconds` (rounded to whole samples

@@ -289,7 +289,7 @@ TEST_F(RunTest, AWindowSideIsReadOneWayForTheCheckAndTheUse) {
         std::string value;  // in --set
         int width;          // 0: refused
     } cases[] = {
-        {"0x100", 0}, {"1e3", 0}, {"4.096e3", 0}, {"2e2", 0},    {"256.0", 0}, {" 256", 0},  {"+256", 0},
+        {"0x100", 0}, {"1e3", 0}, {"4.096e3", 0}, {"2e2", 0},   {"256.0", 0},  {" 256", 0},    {"+256", 0},
         {"256 ", 0},  {"", 0},    {"-0", 0},      {"256", 256}, {"0256", 256}, {"4096", 4096}, {"16", 16},
     };
     for (const auto& c : cases) {
@@ -362,12 +362,12 @@ TEST_F(RunTest, ReplaysOfHostileRecordsEndAtOnceWithAClearMessage) {
         int code;
         std::string message;  // "" for a run that plays to the end
     } cases[] = {
-        {"input nested 300,000 deep", R"({"dt":0.016,"input":{"mouse":)" + std::string(300000, '[') +
-                                          std::string(300000, ']') + "}}\n",
-         1, "malformed frame 1 in " + (dir / "r.jsonl").string() + " (nested more than 256 deep)"},
-        {"input nested 255 deep", R"({"dt":0.016,"input":{"text":)" + std::string(254, '[') + std::string(254, ']') +
-                                      "}}\n",
-         1, "malformed frame 1 in " + (dir / "r.jsonl").string() + " (\"input\" is not a frame's input)"},
+        {"input nested 300,000 deep",
+         R"({"dt":0.016,"input":{"mouse":)" + std::string(300000, '[') + std::string(300000, ']') + "}}\n", 1,
+         "malformed frame 1 in " + (dir / "r.jsonl").string() + " (nested more than 256 deep)"},
+        {"input nested 255 deep",
+         R"({"dt":0.016,"input":{"text":)" + std::string(254, '[') + std::string(254, ']') + "}}\n", 1,
+         "malformed frame 1 in " + (dir / "r.jsonl").string() + " (\"input\" is not a frame's input)"},
         {"a delta of 1e9 s", "{\"dt\":1e9,\"input\":{}}\n{\"dt\":0.016,\"input\":{}}\n", 0, ""},
         {"a delta of 1e300 s", "{\"dt\":1e300,\"input\":{}}\n", 0, ""},
         {"a mouse beyond a float", "{\"dt\":0.016,\"input\":{\"mouse\":[1e300,0]}}\n", 1,

@@ -67,7 +67,7 @@ TEST(ImageCodec, APictureThatWouldDecodeBeyondThePixelBudgetIsRefusedBeforeDecod
     struct Case {
         std::uint32_t w, h;
         bool refusedOnSize;
-    } cases[] = {{16384, 16384, true}, {4097, 4096, true}, {16384, 1025, true},
+    } cases[] = {{16384, 16384, true}, {4097, 4096, true},  {16384, 1025, true},
                  {16385, 1, true},     {4096, 4096, false}, {16384, 1024, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));

@@ -429,8 +429,11 @@ TEST_F(PhysicsTest, ASceneRefusesPositionsBeyondTheWorldsBounds) {
     struct Case {
         const char* position;
         bool refused;
-    } cases[] = {{"[3e38, 3e38, 0]", true}, {"[0, -1000001]", true}, {"[0, 0, 2e6]", true},
-                 {"[1000000, -1000000]", false}, {"[12.5, 3]", false}};
+    } cases[] = {{"[3e38, 3e38, 0]", true},
+                 {"[0, -1000001]", true},
+                 {"[0, 0, 2e6]", true},
+                 {"[1000000, -1000000]", false},
+                 {"[12.5, 3]", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
         BuildOptions options;
