@@ -8,11 +8,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_library(tarnhold_fuzz_engine OBJECT ${TARNHOLD_PLATFORM_SOURCES} ${TARNHOLD_GAME_SOURCES})
   target_include_directories(tarnhold_fuzz_engine PUBLIC src)
   target_include_directories(tarnhold_fuzz_engine SYSTEM PRIVATE "${TARNHOLD_STB_DIR}")
-  target_compile_definitions(tarnhold_fuzz_engine PUBLIC
-    TARNHOLD_DATA_DIR="${TARNHOLD_DATA_DIR}" TARNHOLD_GEN_DIR="${TARNHOLD_GEN_DIR}")
   target_compile_options(tarnhold_fuzz_engine PRIVATE ${TARNHOLD_FUZZ_FLAGS})
-  target_link_libraries(tarnhold_fuzz_engine
-    PUBLIC nlohmann_json::nlohmann_json box2d::box2d CURL::libcurl Threads::Threads)
+  # What the engine library links and defines, as other parts leave it
+  # (read when the build is generated, after every part).
+  target_link_libraries(tarnhold_fuzz_engine PUBLIC $<TARGET_PROPERTY:tarnhold_platform,LINK_LIBRARIES>)
+  target_compile_definitions(tarnhold_fuzz_engine
+    PUBLIC $<TARGET_PROPERTY:tarnhold_platform,INTERFACE_COMPILE_DEFINITIONS>)
 
   foreach(target replay scene)
     if(target STREQUAL "replay")
