@@ -218,12 +218,15 @@ TEST_F(ProgramsTest, HostileFilesAndOptionsGetOneClearMessageAndAFailingExit) {
          "setting window.width must be a whole number from 16 to 4096, not \"0x100\""},
         {"tarnhold", "--headless --set window.height=4.096e3 --save-dir D", 2,
          "setting window.height must be a whole number from 16 to 4096, not \"4.096e3\""},
-        {"tarnhold-tool", "path fifo 0 0 1 1", 2, "grid file: fifo is not a regular file"},
-        {"tarnhold-tool", "path /dev/zero 0 0 1 1", 2, "grid file: /dev/zero is not a regular file"},
-        {"tarnhold-tool", "path folder 0 0 1 1", 2, "grid file: folder is not a regular file"},
+        {"tarnhold-tool", "path fifo 0 0 1 1", 2, "cannot open grid file 'fifo': fifo is not a regular file"},
+        {"tarnhold-tool", "path /dev/zero 0 0 1 1", 2,
+         "cannot open grid file '/dev/zero': /dev/zero is not a regular file"},
+        {"tarnhold-tool", "path folder 0 0 1 1", 2, "cannot open grid file 'folder': folder is not a regular file"},
         {"tarnhold-tool", "path empty.txt 0 0 1 1", 2, "empty.txt: empty file, expected a first line \"W H\""},
-        {"tarnhold-tool", "path grid.txt --queries fifo", 2, "query file: fifo is not a regular file"},
-        {"tarnhold-tool", "path grid.txt --queries /dev/zero", 2, "query file: /dev/zero is not a regular file"},
+        {"tarnhold-tool", "path grid.txt --queries fifo", 2,
+         "cannot open query file 'fifo': fifo is not a regular file"},
+        {"tarnhold-tool", "path grid.txt --queries /dev/zero", 2,
+         "cannot open query file '/dev/zero': /dev/zero is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.args);

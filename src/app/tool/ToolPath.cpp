@@ -64,7 +64,7 @@ bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") =
 std::optional<std::istringstream> readTextFile(const std::string& what, const std::string& path, std::size_t maxBytes) {
     std::string text, why;
     if (!th::readRegularFile(path, text, why, maxBytes)) {
-        fail(what + " file: " + why);
+        fail("cannot open " + what + " file '" + path + "': " + why);
         return std::nullopt;
     }
     return std::istringstream(std::move(text));

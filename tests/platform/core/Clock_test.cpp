@@ -47,23 +47,30 @@ TEST(Clock, FixedStepsFollowTheScaledClock) {
         }
         EXPECT_EQ(steps, c.steps);
         EXPECT_NEAR(clock.levelTime(), c.levelTime, 1e-5f);
-        EXPECT_NEAR(clock.realTime(), std::min(c.dt, 1.0 / 3.0) * c.frames, 1e-5);
+        EXPECT_NEAR(clock.realTime(), c.dt * c.frames, 1e-5);
         EXPECT_EQ(clock.frameNumber(), c.frames);
     }
 }
 
-TEST(Clock, EveryReaderGetsOneCappedDelta) {
+TEST(Clock, EveryPerFrameReaderGetsOneCappedDelta) {
     // A stall, a clock jump of 8 h, a tab back from a night in the
     // background, a replay's "dt": 1e9 or 1e300, and what is not a delta.
-    const double huge[] = {2.0, 8 * 3600.0, 1e9, 1e300, std::numeric_limits<double>::infinity()};
-    for (double dt : huge) {
-        SCOPED_TRACE(dt);
+    struct Case {
+        double dt;
+        double realTime;  // after the frame: the gap, at most a day
+    } cases[] = {{2.0, 2.0},
+                 {8 * 3600.0, 8 * 3600.0},
+                 {1e9, 86400},
+                 {1e300, 86400},
+                 {std::numeric_limits<double>::infinity(), 86400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dt);
         Clock clock;
         clock.setTimeScale(4);
-        clock.beginFrame(dt);
+        clock.beginFrame(c.dt);
         EXPECT_NEAR(clock.unscaledFrameStep(), 1.0f / 3, 1e-6f);
         EXPECT_NEAR(clock.frameStep(), 1.0f / 3, 1e-6f);
-        EXPECT_NEAR(clock.realTimePrecise(), 1.0 / 3, 1e-9);
+        EXPECT_EQ(clock.realTimePrecise(), c.realTime);
     }
     for (double dt : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
         Clock clock;
