@@ -192,6 +192,7 @@ TEST_F(ProgramsTest, HostileFilesAndOptionsGetOneClearMessageAndAFailingExit) {
         text.replace(at, from.size(), "\"id\": \"treasure\", \"position\": [3e38, 3e38, 0]");
         std::ofstream(file) << text;
     }
+    write("data/scenes/empty_build.json", "{\"scenes\": []}");
     write("v1.jsonl", "{\"scene\":2,\"seed\":1,\"tarnhold-record\":\"1\"}\n");
     write("grid.txt", "2 1\n..\n");
     write("empty.txt", "");
@@ -212,6 +213,8 @@ TEST_F(ProgramsTest, HostileFilesAndOptionsGetOneClearMessageAndAFailingExit) {
          "\"tarnhold-record\" must be the recording version, a whole number (this game reads 1), not \"1\""},
         {"tarnhold", "--headless --set scenes.buildList=scenes/legacy_build.json --scene 99 --save-dir D", 1,
          "there is no scene 99; scenes/legacy_build.json lists scenes 0 to"},
+        {"tarnhold", "--headless --data data --set scenes.buildList=scenes/empty_build.json --save-dir D", 1,
+         "scenes/empty_build.json: its \"scenes\" list is empty"},
         {"tarnhold", "--headless --scene 1 --frames 30 --capture-every 5 blocker/shots --save-dir D", 1,
          "--capture-every: blocker/shots: cannot make the folder"},
         {"tarnhold", "--headless --set window.width=0x100 --save-dir D", 2,
