@@ -70,7 +70,10 @@ target_link_options(tarnhold PRIVATE
   -fwasm-exceptions
   # No bookkeeping of the GL errors the game never asks for.
   -sGL_TRACK_ERRORS=0
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
+  # The heap grows as needed up to 256 MiB, what a phone's browser gives a
+  # tab without trouble; every input's cost is bounded to fit in it (a
+  # picture's pixels, a data file's size and depth, a sound's length).
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sMAXIMUM_MEMORY=268435456 -sTOTAL_STACK=4194304
   # The file system is filled by the page's packages (scripts/web-site.js).
   -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web -sEXIT_RUNTIME=0

@@ -1,9 +1,13 @@
 #include "devtools/Autoplay.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -433,10 +437,27 @@ std::optional<Capture> parseCapture(const std::string& value) {
         auto c = options.extra.find("--capture-every");
         if (c != options.extra.end()) {
             runCapture() = parseCapture(c->second).value_or(Capture{});
+            // A folder the captures cannot go into ends the run with one
+            // message, instead of a message per capture and a run that
+            // seems to have worked.
             std::error_code ec;
-            std::filesystem::create_directories(runCapture().dir, ec);
-            runCapture().dir = std::filesystem::absolute(runCapture().dir, ec);
-            if (ec) th::logError("capture: cannot make the folder " + runCapture().dir.string());
+            const std::filesystem::path dir = runCapture().dir;
+            std::filesystem::create_directories(dir, ec);
+            std::string problem = ec ? "cannot make the folder (" + ec.message() + ")" : "";
+            if (problem.empty()) {
+                const std::filesystem::path probe = dir / (".tarnhold-capture-probe." + std::to_string(::getpid()));
+                std::FILE* f = std::fopen(probe.c_str(), "wb");
+                if (!f) problem = std::string("cannot write into it (") + std::strerror(errno) + ")";
+                else std::fclose(f);
+                std::filesystem::remove(probe, ec);
+            }
+            if (!problem.empty()) {
+                th::logError("--capture-every: " + dir.string() + ": " + problem + "; the run stops");
+                runCapture() = Capture{};
+                engine.failRun(1);
+                return;
+            }
+            runCapture().dir = std::filesystem::absolute(dir, ec);
         }
     };
     auto before = hooks.beforeFrame;

@@ -90,10 +90,12 @@ TEST_F(ProgramsTest, TheGameEndsEveryOddRunWithAClearMessage) {
          "the next scene did not load; uncovering scene \"intro\" again"},
         {"--headless --data data --scene 3 --frames 10 --save-dir D", 1,
          "field \"randomRadius\" of NPCSpawnPoint takes 0 to 1000 world units, not 3e+38"},
-        {"--headless --data data --scene 4 --frames 10 --save-dir D", 1, "objects nested more than 64 deep"},
+        {"--headless --data data --scene 4 --frames 10 --save-dir D", 1,
+         "scenes/level3.json: not read: its JSON is nested more than 256 deep"},
         {"--headless --data data --scene 8 --frames 10 --save-dir D", 0, "mapSize 100000 must be from 1 to 1024"},
         {"--headless --replay r.jsonl --save-dir D", 1, "\"seed\" must be a whole number"},
-        {"--headless --replay v.jsonl --save-dir D", 1, "recording version \"x\" is not the version this game reads"},
+        {"--headless --replay v.jsonl --save-dir D", 1,
+         "v.jsonl: \"tarnhold-record\" must be the recording version, a whole number (this game reads 1), not \"x\""},
         {"--headless --fixed-dt nan --frames 5 --save-dir D", 2, "--fixed-dt needs seconds above 0"},
         {"--headless --seed 9223372036854775808 --frames 2 --save-dir D", 0, ""},
         {"--headless --seed 18446744073709551616 --save-dir D", 2, "--seed needs a whole number from 0 to"},
@@ -205,3 +207,71 @@ TEST_F(ProgramsTest, TheToolListsComponentTypesAndOneTypesFieldsWithTheirHints) 
 }
 
 }  // namespace
+
+TEST_F(ProgramsTest, HostileFilesAndOptionsGetOneClearMessageAndAFailingExit) {
+    if (!fs::exists(program("tarnhold")) || !fs::exists(program("tarnhold-tool")))
+        GTEST_SKIP() << "the programs are not built";
+    // A treasure far outside the physics world, in a copy of the data.
+    fs::copy(fs::path(TARNHOLD_TEST_DIR).parent_path() / "data", dir / "data", fs::copy_options::recursive);
+    {
+        const fs::path file = dir / "data/scenes/level1.json";
+        std::ifstream in(file);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::string from = "\"id\": \"treasure\", \"position\": [0, -3.2, 0]";
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), "\"id\": \"treasure\", \"position\": [3e38, 3e38, 0]");
+        std::ofstream(file) << text;
+    }
+    write("data/scenes/empty_build.json", "{\"scenes\": []}");
+    write("v1.jsonl", "{\"scene\":2,\"seed\":1,\"tarnhold-record\":\"1\"}\n");
+    write("grid.txt", "2 1\n..\n");
+    write("empty.txt", "");
+    write("blocker", "a file where a folder should be");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    fs::create_directories(dir / "folder");
+
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"tarnhold", "--headless --data data --scene 2 --frames 10 --save-dir D", 1,
+         "a position must lie within 1000000 world units of the origin on each axis (the physics world's bounds), "
+         "not [3e+38,3e+38,0]"},
+        {"tarnhold", "--headless --replay v1.jsonl --save-dir D", 1,
+         "\"tarnhold-record\" must be the recording version, a whole number (this game reads 1), not \"1\""},
+        {"tarnhold", "--headless --set scenes.buildList=scenes/legacy_build.json --scene 99 --save-dir D", 1,
+         "there is no scene 99; scenes/legacy_build.json lists scenes 0 to"},
+        {"tarnhold", "--headless --data data --set scenes.buildList=scenes/empty_build.json --save-dir D", 1,
+         "scenes/empty_build.json: its \"scenes\" list is empty"},
+        {"tarnhold", "--headless --scene 1 --frames 30 --capture-every 5 blocker/shots --save-dir D", 1,
+         "--capture-every: blocker/shots: cannot make the folder"},
+        {"tarnhold", "--headless --set window.width=0x100 --save-dir D", 2,
+         "setting window.width must be a whole number from 16 to 4096, not \"0x100\""},
+        {"tarnhold", "--headless --set window.height=4.096e3 --save-dir D", 2,
+         "setting window.height must be a whole number from 16 to 4096, not \"4.096e3\""},
+        {"tarnhold-tool", "path fifo 0 0 1 1", 2, "cannot open grid file 'fifo': fifo is not a regular file"},
+        {"tarnhold-tool", "path /dev/zero 0 0 1 1", 2,
+         "cannot open grid file '/dev/zero': /dev/zero is not a regular file"},
+        {"tarnhold-tool", "path folder 0 0 1 1", 2, "cannot open grid file 'folder': folder is not a regular file"},
+        {"tarnhold-tool", "path empty.txt 0 0 1 1", 2, "empty.txt: empty file, expected a first line \"W H\""},
+        {"tarnhold-tool", "path grid.txt --queries fifo", 2,
+         "cannot open query file 'fifo': fifo is not a regular file"},
+        {"tarnhold-tool", "path grid.txt --queries /dev/zero", 2,
+         "cannot open query file '/dev/zero': /dev/zero is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        fs::remove_all(dir / "D");
+        fs::create_directories(dir / "D");
+        std::string out;
+        EXPECT_EQ(run(c.name, c.args, out), c.code) << out;
+        const auto first = out.find(c.message);
+        EXPECT_NE(first, std::string::npos) << out;
+        if (first != std::string::npos) {
+            EXPECT_EQ(out.find(c.message, first + 1), std::string::npos) << "said twice";
+        }
+    }
+}

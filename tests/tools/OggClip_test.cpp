@@ -86,6 +86,41 @@ TEST_F(OggClip, EngineReadsTheEncodedClipWithItsExactLength) {
         ASSERT_NEAR(tools.samples[i] / 32767.0, clip.level(i), 2e-3) << "sample " << i;
 }
 
+// Sets the granule position (the stream's length so far) of the page at
+// `page` and its checksum to match, as an encoder would have written them.
+void setGranule(std::vector<unsigned char>& b, size_t page, uint64_t granule) {
+    for (int i = 0; i < 8; ++i) b[page + 6 + size_t(i)] = static_cast<unsigned char>(granule >> (8 * i));
+    size_t end = page + 27 + b[page + 26];
+    for (size_t i = 0; i < b[page + 26]; ++i) end += b[page + 27 + i];
+    for (int i = 0; i < 4; ++i) b[page + 22 + size_t(i)] = 0;
+    uint32_t crc = 0;  // Ogg's CRC-32: polynomial 0x04c11db7, not reflected, from 0
+    for (size_t i = page; i < end; ++i) {
+        crc ^= uint32_t(b[i]) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) b[page + 22 + size_t(i)] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+TEST_F(OggClip, TheLengthComesFromTheLastPageAndATooLongClipIsRefusedBeforeDecoding) {
+    int rate = 0;
+    size_t frames = 0;
+    std::string error;
+    ASSERT_TRUE(th::readSoundLength((dir_ / "tone.ogg").string(), rate, frames, error)) << error;
+    EXPECT_EQ(rate, kRate);
+    EXPECT_EQ(frames, tone_.size());
+    // Three hours of audio by its last page, as a file of hours of silence
+    // says in half a megabyte: refused from the page, not after the decode.
+    auto hours = good_;
+    setGranule(hours, pageStarts(good_).back(), uint64_t(3) * 3600 * kRate);
+    writeBytes(dir_ / "hours.ogg", hours);
+    th::AudioClip clip;
+    EXPECT_FALSE(th::readSoundFile((dir_ / "hours.ogg").string(), clip, error));
+    EXPECT_NE(error.find("lasts 10800 s (476280000 samples), more than a clip may"), std::string::npos) << error;
+    EXPECT_TRUE(clip.samples.empty());
+    EXPECT_FALSE(th::readSoundLength((dir_ / "hours.ogg").string(), rate, frames, error));
+    EXPECT_NE(error.find("more than a clip may"), std::string::npos) << error;
+}
+
 TEST_F(OggClip, DamagedFilesAreRefusedWithAReason) {
     const std::vector<size_t> pages = pageStarts(good_);
     ASSERT_GE(pages.size(), 4u) << "the fixture needs header pages and several audio pages";

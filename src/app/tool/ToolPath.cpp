@@ -5,11 +5,11 @@
 // '.' is open water, any other character is blocked.
 #include "app/tool/ToolCommand.h"
 #include "pirates/PathfindingAStar.h"
+#include "platform/core/Files.h"
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +18,11 @@
 namespace {
 
 constexpr int maxGridSide = 4096;  // keeps the path finder's arrays well inside memory
+// The largest grid file: maxGridSide rows of maxGridSide cells, with room
+// for line ends and trailing blank lines.
+constexpr std::size_t maxGridFileBytes = std::size_t{maxGridSide + 2} * (maxGridSide + 2) + 4096;
+// The largest query file: a million queries of four numbers.
+constexpr std::size_t maxQueryFileBytes = std::size_t{32} << 20;
 
 struct Query {
     int sx, sy, tx, ty;
@@ -53,12 +58,22 @@ void stripCarriageReturn(std::string& line) {
 
 bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
 
-std::optional<PathfindingAStar::Grid> loadGrid(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        fail("cannot open grid file '" + path + "'");
+// The whole of a grid or query file, read as the save files are: a regular
+// file only (a FIFO or a device is refused without waiting on it), at most
+// `maxBytes`.
+std::optional<std::istringstream> readTextFile(const std::string& what, const std::string& path, std::size_t maxBytes) {
+    std::string text, why;
+    if (!th::readRegularFile(path, text, why, maxBytes)) {
+        fail("cannot open " + what + " file '" + path + "': " + why);
         return std::nullopt;
     }
+    return std::istringstream(std::move(text));
+}
+
+std::optional<PathfindingAStar::Grid> loadGrid(const std::string& path) {
+    auto file = readTextFile("grid", path, maxGridFileBytes);
+    if (!file) return std::nullopt;
+    std::istringstream& in = *file;
     std::string line;
     if (!std::getline(in, line)) {
         fail(path + ": empty file, expected a first line \"W H\"");
@@ -110,11 +125,9 @@ std::string offGridMessage(const PathfindingAStar::Grid& grid) {
 
 // Query lines are "sx sy tx ty"; blank lines and lines starting with '#' are skipped.
 std::optional<std::vector<Query>> loadQueries(const std::string& path, const PathfindingAStar::Grid& grid) {
-    std::ifstream in(path);
-    if (!in) {
-        fail("cannot open query file '" + path + "'");
-        return std::nullopt;
-    }
+    auto file = readTextFile("query", path, maxQueryFileBytes);
+    if (!file) return std::nullopt;
+    std::istringstream& in = *file;
     std::vector<Query> queries;
     std::string line;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {

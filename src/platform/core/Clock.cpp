@@ -1,5 +1,7 @@
 #include "platform/core/Clock.h"
 
+#include <algorithm>
+
 #include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
 
@@ -13,14 +15,23 @@ constexpr double kStepTolerance = 1e-7;
 // A frame never runs more fixed steps than this (the frame step cap already
 // bounds it; this guards a huge fixed-step/frame-step ratio).
 constexpr int kMaxFixedStepsPerFrame = 64;
+// The most real time one frame advances the clock by: a day.
+constexpr double kMaxRealTimeStep = 86400;
 }  // namespace
 
 void Clock::beginFrame(double realDelta) {
-    if (realDelta < 0) realDelta = 0;
+    // One capped frame step for everything that works per frame (the
+    // mixer, animators, particles, the scaled clock): a stall, a clock that
+    // jumps, a tab back from a night in the background or a replay's "dt":
+    // 1e300 moves them by one capped frame, never by the gap. Real time is
+    // a clock of seconds (waits, a notice's few seconds): it takes the gap,
+    // up to a day a frame, so that it stays a number a float holds.
+    if (!(realDelta > 0)) realDelta = 0;  // NaN too
     ++frameNumber_;
-    realTime_ += realDelta;
+    realTime_ += std::min(realDelta, kMaxRealTimeStep);
+    realDelta = std::min(realDelta, maxFrameStep_);
     unscaledFrameStep_ = captureFrameRate_ > 0 ? 1.0 / captureFrameRate_ : realDelta;
-    double step = unscaledFrameStep_ * timeScale_;
+    double step = unscaledFrameStep_ * timeScale_;  // a time scale above 1 is capped here
     if (step > maxFrameStep_) step = maxFrameStep_;
     frameStep_ = step;
     levelTime_ += step;

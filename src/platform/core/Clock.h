@@ -30,7 +30,9 @@ public:
             "th::Clock: the frame-step cap is seconds and must be above 0 (1/3 keeps a stall from skipping the game ahead)");
     }
 
-    /// Starts a frame after `realDelta` seconds of real time.
+    /// Starts a frame after `realDelta` seconds of real time (0 when
+    /// negative or NaN): the unscaled and the scaled frame step are at most
+    /// the frame-step cap, real time advances by the delta, at most a day.
     void beginFrame(double realDelta);
     /// True while the scaled clock owes a fixed step; each true advances the
     /// fixed clock by one step. Level time then reads the fixed clock until

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/FramePacer.h"
 #include "platform/core/HeapTuning.h"
+#include "platform/core/JsonBounds.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
@@ -54,7 +56,31 @@ bool parseCount(const std::string& s, std::uint64_t max, std::uint64_t& out) {
 // Largest recording/replay line read; a frame's input is far smaller.
 constexpr std::size_t kMaxReplayLine = 1 << 20;
 
+enum class LineRead { Line, End, TooLong };
+
+// The next line of `in` without its newline, read a byte at a time up to
+// `cap` bytes: a line longer than that (a damaged or hostile file, a
+// device) is refused after `cap` bytes instead of being read whole.
+LineRead readCappedLine(std::istream& in, std::string& line, std::size_t cap) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return LineRead::End;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() >= cap) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 constexpr int kRecordVersion = 1;
+
+// Set by the SIGTERM/SIGINT handler of a headless run; the loop ends the
+// run at the next frame, as a quit would.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void noteStopSignal(int signal) { stopSignal = signal; }
 
 }  // namespace
 
@@ -236,17 +262,23 @@ std::uint64_t worldStateHash(Engine& engine) {
     return h;
 }
 
-namespace {
-
-// The header line of an input recording: what the replay must repeat.
 bool readReplayHeader(const std::string& file, const std::string& line, RunOptions& run, std::string& error) {
+    if (std::string deep = jsonDepthProblem(line); !deep.empty()) {
+        error = file + " is not a Tarnhold input recording (its first line is " + deep + ")";
+        return false;
+    }
     auto h = nlohmann::json::parse(line, nullptr, false);
     if (h.is_discarded() || !h.is_object() || !h.contains("tarnhold-record")) {
         error = file + " is not a Tarnhold input recording";
         return false;
     }
     const auto& version = h["tarnhold-record"];
-    if (!version.is_number_integer() || version.get<std::int64_t>() != kRecordVersion) {
+    if (!version.is_number_integer()) {
+        error = file + ": \"tarnhold-record\" must be the recording version, a whole number (this game reads " +
+                std::to_string(kRecordVersion) + "), not " + version.dump();
+        return false;
+    }
+    if (version.get<std::int64_t>() != kRecordVersion) {
         error = file + ": recording version " + version.dump() + " is not the version this game reads (" +
                 std::to_string(kRecordVersion) + ")";
         return false;
@@ -281,6 +313,30 @@ bool readReplayHeader(const std::string& file, const std::string& line, RunOptio
     run.scene = scene != h.end() ? static_cast<int>(scene->get<std::uint64_t>()) : 0;
     return true;
 }
+
+bool readReplayFrame(const std::string& line, double& dt, InputFrame& input, std::string& problem) {
+    // Depth first: the tree's copies and its destruction recurse once per level.
+    if (problem = jsonDepthProblem(line); !problem.empty()) return false;
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        problem = "not a JSON object";
+        return false;
+    }
+    const auto d = j.find("dt");
+    if (d == j.end() || !d->is_number() || !std::isfinite(d->get<double>()) || d->get<double>() < 0) {
+        problem = "\"dt\" must be seconds, 0 or more";
+        return false;
+    }
+    const auto in = j.find("input");
+    if (!fromJson(in != j.end() ? *in : nlohmann::json::object(), input)) {
+        problem = "\"input\" is not a frame's input";
+        return false;
+    }
+    dt = d->get<double>();
+    return true;
+}
+
+namespace {
 
 // Writes the input recording a line at a time; a line that cannot be
 // written ends the run instead of leaving a recording with frames missing.
@@ -383,10 +439,17 @@ bool GameRun::start() {
             logError("replay: " + run.replayFile + " is not a readable file");
             return fail(1);
         }
-        s_->replay.open(run.replayFile);
+        s_->replay.open(run.replayFile, std::ios::binary);
         std::string header, error;
-        if (!s_->replay || !std::getline(s_->replay, header)) {
-            logError("replay: cannot read " + run.replayFile);
+        const LineRead got = s_->replay ? readCappedLine(s_->replay, header, kMaxReplayLine) : LineRead::End;
+        if (got == LineRead::TooLong) {
+            logError("replay: " + run.replayFile +
+                     " is not a Tarnhold input recording (its first line is longer than " +
+                     std::to_string(kMaxReplayLine) + " bytes)");
+            return fail(1);
+        }
+        if (got == LineRead::End) {
+            logError("replay: cannot read " + run.replayFile + " (empty, or not readable)");
             return fail(1);
         }
         if (!readReplayHeader(run.replayFile, header, run, error)) {
@@ -415,8 +478,10 @@ bool GameRun::start() {
     if (!engine.world().loadBuildList()) return fail(1);
     const int scenes = static_cast<int>(engine.world().buildList().size());
     if (run.scene >= scenes) {
-        logError("cannot start: there is no scene " + std::to_string(run.scene) +
-                 "; scenes/build.json lists scenes 0 to " + std::to_string(scenes - 1));
+        const std::string list =
+            Settings::get("scenes.buildList").empty() ? "scenes/build.json" : Settings::get("scenes.buildList");
+        logError("cannot start: there is no scene " + std::to_string(run.scene) + "; " + list + " lists scenes 0 to " +
+                 std::to_string(scenes - 1));
         return fail(1);
     }
     if (!engine.world().loadSceneNow(run.scene)) {
@@ -443,19 +508,26 @@ bool GameRun::step() {
     Engine& engine = *s_->engine;
     RunHooks& hooks = runHooks();
     if (run.frames >= 0 && s_->frame >= run.frames) return finish();
+    if (const int signal = stopSignal; signal != 0) {
+        logWarning(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " after " +
+                   std::to_string(s_->frame) + " frames; the run ends as after a quit");
+        finish();
+        s_->exitCode = 128 + signal;  // what a shell reports for a run a signal ended
+        return false;
+    }
     InputFrame input;
     double dt = 0;
     if (s_->replay.is_open()) {
-        std::string line;
-        if (!std::getline(s_->replay, line)) return finish();  // the recording is over
-        auto j = line.size() > kMaxReplayLine ? nlohmann::json() : nlohmann::json::parse(line, nullptr, false);
-        const bool dtOk = j.is_object() && j.contains("dt") && j["dt"].is_number() &&
-                          std::isfinite(j["dt"].get<double>()) && j["dt"].get<double>() >= 0;
-        if (!dtOk || !fromJson(j.value("input", nlohmann::json::object()), input)) {
-            logError("replay: malformed frame " + std::to_string(s_->frame + 1) + " in " + run.replayFile);
+        std::string line, problem;
+        const LineRead got = readCappedLine(s_->replay, line, kMaxReplayLine);
+        if (got == LineRead::End) return finish();  // the recording is over
+        if (got == LineRead::TooLong) problem = "longer than " + std::to_string(kMaxReplayLine) + " bytes";
+        else readReplayFrame(line, dt, input, problem);
+        if (!problem.empty()) {
+            logError("replay: malformed frame " + std::to_string(s_->frame + 1) + " in " + run.replayFile + " (" +
+                     problem + ")");
             return fail(1);
         }
-        dt = j["dt"].get<double>();
         // The hooks see the frame (captures, watchers); what they would
         // add to the input is not played: the recording is.
         InputFrame ignored = input;
@@ -485,6 +557,28 @@ bool GameRun::step() {
 
 int runGame(const RunOptions& options) {
     tuneHeap();  // for hosts whose main has not (a no-op when it has)
+    // A window gets a quit event for these from its backend; a headless run
+    // (a server, a script's child) would otherwise die mid-frame, its
+    // recording and event log cut short.
+    struct StopHandlers {
+        bool installed = false;
+        struct sigaction term {
+        }, interrupt{};
+        explicit StopHandlers(bool install) : installed(install) {
+            if (!installed) return;
+            stopSignal = 0;
+            struct sigaction sa {};
+            sa.sa_handler = noteStopSignal;
+            sigemptyset(&sa.sa_mask);
+            sigaction(SIGTERM, &sa, &term);
+            sigaction(SIGINT, &sa, &interrupt);
+        }
+        ~StopHandlers() {
+            if (!installed) return;
+            sigaction(SIGTERM, &term, nullptr);
+            sigaction(SIGINT, &interrupt, nullptr);
+        }
+    } stopHandlers(options.headless);
     GameRun game(options);
     if (!game.start()) return game.exitCode();
     FramePacer pacer(60.0);

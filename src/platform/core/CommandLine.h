@@ -111,6 +111,15 @@ int inputRecordVersion();
 /// One frame of an input recording, as a line without its newline:
 /// {"dt":...,"input":{...}}.
 std::string inputRecordFrameLine(const InputFrame& input, double dt);
+/// Reads the header line of an input recording from `file` (for messages)
+/// into `run`: the seed and scene a replay repeats. False with `error` when
+/// it is not a recording this game reads.
+bool readReplayHeader(const std::string& file, const std::string& line, RunOptions& run, std::string& error);
+/// Reads one frame line of an input recording: its real delta (seconds, 0
+/// or more, finite) and its input. False with `problem` saying what is
+/// wrong (nested too deep, not a JSON object, no such delta, an input that
+/// is not a frame's); the depth is checked before the line is parsed.
+bool readReplayFrame(const std::string& line, double& dt, InputFrame& input, std::string& problem);
 
 /// A hash of every registered field of every object: equal hashes after the
 /// same frames mean the same game state.

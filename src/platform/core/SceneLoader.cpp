@@ -1,10 +1,12 @@
 #include "platform/core/SceneLoader.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Files.h"
+#include "platform/core/JsonBounds.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Template.h"
 #include "platform/core/TypeRegistry.h"
@@ -229,6 +231,12 @@ private:
             LoadContext::Step step(ctx, "position");
             Vec3 p;
             FieldCodec<Vec3>::read(p, j["position"], ctx);
+            if (std::fabs(p.x) > kMaxSceneCoordinate || std::fabs(p.y) > kMaxSceneCoordinate ||
+                std::fabs(p.z) > kMaxSceneCoordinate) {
+                ctx.fail("a position must lie within " + std::to_string(static_cast<long>(kMaxSceneCoordinate)) +
+                         " world units of the origin on each axis (the physics world's bounds), not " +
+                         j["position"].dump());
+            }
             o->transform().setLocalPosition(p);
         }
         if (j.contains("rotation")) {
@@ -446,6 +454,8 @@ Json readDataFile(const std::string& relativePath) {
     if (Json ready; takeOfferedDataFile(full, ready)) return ready;
     std::string text, error;
     if (!readRegularFile(full, text, error, kMaxDataFileBytes)) throw DataError(relativePath + ": " + error);
+    if (std::string deep = jsonDepthProblem(text); !deep.empty())
+        throw DataError(relativePath + ": not read: its JSON is " + deep);
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         // Parse again with exceptions on for the position of the fault.

@@ -48,8 +48,15 @@ Json dumpObject(const GameObject& object);
 /// offered (offerDataFile) is taken instead of read again.
 Json readDataFile(const std::string& relativePath);
 
-/// The largest data file read.
-inline constexpr std::size_t kMaxDataFileBytes = 64u << 20;
+/// The farthest a position in a data file may lie from the origin on an
+/// axis, in world units: the bounds of the physics world, beyond which
+/// colliders are switched off.
+inline constexpr float kMaxSceneCoordinate = 1.0e6f;
+
+/// The largest data file read (the largest shipped is under 100 kB). With
+/// the depth limit (kMaxJsonDepth, checked before parsing) a file's parsed
+/// tree stays under about 100 MiB whatever it holds.
+inline constexpr std::size_t kMaxDataFileBytes = 4u << 20;
 
 /// Hands over the contents of the data file at `fullPath`, parsed ahead
 /// (by a worker, while a scene fades out): the next read of that file takes

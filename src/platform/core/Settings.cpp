@@ -1,6 +1,7 @@
 #include "platform/core/Settings.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Files.h"
+#include "platform/core/JsonBounds.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -51,6 +53,18 @@ std::string formatBound(double v) {
 
 constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
 
+// A whole-number setting's one spelling: optional '-', then 1 to 18 decimal
+// digits (no sign '+', spaces, hex, exponent or fraction). The check and
+// getInt both read values through it, so what passes the check is what
+// the game uses.
+bool parseWhole(const std::string& text, long long& out) {
+    const std::size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
+    if (digits == 0 || digits > 18 || text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos)
+        return false;
+    out = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
 }  // namespace
 
 std::string Settings::check(const std::string& key, const std::string& value) {
@@ -65,11 +79,15 @@ std::string Settings::check(const std::string& key, const std::string& value) {
         }
         return "setting " + key + " must be true or false, not \"" + value + "\"";
     }
+    long long whole = 0;
     errno = 0;
     char* end = nullptr;
-    const double d = std::strtod(value.c_str(), &end);
-    const bool number = !value.empty() && end && *end == '\0' && errno != ERANGE && std::isfinite(d);
-    if (!number || (rule.kind == Rule::Whole && std::floor(d) != d)) {
+    const double d = rule.kind == Rule::Whole ? (parseWhole(value, whole) ? static_cast<double>(whole) : NAN)
+                                              : std::strtod(value.c_str(), &end);
+    const bool number = rule.kind == Rule::Whole
+                            ? !std::isnan(d)
+                            : !value.empty() && end && *end == '\0' && errno != ERANGE && std::isfinite(d);
+    if (!number) {
         return "setting " + key + " must be a " + (rule.kind == Rule::Whole ? "whole number" : "number") + " from " +
                range + ", not \"" + value + "\"";
     }
@@ -122,6 +140,10 @@ bool Settings::load(const std::string& file) {
         logWarning(error + "; using the defaults");
         return false;
     }
+    if (std::string deep = jsonDepthProblem(text); !deep.empty()) {
+        logWarning(path + ": not read, its JSON is " + deep + "; using the defaults");
+        return false;
+    }
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
@@ -139,6 +161,11 @@ bool Settings::load(const std::string& file) {
         const auto& v = it.value();
         if (v.is_string()) {
             assign(it.key(), v.get<std::string>(), where);
+        } else if (v.is_number_float() && std::isfinite(v.get<double>()) &&
+                   v.get<double>() == std::floor(v.get<double>()) && std::fabs(v.get<double>()) < 1e15) {
+            // A JSON number such as 2e2 or 200.0 is its value, written as
+            // the whole number it is: 200.
+            assign(it.key(), std::to_string(static_cast<long long>(v.get<double>())), where);
         } else if (v.is_number() || v.is_boolean()) {
             assign(it.key(), v.dump(), where);
         } else {
@@ -169,7 +196,12 @@ std::string Settings::get(const std::string& key) {
 }
 
 float Settings::getFloat(const std::string& key) { return std::strtof(get(key).c_str(), nullptr); }
-int Settings::getInt(const std::string& key) { return static_cast<int>(std::strtol(get(key).c_str(), nullptr, 10)); }
+int Settings::getInt(const std::string& key) {
+    long long v = 0;
+    // Only an unchecked key's value can fail here or lie beyond an int.
+    if (!parseWhole(get(key), v) || v < INT_MIN || v > INT_MAX) return 0;
+    return static_cast<int>(v);
+}
 bool Settings::getBool(const std::string& key) {
     std::string v = get(key);
     return v == "true" || v == "1" || v == "yes";

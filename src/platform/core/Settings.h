@@ -3,7 +3,9 @@
 // overridden by --set key=value. A missing file means defaults; a broken one
 // is reported and ignored. An unknown key is kept with a warning; a value a
 // known key cannot take (not a number, NaN, infinite, out of its range) is
-// refused with a warning and the key keeps its value.
+// refused with a warning and the key keeps its value. A whole number (the
+// window's sides) is decimal digits only: "0x100", "1e3" and "4.096e3" are
+// refused, the JSON number 2e2 in the file is 200.
 //
 // Known keys and defaults:
 //   service.baseUrl     "https://service.tarnhold.example/service"  game-service base address
@@ -44,6 +46,7 @@ public:
 
     static std::string get(const std::string& key);
     static float getFloat(const std::string& key);
+    /// A whole-number value, read as the check reads it (0 when it is not one).
     static int getInt(const std::string& key);
     static bool getBool(const std::string& key);
 

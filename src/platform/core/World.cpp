@@ -440,7 +440,7 @@ bool World::readBuildList(std::vector<std::string>& out, std::string& error) {
             list.push_back(s.get<std::string>());
         }
         if (list.empty()) {
-            error = "scenes/build.json: its \"scenes\" list is empty; it must name at least one scene file";
+            error = file + ": its \"scenes\" list is empty; it must name at least one scene file";
             return false;
         }
         out = std::move(list);

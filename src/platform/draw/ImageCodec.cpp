@@ -66,10 +66,20 @@ struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
-// Pictures larger than this on a side are refused before decoding.
+// Pictures larger than this on a side, or with more pixels than this in
+// all, are refused before decoding. A decode holds the decoder's buffers
+// and the picture at once, about three times the picture's 4 bytes a
+// pixel: 4096 x 4096 pixels (64 MiB) peak near 200 MiB, which a phone's
+// 256 MiB still holds.
 constexpr int kMaxSide = 16384;
+constexpr std::size_t kMaxPixels = std::size_t{4096} * 4096;
 // Larger picture files are refused before they are read.
-constexpr std::size_t kMaxPictureFileBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{32} << 20;
+
+bool sizeWeDraw(int w, int h) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide &&
+           static_cast<std::size_t>(w) * static_cast<std::size_t>(h) <= kMaxPixels;
+}
 
 }  // namespace
 
@@ -85,9 +95,10 @@ bool decodePicture(const std::uint8_t* bytes, std::size_t size, const std::strin
         error = name + ": cannot read picture (" + stbi_failure_reason() + ")";
         return false;
     }
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+    if (!sizeWeDraw(w, h)) {
         error = name + ": cannot read picture (" + std::to_string(w) + " x " + std::to_string(h) +
-                " is not a size we draw)";
+                " is not a size we draw: at most " + std::to_string(kMaxSide) + " a side and " +
+                std::to_string(kMaxPixels) + " pixels)";
         return false;
     }
     std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(bytes, len, &w, &h, &channels, 4));
@@ -109,7 +120,7 @@ bool pictureSize(const std::string& path, int& width, int& height) {
     const auto got = static_cast<int>(in.gcount());
     int w = 0, h = 0, channels = 0;
     if (got <= 0 || !stbi_info_from_memory(head, got, &w, &h, &channels)) return false;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    if (!sizeWeDraw(w, h)) return false;
     width = w;
     height = h;
     return true;

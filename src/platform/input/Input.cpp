@@ -1,6 +1,10 @@
 #include "platform/input/Input.h"
 
 #include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace th {
 namespace {
@@ -143,6 +147,26 @@ nlohmann::json toJson(const InputFrame& f) {
     return j;
 }
 
+namespace {
+// A coordinate of a recorded frame: a number a float holds (converting a
+// larger one is undefined, and the recorder could not write it back).
+float coordinate(const nlohmann::json& v) {
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        throw nlohmann::json::other_error::create(501, "a coordinate out of range", &v);
+    return static_cast<float>(d);
+}
+// A whole number of a recorded frame from `low` to `high` (a float or a
+// larger number would convert with undefined results).
+int wholeNumber(const nlohmann::json& v, std::int64_t low, std::int64_t high) {
+    if (!v.is_number_integer() ||
+        (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) ||
+        v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
+        throw nlohmann::json::other_error::create(501, "a whole number out of range", &v);
+    return static_cast<int>(v.get<std::int64_t>());
+}
+}  // namespace
+
 bool fromJson(const nlohmann::json& j, InputFrame& f) {
     f = InputFrame{};
     if (!j.is_object()) return false;
@@ -150,19 +174,20 @@ bool fromJson(const nlohmann::json& j, InputFrame& f) {
         if (j.contains("touches")) {
             for (const auto& t : j.at("touches")) {
                 Touch touch;
-                touch.fingerId = t.at("id").get<int>();
+                touch.fingerId = wholeNumber(t.at("id"), INT_MIN, INT_MAX);
                 if (!phaseFromName(t.at("phase").get<std::string>(), touch.phase)) return false;
-                touch.position = {t.at("x").get<float>(), t.at("y").get<float>()};
+                touch.position = {coordinate(t.at("x")), coordinate(t.at("y"))};
                 f.touches.push_back(touch);
             }
         }
-        if (j.contains("mouse")) f.mousePosition = {j["mouse"].at(0).get<float>(), j["mouse"].at(1).get<float>()};
+        if (j.contains("mouse")) f.mousePosition = {coordinate(j["mouse"].at(0)), coordinate(j["mouse"].at(1))};
         auto unbits = [](int v, bool(&b)[3]) {
             for (int i = 0; i < 3; ++i) b[i] = (v >> i) & 1;
         };
-        unbits(j.value("held", 0), f.mouseHeld);
-        unbits(j.value("pressed", 0), f.mousePressed);
-        unbits(j.value("released", 0), f.mouseReleased);
+        auto buttons = [&](const char* key) { return j.contains(key) ? wholeNumber(j[key], 0, 7) : 0; };
+        unbits(buttons("held"), f.mouseHeld);
+        unbits(buttons("pressed"), f.mousePressed);
+        unbits(buttons("released"), f.mouseReleased);
         if (j.contains("keysHeld") && !readKeyList(j["keysHeld"], f.keysHeld)) return false;
         if (j.contains("keysPressed") && !readKeyList(j["keysPressed"], f.keysPressed)) return false;
         if (j.contains("keysReleased") && !readKeyList(j["keysReleased"], f.keysReleased)) return false;

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <utility>
+
+#include "platform/core/SceneLoader.h"
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -53,7 +55,7 @@ struct ColliderEntry2D {
 /// Largest distance from the origin, in world units, at which colliders take
 /// part; farther ones (and outlines larger than this) are left out of the
 /// physics world, whose bounding boxes would overflow.
-inline constexpr float kPhysicsWorldLimit = 1.0e6f;
+inline constexpr float kPhysicsWorldLimit = kMaxSceneCoordinate;
 
 class PhysicsWorld2D final : public EngineSystem {
 public:

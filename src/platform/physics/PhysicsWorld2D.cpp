@@ -250,7 +250,9 @@ void PhysicsWorld2D::fixedStep() {
 
 bool PhysicsWorld2D::visible(const ColliderEntry2D& e, std::uint32_t mask) const {
     const GameObject* o = e.collider->gameObject();
-    return e.body && !o->destroyPending() && (mask & layerMaskOf(o->layer())) != 0;
+    // A body switched off (outside the world's bounds) has no broad-phase
+    // proxies and no boxes: it takes part in nothing until it returns.
+    return e.body && e.body->IsEnabled() && !o->destroyPending() && (mask & layerMaskOf(o->layer())) != 0;
 }
 
 void PhysicsWorld2D::collect(const b2AABB& box, std::vector<ColliderEntry2D*>& out) {

@@ -30,6 +30,9 @@ struct AssetLoader::State {
         bool ready = false;
         bool taken = false;
         bool skip = false;      // queued, then discarded before a worker came to it
+        bool inQueue = false;   // listed in `queue`
+        bool inSoon = false;    // listed in `soon`
+        int waiters = 0;        // takes waiting for a worker's read of it
         std::size_t bytes = 0;  // of the value, while ready and not taken
         std::shared_ptr<const void> value;
         std::string error;
@@ -39,9 +42,11 @@ struct AssetLoader::State {
     Sizer sizer;
     std::size_t holdLimit = static_cast<std::size_t>(-1);
     std::size_t held = 0;  // bytes of the values ready and not taken
+    // A slot lives while it is listed in a queue, in hand, or holds a value
+    // not taken (see prune): a run that loads scenes for hours keeps no
+    // more slots and queued paths than its data has files.
     std::map<std::string, Slot, std::less<>> slots;
-    std::deque<std::string> queue;  // to read ahead, in order
-    std::size_t next = 0;           // the first path of the queue nobody has come to
+    std::deque<std::string> queue;  // to read ahead, in order, each path once
     std::deque<std::string> soon;   // wanted within a frame or so: read first, whatever the hold
 #ifdef TARNHOLD_ASSET_THREADS
     std::mutex mutex;
@@ -73,19 +78,9 @@ struct AssetLoader::State {
     // Whether a queued path is still to be read and the hold limit leaves
     // room; passes over the queued paths read (or skipped) meanwhile.
     bool canReadNext() {
-        while (!soon.empty() && !wanted(soon.front())) soon.pop_front();
+        dropUnwanted();
         if (!soon.empty()) return true;
-        while (next < queue.size()) {
-            const Slot& slot = slots[queue[next]];
-            if (!slot.reading && !slot.skip) break;
-            ++next;
-        }
-        if (next == queue.size()) {
-            queue.clear();
-            next = 0;
-            return false;
-        }
-        return held < holdLimit;
+        return !queue.empty() && held < holdLimit;
     }
     // Reads the next queued path when canReadNext(); false when it read nothing.
     bool readNext() {
@@ -98,19 +93,62 @@ struct AssetLoader::State {
     }
 #endif
 
-    // The next path to read: those wanted soon first, then the queue's;
-    // the caller knows there is one.
-    std::string takeNextPath() {
-        if (soon.empty()) return queue[next++];
-        std::string path = std::move(soon.front());
-        soon.pop_front();
+    // Empties `slot` for a read of its path again; where it is listed (and
+    // who waits for it) stays as it is.
+    static void clear(Slot& slot) {
+        Slot fresh;
+        fresh.inQueue = slot.inQueue;
+        fresh.inSoon = slot.inSoon;
+        fresh.waiters = slot.waiters;
+        slot = std::move(fresh);
+    }
+
+    // Takes the front path of `list` off it.
+    std::string popFront(std::deque<std::string>& list) {
+        std::string path = std::move(list.front());
+        list.pop_front();
+        Slot& slot = slots[path];
+        (&list == &soon ? slot.inSoon : slot.inQueue) = false;
         return path;
     }
+
+    // The next path to read: those wanted soon first, then the queue's;
+    // the caller knows there is one.
+    std::string takeNextPath() { return popFront(soon.empty() ? queue : soon); }
 
     // Whether a path queued to be read still needs a reader.
     bool wanted(const std::string& path) {
         const Slot& slot = slots[path];
         return !slot.reading && !slot.skip;
+    }
+
+    // Takes the paths at the front of both lists that need no reader off them.
+    void dropUnwanted() {
+        for (auto* list : {&soon, &queue}) {
+            while (!list->empty() && !wanted(list->front())) prune(popFront(*list));
+        }
+    }
+
+    // Forgets the slot of `path` when nothing needs it any more: no list
+    // names it, no reader has it in hand, and it holds no value to take.
+    // (A later take or readAhead of the path starts a fresh slot, which is
+    // what a taken slot would do too.)
+    void prune(const std::string& path) {
+        auto it = slots.find(path);
+        if (it == slots.end()) return;
+        const Slot& slot = it->second;
+        if (slot.inQueue || slot.inSoon || slot.waiters > 0) return;
+        if (slot.taken || (!slot.reading && !slot.ready)) slots.erase(it);
+    }
+
+    // Prunes every slot (see prune), for the end of a read-ahead.
+    void pruneAll() {
+        for (auto it = slots.begin(); it != slots.end();) {
+            const Slot& slot = it->second;
+            const bool idle =
+                !slot.inQueue && !slot.inSoon && slot.waiters == 0 && (slot.taken || (!slot.reading && !slot.ready));
+            it = idle ? slots.erase(it) : std::next(it);
+        }
     }
 
     // Queues `paths` (at the back of the read-ahead, or with `first` among
@@ -120,10 +158,18 @@ struct AssetLoader::State {
 #ifdef TARNHOLD_ASSET_THREADS
         std::unique_lock lock(mutex);
 #endif
+        // What was taken since the last call is forgotten first, so the
+        // slots never outgrow the files being read.
+        dropUnwanted();
+        pruneAll();
         for (auto& p : paths) {
             Slot& slot = slots[p];
-            if (slot.taken) slot = Slot{};
+            if (slot.taken) clear(slot);
             slot.skip = false;
+            if (slot.reading) continue;  // in hand or read: nothing to queue
+            bool& listed = first ? slot.inSoon : slot.inQueue;
+            if (listed) continue;
+            listed = true;
             (first ? soon : queue).push_back(std::move(p));
         }
 #ifdef TARNHOLD_ASSET_THREADS
@@ -138,14 +184,15 @@ struct AssetLoader::State {
     void run() {
         for (;;) {
             std::unique_lock lock(mutex);
-            room.wait(lock, [&] { return stopping || !soon.empty() || next >= queue.size() || held < holdLimit; });
-            if (stopping || (soon.empty() && next >= queue.size())) {
+            room.wait(lock, [&] { return stopping || !soon.empty() || queue.empty() || held < holdLimit; });
+            dropUnwanted();
+            if (stopping || (soon.empty() && queue.empty())) {
                 --running;
                 return;
             }
+            if (soon.empty() && held >= holdLimit) continue;  // what dropUnwanted left waits for room
             const std::string path = takeNextPath();
-            Slot& slot = slots[path];  // map nodes stay put: safe to use unlocked
-            if (slot.reading || slot.skip) continue;
+            Slot& slot = slots[path];  // map nodes stay put while in hand (see prune): safe to use unlocked
             slot.reading = true;
             lock.unlock();
             read(path, slot);
@@ -239,7 +286,8 @@ void AssetLoader::discard(const std::function<bool(const std::string&)>& keep) {
         // Only finished reads: a worker still writes into a slot in hand.
         if (slot.ready) {
             s.held -= slot.bytes;
-            slot = State::Slot{};
+            State::clear(slot);
+            slot.skip = slot.inQueue || slot.inSoon;  // read again only when asked for again
         } else if (!slot.reading) {
             slot.skip = true;
         }
@@ -247,6 +295,14 @@ void AssetLoader::discard(const std::function<bool(const std::string&)>& keep) {
 #ifdef TARNHOLD_ASSET_THREADS
     s.room.notify_all();
 #endif
+}
+
+std::size_t AssetLoader::trackedEntries() const {
+    State& s = *state_;
+#ifdef TARNHOLD_ASSET_THREADS
+    std::lock_guard lock(s.mutex);
+#endif
+    return s.slots.size() + s.queue.size() + s.soon.size();
 }
 
 bool AssetLoader::ready(const std::string& path) const {
@@ -269,7 +325,9 @@ std::shared_ptr<const void> AssetLoader::take(const std::string& path, std::stri
         s.read(path, slot);
         lock.lock();
     }
+    ++slot.waiters;
     s.ready.wait(lock, [&] { return slot.ready; });
+    --slot.waiters;
     if (slot.taken) {
         lock.unlock();
         return s.reader(path, error);

@@ -62,6 +62,11 @@ public:
     /// take (or readAhead) reads such a path again.
     void discard(const std::function<bool(const std::string&)>& keep);
 
+    /// Entries of the loader's own bookkeeping (paths it tracks, queued
+    /// paths): bounded by the files given to it between two calls of
+    /// readAhead or readSoon, however many calls came before.
+    std::size_t trackedEntries() const;
+
     /// Without threads: reads files queued by readAhead, one of each live
     /// loader in turn, until `enough()` says so after a file or nothing is
     /// left to read (within the hold limits). Returns whether some could

@@ -13,6 +13,7 @@
 #include "platform/anim/AnimationSet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
+#include "platform/core/JsonBounds.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/core/Paths.h"
@@ -52,7 +53,13 @@ struct ClipEntry {
     bool loaded = false;
     std::unique_ptr<AudioClip> clip;  // null when unreadable; without samples while its file is on its way
     bool queued = false;              // its file arrived and is being read (settleArrivals)
+    std::string arriving;             // the file whose samples the clip still waits for (see handOverBeforeDecoding)
 };
+
+// A clip longer than this many seconds (music) is not waited for: a look-up
+// hands it over at its length, without samples, and they follow when a
+// worker has decoded them (adoptArrivedClips).
+constexpr double kWaitedClipSeconds = 10;
 
 // What a data file names (see namedBy): its picture files on disk and
 // its clips, worked out once per file.
@@ -95,6 +102,7 @@ struct Store {
     std::set<std::string> reported;
     std::map<std::string, NamedFiles, std::less<>> named;  // by data file
     std::optional<Preparation> preparing;                  // waited for when the store goes
+    std::size_t arrivingClips = 0;                         // clips whose samples are still decoded
     std::shared_ptr<const SpriteFiles> spriteFiles;        // the manifests' sprites, shared with workers
     std::map<std::string, std::pair<int, int>, std::less<>> pictureSizes;  // read by a scene's scan, by file
     // The scene a settled preparation read ahead for, until its load, and
@@ -196,12 +204,16 @@ std::vector<std::string> manifestsIn(const std::string& root, const std::string&
 
 bool readJsonFile(const std::string& path, Json& out) {
     if (takeOfferedDataFile(path, out)) return true;
-    std::ifstream in(path);
-    if (!in) {
-        logError(path + ": cannot open");
+    std::string text, error;
+    if (!readRegularFile(path, text, error, kMaxDataFileBytes)) {
+        logError(error + "; its entries are ignored");
         return false;
     }
-    out = Json::parse(in, nullptr, false);
+    if (std::string deep = jsonDepthProblem(text); !deep.empty()) {
+        logError(path + ": its JSON is " + deep + "; its entries are ignored");
+        return false;
+    }
+    out = Json::parse(text, nullptr, false);
     if (out.is_discarded()) {
         logError(path + ": not valid JSON; its entries are ignored");
         return false;
@@ -284,7 +296,7 @@ void indexClips(Store& s, const std::string& manifest) {
         }
         std::string name = e["name"].get<std::string>();
         if (s.clips.count(name)) continue;
-        s.clips.emplace(std::move(name), ClipEntry{where, root, e["file"].get<std::string>(), false, nullptr});
+        s.clips.emplace(std::move(name), ClipEntry{where, root, e["file"].get<std::string>(), false, nullptr, {}});
     }
 }
 
@@ -310,7 +322,7 @@ NamedScan namedStrings(const std::vector<std::string>& folders, const std::strin
         files.pop_front();
         if (path.empty()) continue;
         std::string text, error;
-        if (!readRegularFile(path, text, error, kMaxDataFileBytes)) continue;
+        if (!readRegularFile(path, text, error, kMaxDataFileBytes) || !jsonDepthProblem(text).empty()) continue;
         Json j = Json::parse(text, nullptr, false);
         if (j.is_discarded()) continue;
         std::vector<const Json*> stack{&j};
@@ -537,6 +549,54 @@ void loadSprite(Store& s, const std::string& name, SpriteEntry& e) {
     e.sprite = std::move(sp);
 }
 
+// A clip whose file decodes to more than kWaitedClipSeconds: made now at
+// the length its file's header gives, without samples (it plays as silence,
+// its time running as usual), and its decoding wanted soon. Always so, even
+// when the workers have decoded it already, so that its length and its
+// playing are the same in every run. False for a short clip or a file whose
+// header gives no length: the caller takes it as usual.
+bool handOverBeforeDecoding(Store& s, ClipEntry& e, const std::string& path, const std::string& name) {
+    int rate = 0;
+    std::size_t frames = 0;
+    std::string why;
+    if (!readSoundLength(path, rate, frames, why) || static_cast<double>(frames) < kWaitedClipSeconds * rate)
+        return false;
+    // A clip handed out while its file was on its way is the one filled in:
+    // whoever took the pointer keeps it.
+    if (!e.clip) e.clip = std::make_unique<AudioClip>();
+    e.clip->name = name;
+    e.clip->sampleRate = rate;
+    e.clip->arrivingFrames = frames;
+    e.clip->arriving = false;
+    e.arriving = path;
+    ++s.arrivingClips;
+    s.sounds->readSoon({path}, 1);
+    return true;
+}
+
+// Gives the clips handed over before decoding the samples the workers have
+// decoded since, cut or padded to the length the clip was handed over at
+// (so that what plays does not depend on when they arrived). Main thread,
+// between frames: the mixer reads the samples there too.
+void adoptArrivedClips(Store& s) {
+    if (s.arrivingClips == 0 || !s.sounds) return;
+    for (auto& [name, e] : s.clips) {
+        if (e.arriving.empty() || !s.sounds->ready(e.arriving)) continue;
+        std::string error;
+        auto read = std::static_pointer_cast<const AudioClip>(s.sounds->take(e.arriving, error));
+        if (read && read->sampleRate == e.clip->sampleRate) {
+            auto& decoded = *std::const_pointer_cast<AudioClip>(read);
+            decoded.samples.resize(e.clip->arrivingFrames, 0);
+            e.clip->samples = std::move(decoded.samples);
+        } else {
+            logError(e.manifest + ": " + (read ? e.arriving + ": its sample rate changed while it was read" : error) +
+                     "; the clip stays silent");
+        }
+        e.arriving.clear();
+        --s.arrivingClips;
+    }
+}
+
 }  // namespace
 
 bool naturalLess(std::string_view a, std::string_view b) {
@@ -586,6 +646,8 @@ void loadClip(Store& s, const std::string& name, ClipEntry& e) {
     std::shared_ptr<const void> read;
     if (path.empty()) {
         logError(e.manifest + ": sound file \"" + e.file + "\" not found");
+    } else if (handOverBeforeDecoding(s, e, path, name)) {
+        return;  // its samples follow (adoptArrivedClips); a scene's load does not wait for them
     } else if ((read = s.sounds->take(path, error))) {
         // take() hands the only reference over: the samples can move.
         auto& clip = *std::const_pointer_cast<AudioClip>(std::static_pointer_cast<const AudioClip>(read));
@@ -1024,6 +1086,7 @@ public:
         framesSinceLoad_ = 0;
     }
     void endFrame() override {
+        adoptArrivedClips(store());
         settlePreparation(store(), false);
         settleArrivals(store());
         if (framesSinceLoad_ < 0 || ++framesSinceLoad_ < 2) return;

@@ -9,8 +9,9 @@
 namespace th {
 namespace {
 
-// Larger sound files are refused before they are read.
-constexpr std::size_t kMaxSoundFileBytes = std::size_t{256} << 20;
+// Larger sound files are refused before they are read (a WAV of the longest
+// clip in 16-bit stereo is 58 MB; compressed music is far smaller).
+constexpr std::size_t kMaxSoundFileBytes = std::size_t{64} << 20;
 
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -39,6 +40,12 @@ float sampleAt(const unsigned char* p, int bits, bool isFloat) {
 }
 
 }  // namespace
+
+std::string detail::clipTooLong(std::size_t frames, int rate) {
+    const auto seconds = rate > 0 ? static_cast<long long>(static_cast<double>(frames) / rate) : 0;
+    return "lasts " + std::to_string(seconds) + " s (" + std::to_string(frames) + " samples), more than a clip may (" +
+           std::to_string(AudioClip::kMaxClipFrames) + " samples: five minutes at 48 kHz)";
+}
 
 bool readWav(const std::vector<unsigned char>& b, const std::string& name, AudioClip& clip, std::string& error) {
     auto fail = [&](const std::string& why) {
@@ -86,6 +93,7 @@ bool readWav(const std::vector<unsigned char>& b, const std::string& name, Audio
     const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
     const std::size_t frameBytes = bytesPerSample * static_cast<std::size_t>(channels);
     const std::size_t frames = dataSize / frameBytes;
+    if (frames > AudioClip::kMaxClipFrames) return fail(detail::clipTooLong(frames, rate));
     clip.sampleRate = rate;
     clip.samples.assign(frames, 0);
     for (std::size_t i = 0; i < frames; ++i) {
@@ -107,6 +115,28 @@ bool readSoundFile(const std::string& path, AudioClip& clip, std::string& error)
     }
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return readOggVorbis(bytes, path, clip, error);
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return readWav(bytes, path, clip, error);
+    error = path + ": not a sound file (WAV or Ogg Vorbis)";
+    return false;
+}
+
+bool readSoundLength(const std::string& path, int& sampleRate, std::size_t& frames, std::string& error) {
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!readRegularFile(path, bytes, why, kMaxSoundFileBytes)) {
+        error = path + ": " + why;
+        return false;
+    }
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+        return detail::oggVorbisLength(bytes, path, sampleRate, frames, error);
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
+        // A WAV's length is its data chunk's size: read it whole (cheap
+        // next to its file's reading), keep the length only.
+        AudioClip clip;
+        if (!readWav(bytes, path, clip, error)) return false;
+        sampleRate = clip.sampleRate;
+        frames = clip.samples.size();
+        return true;
+    }
     error = path + ": not a sound file (WAV or Ogg Vorbis)";
     return false;
 }

@@ -11,10 +11,12 @@ namespace th {
 
 class Mixer {
 public:
-    static constexpr int kOutputRate = 44100;  // samples per second
+    static constexpr int kOutputRate = 44100;          // samples per second
+    static constexpr double kMaxAdvanceSeconds = 1.0;  // one advance() mixes at most this much
 
     /// Advances every playing source by `seconds` (rounded to whole samples
-    /// on a running total, so no time is lost between frames). With
+    /// on a running total, so no time is lost between frames), at most
+    /// kMaxAdvanceSeconds (0 for a negative or NaN delta). With
     /// `produce`, fills `out` with the mix; otherwise only advances.
     void advance(double seconds, bool produce, std::vector<float>& out);
     /// Master volume 0..1: the "sound.volume" setting, read again when the

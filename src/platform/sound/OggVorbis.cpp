@@ -80,28 +80,86 @@ bool checkPages(const std::vector<unsigned char>& b, std::string& why) {
     return true;
 }
 
+// Opens the stream after checking its pages; null with `why` set when the
+// file or its headers are refused.
+std::unique_ptr<stb_vorbis, VorbisClose> openStream(const std::vector<unsigned char>& b, int& channels, int& rate,
+                                                    std::string& why) {
+    if (b.size() < 4 || std::memcmp(b.data(), "OggS", 4) != 0) {
+        why = "not an Ogg file";
+        return nullptr;
+    }
+    if (b.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        why = "file too large";
+        return nullptr;
+    }
+    if (!checkPages(b, why)) return nullptr;
+    int code = 0;
+    std::unique_ptr<stb_vorbis, VorbisClose> v(
+        stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &code, nullptr));
+    if (!v) {
+        why = "not an Ogg Vorbis stream, or its headers are damaged (decoder error " + std::to_string(code) + ")";
+        return nullptr;
+    }
+    const stb_vorbis_info info = stb_vorbis_get_info(v.get());
+    channels = info.channels;
+    rate = static_cast<int>(info.sample_rate);
+    if (channels < 1 || channels > 8) {
+        why = "unsupported channel count " + std::to_string(channels);
+        return nullptr;
+    }
+    if (rate < 1000 || rate > 384000) {
+        why = "unsupported sample rate " + std::to_string(rate);
+        return nullptr;
+    }
+    return v;
+}
+
+// The stream's length in samples from its last page's granule position
+// (0 when it has none); the decoder's place is left where it was.
+std::size_t declaredLength(stb_vorbis* v) {
+    const unsigned int n = stb_vorbis_stream_length_in_samples(v);
+    (void)stb_vorbis_get_error(v);  // a missing length is no fault of the audio
+    return n == 0xffffffffu ? 0 : n;
+}
+
 }  // namespace
+
+bool detail::oggVorbisLength(const std::vector<unsigned char>& b, const std::string& name, int& sampleRate,
+                             std::size_t& frames, std::string& error) {
+    int channels = 0, rate = 0;
+    std::string why;
+    auto v = openStream(b, channels, rate, why);
+    if (!v) {
+        error = name + ": " + why;
+        return false;
+    }
+    const std::size_t n = declaredLength(v.get());
+    if (n == 0) {
+        error = name + ": its last page gives no length";
+        return false;
+    }
+    if (n > AudioClip::kMaxClipFrames) {
+        error = name + ": " + clipTooLong(n, rate);
+        return false;
+    }
+    sampleRate = rate;
+    frames = n;
+    return true;
+}
 
 bool readOggVorbis(const std::vector<unsigned char>& b, const std::string& name, AudioClip& clip, std::string& error) {
     auto fail = [&](const std::string& why) {
         error = name + ": " + why;
         return false;
     };
-    if (b.size() < 4 || std::memcmp(b.data(), "OggS", 4) != 0) return fail("not an Ogg file");
-    if (b.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("file too large");
+    int channels = 0, rate = 0;
     std::string why;
-    if (!checkPages(b, why)) return fail(why);
-    int code = 0;
-    std::unique_ptr<stb_vorbis, VorbisClose> v(
-        stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &code, nullptr));
-    if (!v)
-        return fail("not an Ogg Vorbis stream, or its headers are damaged (decoder error " + std::to_string(code) +
-                    ")");
-    const stb_vorbis_info info = stb_vorbis_get_info(v.get());
-    const int channels = info.channels;
-    const int rate = static_cast<int>(info.sample_rate);
-    if (channels < 1 || channels > 8) return fail("unsupported channel count " + std::to_string(channels));
-    if (rate < 1000 || rate > 384000) return fail("unsupported sample rate " + std::to_string(rate));
+    auto v = openStream(b, channels, rate, why);
+    if (!v) return fail(why);
+    // Refused from the last page's length before decoding: three hours of
+    // silence fit in half a megabyte.
+    if (const std::size_t declared = declaredLength(v.get()); declared > AudioClip::kMaxClipFrames)
+        return fail(detail::clipTooLong(declared, rate));
     std::vector<std::int16_t> samples;
     for (;;) {
         int got = 0;
@@ -109,6 +167,9 @@ bool readOggVorbis(const std::vector<unsigned char>& b, const std::string& name,
         const int n = stb_vorbis_get_frame_float(v.get(), &got, &out);
         if (n <= 0) break;
         const std::size_t at = samples.size();
+        // A last page that understates the length does not let it grow past the bound.
+        if (at + static_cast<std::size_t>(n) > AudioClip::kMaxClipFrames)
+            return fail(detail::clipTooLong(at + static_cast<std::size_t>(n), rate) + ", and its last page says less");
         samples.resize(at + static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             float sum = 0;
@@ -120,6 +181,7 @@ bool readOggVorbis(const std::vector<unsigned char>& b, const std::string& name,
     if (err != VORBIS__no_error && err != VORBIS_need_more_data)
         return fail("damaged audio data (decoder error " + std::to_string(err) + ")");
     if (samples.empty()) return fail("no audio");
+    (void)channels;
     clip.sampleRate = rate;
     clip.samples = std::move(samples);
     return true;

@@ -64,7 +64,7 @@ void SoundSource::play() {
     position_ = 0;
     delayFrames_ = 0;
     pendingDelay_ = -1;
-    playing_ = clip != nullptr && (!clip->samples.empty() || waitsForSamples());
+    playing_ = clip != nullptr && (clip->frameCount() > 0 || waitsForSamples());
 }
 
 bool SoundSource::waitsForSamples() const {
@@ -93,7 +93,7 @@ float SoundSource::time() const {
 void SoundSource::setTime(float seconds) {
     if (!clip || clip->sampleRate <= 0) return;
     position_ =
-        std::clamp(static_cast<double>(seconds) * clip->sampleRate, 0.0, static_cast<double>(clip->samples.size()));
+        std::clamp(static_cast<double>(seconds) * clip->sampleRate, 0.0, static_cast<double>(clip->frameCount()));
 }
 
 void SoundSource::onEnable() {
@@ -104,7 +104,7 @@ void SoundSource::onDisable() { stop(); }
 
 void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float gain) {
     if (!playing_) return;
-    if (!clip || clip->samples.empty()) {
+    if (!clip || clip->frameCount() == 0) {
         playing_ = waitsForSamples();
         return;
     }
@@ -120,9 +120,11 @@ void SoundSource::mixInto(float* out, std::size_t frames, int outputRate, float 
     }
     if (pitch <= 0) return;
     const std::vector<std::int16_t>& s = clip->samples;
-    const double n = static_cast<double>(s.size());
+    const double n = static_cast<double>(clip->frameCount());
     const double step = static_cast<double>(pitch) * clip->sampleRate / outputRate;
-    const float g = mute ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f) / AudioClip::kFullScale;
+    // Samples still on their way play as silence: the clip's time moves on
+    // as it would with them, whenever they arrive.
+    const float g = mute || s.empty() ? 0.0f : gain * std::clamp(volume, 0.0f, 1.0f) / AudioClip::kFullScale;
     if (!out || !(g > 0)) {
         // Nothing to hear (no audio device, or silent): only the playback
         // position moves, exactly as the loop below would move it.
@@ -170,7 +172,9 @@ float Mixer::volume() const {
 }
 
 void Mixer::advance(double seconds, bool produce, std::vector<float>& out) {
-    totalSeconds_ += std::max(0.0, seconds);
+    // The clock caps a frame's delta already; a direct caller's huge or NaN
+    // delta still mixes at most a second of samples per source.
+    totalSeconds_ += seconds > 0 ? std::min(seconds, kMaxAdvanceSeconds) : 0.0;
     auto due = std::llround(totalSeconds_ * kOutputRate) - produced_;
     out.clear();
     if (due <= 0) return;

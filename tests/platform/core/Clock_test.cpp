@@ -1,6 +1,9 @@
 // The clock: level time, fixed-step pacing, time scale and capture rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "CoreTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TypeRegistry.h"
@@ -46,6 +49,34 @@ TEST(Clock, FixedStepsFollowTheScaledClock) {
         EXPECT_NEAR(clock.levelTime(), c.levelTime, 1e-5f);
         EXPECT_NEAR(clock.realTime(), c.dt * c.frames, 1e-5);
         EXPECT_EQ(clock.frameNumber(), c.frames);
+    }
+}
+
+TEST(Clock, EveryPerFrameReaderGetsOneCappedDelta) {
+    // A stall, a clock jump of 8 h, a tab back from a night in the
+    // background, a replay's "dt": 1e9 or 1e300, and what is not a delta.
+    struct Case {
+        double dt;
+        double realTime;  // after the frame: the gap, at most a day
+    } cases[] = {{2.0, 2.0},
+                 {8 * 3600.0, 8 * 3600.0},
+                 {1e9, 86400},
+                 {1e300, 86400},
+                 {std::numeric_limits<double>::infinity(), 86400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dt);
+        Clock clock;
+        clock.setTimeScale(4);
+        clock.beginFrame(c.dt);
+        EXPECT_NEAR(clock.unscaledFrameStep(), 1.0f / 3, 1e-6f);
+        EXPECT_NEAR(clock.frameStep(), 1.0f / 3, 1e-6f);
+        EXPECT_EQ(clock.realTimePrecise(), c.realTime);
+    }
+    for (double dt : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        Clock clock;
+        clock.beginFrame(dt);
+        EXPECT_EQ(clock.unscaledFrameStep(), 0.0f);
+        EXPECT_EQ(clock.realTimePrecise(), 0.0);
     }
 }
 

@@ -1,6 +1,8 @@
 // The game's command line, and record/replay reproducing a run exactly.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/draw/Screen.h"
+#include "platform/input/Input.h"
 #include "platform/save/SaveFile.h"
 
 namespace th::test {
@@ -226,7 +229,7 @@ TEST_F(RunTest, RunsThatCannotStartSayWhyAndFail) {
              o.replayFile = write("r2.jsonl", R"({"scene":2,"seed":1,"tarnhold-record":"1"})"
                                               "\n");
          },
-         "recording version \"1\" is not the version this game reads (1)"},
+         "\"tarnhold-record\" must be the recording version, a whole number (this game reads 1), not \"1\""},
         {"a replay whose scene is negative",
          [&](RunOptions& o) {
              o.replayFile = write("r3.jsonl", R"({"scene":-2,"seed":1,"tarnhold-record":1})"
@@ -342,7 +345,7 @@ TEST_F(RunTest, SettingsWarnAboutUnknownKeysAndRefuseValuesTheyCannotTake) {
     logs.clear();
     EXPECT_TRUE(Settings::load(file));
     EXPECT_TRUE(logged("unknown setting \"sound.volum\""));
-    EXPECT_TRUE(logged("setting window.width must be from 16 to 4096, not 1000000000.0; keeping \"540\""));
+    EXPECT_TRUE(logged("setting window.width must be from 16 to 4096, not 1000000000; keeping \"540\""));
     EXPECT_EQ(Settings::getInt("window.width"), 540);
     EXPECT_FLOAT_EQ(Settings::getFloat("sound.volume"), 0.25f);
     EXPECT_FALSE(Settings::set("sound.volume=nan"));
@@ -363,6 +366,127 @@ TEST_F(RunTest, SettingsWarnAboutUnknownKeysAndRefuseValuesTheyCannotTake) {
     ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0644), 0);
     EXPECT_FALSE(Settings::load((dir / "fifo.json").string()));
     EXPECT_TRUE(logged("not a regular file"));
+}
+
+TEST_F(RunTest, AWindowSideIsReadOneWayForTheCheckAndTheUse) {
+    // Decimal digits only: what the check lets through is what getInt
+    // gives; anything else is refused (a warning in the file, an error on
+    // the command line) and the side keeps its value.
+    struct Case {
+        std::string value;  // in --set
+        int width;          // 0: refused
+    } cases[] = {
+        {"0x100", 0}, {"1e3", 0}, {"4.096e3", 0}, {"2e2", 0},   {"256.0", 0},  {" 256", 0},    {"+256", 0},
+        {"256 ", 0},  {"", 0},    {"-0", 0},      {"256", 256}, {"0256", 256}, {"4096", 4096}, {"16", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.value + "\"");
+        Settings::reset();
+        const bool taken = Settings::set("window.width=" + c.value);
+        EXPECT_EQ(taken, c.width != 0);
+        EXPECT_EQ(Settings::check("window.width", c.value).empty(), c.width != 0);
+        EXPECT_EQ(Settings::getInt("window.width"), c.width != 0 ? c.width : kDefaultWindowWidth);
+        std::string error;
+        EXPECT_EQ(parseCommandLine({"--set", "window.width=" + c.value}, error).has_value(), c.width != 0) << error;
+    }
+    // In settings.json a JSON number is its value; a string is read as --set reads it.
+    struct FileCase {
+        const char* text;
+        int width;
+        const char* warning;
+    } files[] = {
+        {R"({"window.width": 2e2})", 200, nullptr},
+        {R"({"window.width": 300.0})", 300, nullptr},
+        {R"({"window.width": "2e2"})", kDefaultWindowWidth, "setting window.width must be a whole number from 16"},
+        {R"({"window.width": "0x100"})", kDefaultWindowWidth, "setting window.width must be a whole number"},
+        {R"({"window.width": 250.5})", kDefaultWindowWidth, "setting window.width must be a whole number"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.text);
+        Settings::reset();
+        logs.clear();
+        EXPECT_TRUE(Settings::load(write("settings.json", f.text)));
+        EXPECT_EQ(Settings::getInt("window.width"), f.width);
+        if (f.warning) {
+            EXPECT_TRUE(logged(f.warning)) << (logs.empty() ? "(nothing logged)" : logs.back());
+        } else {
+            EXPECT_TRUE(logs.empty()) << logs.back();
+        }
+    }
+    Settings::reset();
+}
+
+TEST_F(RunTest, AHeadlessRunStoppedBySigtermEndsAsAfterAQuitWithItsFilesWhole) {
+    HooksKept kept;
+    options.frames = 1000;
+    options.recordFile = (dir / "run.jsonl").string();
+    runHooks().afterFrame = [](Engine& e) {
+        if (e.clock().frameNumber() == 5) std::raise(SIGTERM);  // as `kill` would, between two frames
+    };
+    EXPECT_EQ(runGame(options), 128 + SIGTERM);
+    EXPECT_TRUE(logged("stopped by SIGTERM after 5 frames"));
+    std::ifstream in(options.recordFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u) << "the header and every frame that ran";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        double dt = 0;
+        InputFrame input;
+        std::string problem;
+        EXPECT_TRUE(readReplayFrame(lines[i], dt, input, problem)) << lines[i] << ": " << problem;
+    }
+    // The handler is the run's: the one before it is back afterwards.
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST_F(RunTest, ReplaysOfHostileRecordsEndAtOnceWithAClearMessage) {
+    const std::string header = R"({"scene":0,"seed":1,"tarnhold-record":1})";
+    struct Case {
+        const char* what;
+        std::string frames;
+        int code;
+        std::string message;  // "" for a run that plays to the end
+    } cases[] = {
+        {"input nested 300,000 deep",
+         R"({"dt":0.016,"input":{"mouse":)" + std::string(300000, '[') + std::string(300000, ']') + "}}\n", 1,
+         "malformed frame 1 in " + (dir / "r.jsonl").string() + " (nested more than 256 deep)"},
+        {"input nested 255 deep",
+         R"({"dt":0.016,"input":{"text":)" + std::string(254, '[') + std::string(254, ']') + "}}\n", 1,
+         "malformed frame 1 in " + (dir / "r.jsonl").string() + " (\"input\" is not a frame's input)"},
+        {"a delta of 1e9 s", "{\"dt\":1e9,\"input\":{}}\n{\"dt\":0.016,\"input\":{}}\n", 0, ""},
+        {"a delta of 1e300 s", "{\"dt\":1e300,\"input\":{}}\n", 0, ""},
+        {"a mouse beyond a float", "{\"dt\":0.016,\"input\":{\"mouse\":[1e300,0]}}\n", 1,
+         "malformed frame 1 in " + (dir / "r.jsonl").string() + " (\"input\" is not a frame's input)"},
+        {"a button set of 1e300", "{\"dt\":0.016,\"input\":{\"held\":1e300}}\n", 1,
+         "(\"input\" is not a frame's input)"},
+        {"a delta that is not a number", "{\"dt\":\"x\"}\n", 1, "(\"dt\" must be seconds, 0 or more)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        RunOptions o = options;
+        o.replayFile = write("r.jsonl", header + "\n" + c.frames);
+        EXPECT_EQ(runGame(o), c.code);
+        if (!c.message.empty()) {
+            EXPECT_TRUE(logged(c.message)) << (logs.empty() ? "(nothing logged)" : logs.back());
+        }
+    }
+
+    // A line past the 1 MiB cap is refused after 1 MiB, not read whole: an
+    // 8 GB file of zeros (sparse, so it costs no disk).
+    logs.clear();
+    RunOptions o = options;
+    o.replayFile = write("big.jsonl", header + "\n");
+    std::filesystem::resize_file(o.replayFile, std::uintmax_t{8} << 30);
+    EXPECT_EQ(runGame(o), 1);
+    EXPECT_TRUE(logged("malformed frame 1 in " + o.replayFile + " (longer than 1048576 bytes)"))
+        << (logs.empty() ? "(nothing logged)" : logs.back());
+    o.replayFile = write("big-header.jsonl", "");
+    std::filesystem::resize_file(o.replayFile, std::uintmax_t{8} << 30);
+    EXPECT_EQ(runGame(o), 1);
+    EXPECT_TRUE(logged("is not a Tarnhold input recording (its first line is longer than 1048576 bytes)"));
 }
 
 TEST_F(RunTest, AReplayIsCapturedEveryNFramesLikeAPlayedRun) {

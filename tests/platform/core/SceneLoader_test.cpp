@@ -118,7 +118,13 @@ TEST_F(SceneLoaderTest, ABrokenSceneLoadedMidRunLeavesThePlayerWhereTheyWere) {
          "broken.json: /objects/0/components/0/fields/label: expected a string (in object \"Sea\")"},
         {"a fault in a child", R"({"objects": [ {"name": "Sea", "children": [ {"name": "Wave", "layer": 99} ]} ]})",
          "/objects/0/children/0/layer: layers are 0 to 31 (in object \"Wave\")"},
-        {"objects nested 40,000 deep", R"({"objects": [ )" + nested(40000) + "]}", "objects nested more than 64 deep"},
+        {"objects nested 100 deep", R"({"objects": [ )" + nested(100) + "]}", "objects nested more than 64 deep"},
+        // Refused before it is parsed: its tree's copies would recurse 80,000 deep.
+        {"objects nested 40,000 deep", R"({"objects": [ )" + nested(40000) + "]}",
+         "scenes/broken.json: not read: its JSON is nested more than 256 deep"},
+        // Refused before it is read: a parsed tree costs many times its text.
+        {"a scene of 5 MiB", R"({"objects": [)" + std::string(5u << 20, ' ') + "]}",
+         "more than such a file can be (4194304)"},
     };
     ASSERT_TRUE(world().loadBuildList());
     ASSERT_TRUE(world().loadSceneNow(0));

@@ -1,6 +1,8 @@
 // PNG reading and writing: every pixel and alpha kept, bad input refused with its name.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "TempDir.h"
 #include "platform/draw/ImageCodec.h"
 
@@ -78,6 +80,41 @@ TEST(ImageCodec, BadInputIsRefusedWithTheFileNamed) {
     EXPECT_NE(error.find("/nonexistent/none.png"), std::string::npos);
     EXPECT_FALSE(encodePng(Bitmap(), png, error));
     EXPECT_FALSE(savePng("/proc/no/such/place.png", bmp, error));
+}
+
+TEST(ImageCodec, APictureThatWouldDecodeBeyondThePixelBudgetIsRefusedBeforeDecoding) {
+    // A small file whose header promises a huge picture (an all-zero
+    // 16384 x 16384 PNG is 1 MB and once decoded to 2 GiB): refused on its
+    // header's size, before any pixel is decoded. Sizes within the budget
+    // get as far as the decoder (which then finds this file's data wrong).
+    Bitmap bmp(2, 2, Rgba8{1, 2, 3, 4});
+    std::vector<std::uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(encodePng(bmp, png, error));
+    const test::TempDir tmp("tarnhold-codec-");
+    struct Case {
+        std::uint32_t w, h;
+        bool refusedOnSize;
+    } cases[] = {{16384, 16384, true}, {4097, 4096, true},  {16384, 1025, true},
+                 {16385, 1, true},     {4096, 4096, false}, {16384, 1024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        std::vector<std::uint8_t> big = png;
+        for (int i = 0; i < 4; ++i) {  // IHDR's width and height, big-endian, after the signature and chunk head
+            big[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c.w >> (24 - 8 * i));
+            big[20 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c.h >> (24 - 8 * i));
+        }
+        Bitmap out;
+        EXPECT_FALSE(decodePicture(big.data(), big.size(), "big.png", out, error));
+        EXPECT_EQ(error.find("is not a size we draw: at most 16384 a side and 16777216 pixels") != std::string::npos,
+                  c.refusedOnSize)
+            << error;
+        const std::string file = tmp.string() + "/big.png";
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
+        int w = 0, h = 0;
+        EXPECT_EQ(pictureSize(file, w, h), !c.refusedOnSize);
+    }
 }
 
 }  // namespace

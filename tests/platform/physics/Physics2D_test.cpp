@@ -405,6 +405,56 @@ TEST_F(PhysicsTest, TriggerStayEveryStepAndExitOnce) {
     EXPECT_EQ(take(), (Names{"area:stay:boat", "boat:stay:area", "area:stay:rock"}));
 }
 
+TEST_F(PhysicsTest, ATriggerOutsideTheWorldReportsNothingUntilItReturns) {
+    // Its body is switched off and has no broad-phase proxies: the trigger
+    // search once read their boxes (an assertion in Box2D, a stale box in
+    // Release).
+    BoxCollider2D* treasure = box("treasure", {3e38f, 3e38f}, {2, 2});
+    treasure->isTrigger = true;
+    treasure->gameObject()->addComponent<TriggerLog>();
+    GameObject* boat = object("boat", {0, 0});
+    boat->addComponent<CircleCollider2D>();
+    boat->addComponent<TriggerLog>();
+    frames(3);
+    EXPECT_TRUE(take().empty());
+    treasure->transform().setPosition({0, 0});
+    frame();
+    EXPECT_EQ(take(), (Names{"treasure:stay:boat", "boat:stay:treasure"}));
+    treasure->transform().setPosition({-3e38f, 0});
+    frame();
+    EXPECT_EQ(take(), (Names{"treasure:exit:boat", "boat:exit:treasure"}));
+}
+
+TEST_F(PhysicsTest, ASceneRefusesPositionsBeyondTheWorldsBounds) {
+    struct Case {
+        const char* position;
+        bool refused;
+    } cases[] = {{"[3e38, 3e38, 0]", true},
+                 {"[0, -1000001]", true},
+                 {"[0, 0, 2e6]", true},
+                 {"[1000000, -1000000]", false},
+                 {"[12.5, 3]", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        BuildOptions options;
+        options.file = "treasure scene";
+        const Json data = Json::parse(std::string(R"({"name": "Treasure", "position": )") + c.position + "}");
+        if (c.refused) {
+            try {
+                buildObject(data, options);
+                ADD_FAILURE() << "built";
+            } catch (const DataError& e) {
+                EXPECT_NE(std::string(e.what()).find("treasure scene"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("a position must lie within 1000000 world units"),
+                          std::string::npos)
+                    << e.what();
+            }
+        } else {
+            EXPECT_NE(buildObject(data, options), nullptr);
+        }
+    }
+}
+
 TEST_F(PhysicsTest, TriggerReportsReachTheBodysObjectAndSkipOwnParts) {
     GameObject* tower = object("tower", {0, 0});
     tower->addComponent<RigidBody2D>();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -205,6 +206,28 @@ TEST(AssetLoader, StopsReadingAheadWhenDestroyed) {
         loader.readAhead(paths, 1);
     }  // returns without reading the whole list
     EXPECT_LT(counting.calls.size(), paths.size());
+}
+
+TEST(AssetLoader, KeepsNoBookkeepingOfFilesItHandedOver) {
+    // Scene after scene asks for the same files again, reads some ahead,
+    // discards some, wants some soon: what the loader tracks stays the size
+    // of one scene's files (it once grew by every call).
+    CountingReader counting;
+    AssetLoader loader(counting.reader());
+    loader.setHoldLimit(2, [](const void*) { return std::size_t{1}; });
+    const std::vector<std::string> scene{"sea", "boat", "chest", "bad-flag", "cloud"};
+    std::size_t most = 0;
+    for (int load = 0; load < 2000; ++load) {
+        loader.readAhead(scene, 2);
+        loader.readSoon({scene[static_cast<std::size_t>(load) % scene.size()]}, 2);
+        std::string error;
+        for (std::size_t i = 0; i < scene.size(); i += 2) loader.take(scene[i], error);
+        if (load % 3 == 0) loader.discard([](const std::string& path) { return path == "boat"; });
+        most = std::max(most, loader.trackedEntries());
+    }
+    EXPECT_LE(most, 4 * scene.size());
+    std::string error;
+    EXPECT_EQ(valueOf(loader.take("boat", error)), "value of boat") << "what is tracked still reads as before";
 }
 
 }  // namespace

@@ -427,6 +427,60 @@ TEST_F(ResourcesTest, ClipsAndAnimationSetsLoadByName) {
     EXPECT_TRUE(logged("no data file animations/Nope.json"));
 }
 
+// A 16-bit mono WAV of `frames` samples at `rate`, each sample `value`.
+std::string wavOf(std::uint32_t frames, std::uint32_t rate, std::int16_t value) {
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    std::string data;
+    data.reserve(frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        data += static_cast<char>(value & 0xff);
+        data += static_cast<char>((value >> 8) & 0xff);
+    }
+    return "RIFF" + le32(36 + frames * 2) + "WAVEfmt " + le32(16) + std::string("\x01\0\x01\0", 4) + le32(rate) +
+           le32(rate * 2) + std::string("\x02\0\x10\0", 4) + "data" + le32(frames * 2) + data;
+}
+
+TEST_F(ResourcesTest, ALongClipIsInUseAtItsLengthBeforeItsSamplesAreDecoded) {
+    // Music (12 s) is handed over at once, at the length its header gives,
+    // playing as silence until its samples arrive; a short sound is decoded
+    // on its look-up as before; one longer than a clip may last is refused.
+    write("sounds/music.wav", wavOf(12 * 8000, 8000, 1000));
+    write("sounds/short.wav", wavOf(800, 8000, 2000));
+    write("sounds/endless.wav", wavOf(static_cast<std::uint32_t>(AudioClip::kMaxClipFrames) + 1, 48000, 0));
+    write("sounds/manifest.json", R"({"sounds": [{"name": "Music", "file": "sounds/music.wav"},
+                                                 {"name": "Short", "file": "sounds/short.wav"},
+                                                 {"name": "Endless", "file": "sounds/endless.wav"}]})");
+    const AudioClip* music = Resources::clip("Music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->sampleRate, 8000);
+    EXPECT_EQ(music->frameCount(), 96000u);
+    EXPECT_FLOAT_EQ(music->length(), 12.0f);
+    const AudioClip* shortClip = Resources::clip("Short");
+    ASSERT_NE(shortClip, nullptr);
+    EXPECT_EQ(shortClip->samples.size(), 800u) << "a short clip is there on its look-up";
+    EXPECT_EQ(Resources::clip("Endless"), nullptr);
+    EXPECT_TRUE(logged("lasts 300 s (14400001 samples), more than a clip may (14400000 samples"));
+
+    auto* speaker = engine->world().create("Speaker")->addComponent<SoundSource>();
+    speaker->playOnAwake = false;
+    speaker->clip = music;
+    speaker->play();
+    EXPECT_TRUE(speaker->isPlaying());
+    // Frames until the worker's samples arrive (a hang guard, not a timing).
+    int frames = 0;
+    for (; music->samples.empty() && frames < 100000; ++frames) {
+        frame(0.01);
+        if (music->samples.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(music->samples.size(), 96000u) << "the samples arrive at the length the clip was handed over at";
+    EXPECT_EQ(music->samples[5000], 1000);
+    EXPECT_NEAR(speaker->time(), std::min(0.01f * static_cast<float>(frames), 11.99f), 0.02f)
+        << "the clip's time ran while its samples were on their way";
+}
+
 // Files still downloading (the web build's packs): look-ups answer "not yet"
 // without a message and without remembering a failure, a scene naming them
 // is not ready, and once they arrive everything reads as usual.

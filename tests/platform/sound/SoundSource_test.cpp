@@ -166,6 +166,24 @@ TEST_F(SoundSourceTest, MixerAddsSourcesAtTheirVolumeTimesTheGlobalVolume) {
     EXPECT_NEAR(out[100], (0.5f * 0.5f + 0.25f) * 0.25f, 1e-6f) << "a change of the setting is heard";
 }
 
+TEST_F(SoundSourceTest, AHugeFrameDeltaMixesAtMostOneCappedFrame) {
+    // A replay's "dt": 1e9 or 1e300, a clock jump of 8 h: the frame ends
+    // at once and the sources move by the clock's capped third of a second.
+    for (double dt : {1e9, 1e300, 8 * 3600.0}) {
+        SCOPED_TRACE(dt);
+        SoundSource* s = source(clip("long", 10.0));
+        s->play();
+        const std::int64_t before = media().mixer().samplesAdvanced();
+        frame(dt);
+        EXPECT_NEAR(s->time(), 1.0f / 3, 1e-3f);
+        EXPECT_NEAR(static_cast<double>(media().mixer().samplesAdvanced() - before), 44100 / 3.0, 1.0);
+        Mixer direct;
+        std::vector<float> out;
+        direct.advance(dt, true, out);
+        EXPECT_EQ(out.size(), 44100u) << "the mixer caps a direct caller's delta too";
+    }
+}
+
 TEST_F(SoundSourceTest, WavReaderTakesPcmVariantsAndRejectsDamage) {
     auto riff = [](const std::string& fmt, const std::string& data) {
         auto le32 = [](std::size_t v) {
