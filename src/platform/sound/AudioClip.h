@@ -30,7 +30,7 @@ struct AudioClip {
     // The file is on its way (the web build's packs): no samples yet, filled
     // in place when it arrives. A looping source started on it waits for them.
     bool arriving = false;
-    std::size_t arrivingFrames = 0;     // while `samples` is empty: the length of the samples still decoded
+    std::size_t arrivingFrames = 0;  // while `samples` is empty: the length of the samples still decoded
 
     /// Samples the clip lasts: those it holds, or those still on their way.
     std::size_t frameCount() const { return samples.empty() ? arrivingFrames : samples.size(); }
