@@ -19,7 +19,7 @@ private:
     double seconds_ = 0;
 };
 
-[[maybe_unused]] const bool kRegistered = th::registerEngineSystem(
+[[maybe_unused]] const bool kSceneClockRegistered = th::registerEngineSystem(
     0,
     [](const th::EngineConfig&) -> std::unique_ptr<th::EngineSystem> { return std::make_unique<SceneClockSystem>(); });
 

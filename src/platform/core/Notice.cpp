@@ -3,7 +3,7 @@
 namespace th {
 namespace {
 
-NoticeSink& sink() {
+NoticeSink& noticeSink() {
     static NoticeSink s;
     return s;
 }
@@ -11,12 +11,12 @@ NoticeSink& sink() {
 }  // namespace
 
 void postPlayerNotice(std::string text, double seconds) {
-    if (sink()) sink()(std::move(text), seconds);
+    if (noticeSink()) noticeSink()(std::move(text), seconds);
 }
 
 NoticeSink setNoticeSink(NoticeSink s) {
-    NoticeSink old = std::move(sink());
-    sink() = std::move(s);
+    NoticeSink old = std::move(noticeSink());
+    noticeSink() = std::move(s);
     return old;
 }
 

@@ -296,7 +296,7 @@ void indexClips(Store& s, const std::string& manifest) {
         }
         std::string name = e["name"].get<std::string>();
         if (s.clips.count(name)) continue;
-        s.clips.emplace(std::move(name), ClipEntry{where, root, e["file"].get<std::string>(), false, nullptr, {}});
+        s.clips.emplace(std::move(name), ClipEntry{where, root, e["file"].get<std::string>(), false, nullptr, {}, {}});
     }
 }
 
