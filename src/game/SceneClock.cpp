@@ -10,7 +10,7 @@ namespace {
 class SceneClockSystem : public th::EngineSystem {
 public:
     void beginFrame() override {
-        if (th::Engine* e = th::Engine::current()) seconds_ += e->clock().unscaledFrameStep();
+        if (th::Engine* e = th::Engine::current()) seconds_ += e->clock().realFrameStep();
     }
     void sceneLoaded() override { seconds_ = 0; }
     double seconds() const { return seconds_; }

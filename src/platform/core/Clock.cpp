@@ -29,6 +29,7 @@ void Clock::beginFrame(double realDelta) {
     if (!(realDelta > 0)) realDelta = 0;  // NaN too
     ++frameNumber_;
     realTime_ += std::min(realDelta, kMaxRealTimeStep);
+    realFrameStep_ = captureFrameRate_ > 0 ? 1.0 / captureFrameRate_ : std::min(realDelta, kMaxRealTimeStep);
     realDelta = std::min(realDelta, maxFrameStep_);
     unscaledFrameStep_ = captureFrameRate_ > 0 ? 1.0 / captureFrameRate_ : realDelta;
     double step = unscaledFrameStep_ * timeScale_;  // a time scale above 1 is capped here

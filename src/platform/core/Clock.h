@@ -45,6 +45,10 @@ public:
     float levelTime() const { return static_cast<float>(inFixedStep_ ? fixedLevelTime_ : levelTime_); }
     float frameStep() const { return static_cast<float>(inFixedStep_ ? fixedStep_ : frameStep_); }
     float unscaledFrameStep() const { return static_cast<float>(unscaledFrameStep_); }
+    /// The real seconds this frame covers, uncapped (up to a day; a frame
+    /// of the capture rate while frames are captured at a fixed rate): what
+    /// a clock of real seconds adds up.
+    double realFrameStep() const { return realFrameStep_; }
     float fixedStep() const { return static_cast<float>(fixedStep_); }
     float realTime() const { return static_cast<float>(realTime_); }
     double realTimePrecise() const { return realTime_; }
@@ -62,6 +66,7 @@ private:
     double levelTime_ = 0;
     double fixedLevelTime_ = 0;
     double frameStep_ = 0;
+    double realFrameStep_ = 0;
     double unscaledFrameStep_ = 0;
     double realTime_ = 0;
     double timeScale_ = 1;
