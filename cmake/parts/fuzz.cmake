@@ -8,6 +8,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_library(tarnhold_fuzz_engine OBJECT ${TARNHOLD_PLATFORM_SOURCES} ${TARNHOLD_GAME_SOURCES})
   target_include_directories(tarnhold_fuzz_engine PUBLIC src)
   target_include_directories(tarnhold_fuzz_engine SYSTEM PRIVATE "${TARNHOLD_STB_DIR}")
+  # The game's records name the build's version (release.cmake writes the
+  # header there; that part is read after this one).
+  target_include_directories(tarnhold_fuzz_engine PRIVATE "${CMAKE_BINARY_DIR}/version-include")
   target_compile_options(tarnhold_fuzz_engine PRIVATE ${TARNHOLD_FUZZ_FLAGS})
   # What the engine library links and defines, as other parts leave it
   # (read when the build is generated, after every part).
